@@ -1,0 +1,33 @@
+# suite_add_test(NAME <name> LABEL <module> SOURCES ... [LIBS ...] [QT_OFFSCREEN] [NEEDS_X11]
+#                [TIMEOUT seconds] [ENVIRONMENT VAR=value ...])
+#
+# Builds one GoogleTest executable and registers it with CTest under the module's label.
+# QT_OFFSCREEN runs it on Qt's offscreen platform; NEEDS_X11 runs it against the display that
+# scripts/test provides (Xvfb when no display is given).
+function(suite_add_test)
+  cmake_parse_arguments(T "QT_OFFSCREEN;NEEDS_X11" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  suite_set_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env ${T_ENVIRONMENT})
+  if(T_QT_OFFSCREEN)
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(labels ${T_LABEL})
+  if(T_NEEDS_X11)
+    list(APPEND labels x11)
+    list(APPEND env QT_QPA_PLATFORM=xcb)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+  if(env)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace suite::testing {
+
+// A pseudo-terminal pair: the program under test opens slavePath() as its serial port, the test talks to
+// it through the master side. The master is non-blocking; reads wait with poll().
+class PseudoTerminal {
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const std::string& slavePath() const { return slavePath_; }
+    int masterFd() const { return master_; }
+
+    // Keeps a slave descriptor open so the master does not see a hang-up before the program opens it.
+    void holdSlaveOpen();
+    void releaseSlave();
+
+    bool write(const std::string& bytes);
+    // Reads until `count` bytes arrived or `timeout` passed; returns what arrived.
+    std::string read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds{2000});
+    // Reads whatever arrives until the line has been quiet for `quiet`.
+    std::string readAvailable(std::chrono::milliseconds quiet = std::chrono::milliseconds{100});
+
+    // Closes the master: the program's open port sees a hang-up, as when a USB adapter is pulled.
+    void hangUp();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+};
+
+} // namespace suite::testing
