@@ -1,0 +1,806 @@
+#include "tfrm_main.h"
+
+#include "fenmark/parameter_encoding.h"
+#include "led_display.h"
+#include "parameter_inspector.h"
+#include "suite/message_box.h"
+#include "tfrm_about.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace fenmark {
+namespace {
+
+constexpr char kCaptionError[] = "Error";
+constexpr char kCaptionNote[] = "Note";
+constexpr char kHomePage[] = "https://www.kolmar-instruments.example/";
+
+// Inspector items that show the decoded parameter block, in the inspector's order.
+const char* const kParameterItems[] = {"v_xh",  "v_kj",   "v_dw",     "v_xsws", "v_cgqxh", "v_sxz",  "v_xxz", "v_gyz",
+                                       "v_bjz", "v_cjsj", "v_zdgjsj", "v_jkms", "v_clqd",  "v_zljsd", "v_cljmj"};
+
+QColor fromWindowsColour(long bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+} // namespace
+
+Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
+    : QMainWindow(parent), gauge_(std::move(setup.transfer)), folder_(std::move(setup.programFolder)),
+      settingsFile_(folder_ / "system.ini", QLocale().decimalPoint().at(0).toLatin1()),
+      testfile_(std::move(setup.testfileArgument))
+{
+    setObjectName("frm_main");
+    setWindowTitle("Graphic force gauge softwere");
+    inputBox_ = [this](const QString& title, const QString& prompt, const QString& preset) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, preset, &ok);
+        return ok ? answer : preset;
+    };
+    tmr1_.setObjectName("tmr1");
+    tmr1_.setInterval(50);
+    connect(&tmr1_, &QTimer::timeout, this, &Tfrm_main::pollTick);
+
+    buildActions();
+    buildMenus();
+    buildToolbar();
+    buildCentre();
+    buildStatusBar();
+    resize(1024, 700);
+}
+
+Tfrm_main::~Tfrm_main() = default;
+
+char Tfrm_main::decimalSeparator() const { return QLocale().decimalPoint().at(0).toLatin1(); }
+
+QAction* Tfrm_main::action(const QString& name, const QString& caption, bool enabled)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setEnabled(enabled);
+    return a;
+}
+
+void Tfrm_main::buildActions()
+{
+    // Actions whose behaviour lives in the library, chart and report parts are created here and stay
+    // disabled until those parts connect them.
+    action("act_newrmd", "New test library", false);
+    act_open_mdb_ = action("act_open_mdb", "Open", false);
+    act_save_mdb_ = action("act_save_mdb", "Save As", false);
+    action("act_exportdata", "Export test data", false);
+    action("act_print_chart", "Print chart", false);
+    action("act_printdata", "Print out the test report", false)->setVisible(false);
+    action("act_printformat", "Print format definition", false);
+    action("act_regfiletype", "Parallel file", false);
+    connect(action("act_exit", "Exit"), &QAction::triggered, this, &QWidget::close);
+    action("act_setting", "Chart setting", false);
+    act_readpl_ = action("act_readpl", "Read the frequency settings");
+    connect(act_readpl_, &QAction::triggered, this, &Tfrm_main::onReadFrequency);
+    action("act_iconmode", "Icon mode")->setVisible(false);
+
+    act_new_ = action("act_new", "New", false);
+    act_start_ = action("act_start", "Run", false);
+    act_stop_ = action("act_stop", "Stop", false);
+    act_save_ = action("act_save", "Save", false);
+
+    action("act_saveas_chart", "Save chart", false);
+    action("act_reversal", "Upturn", false);
+    action("act_chart_showall", "Show all", false);
+    action("act_chart_xzommout", "X-axis enlarge", false);
+    action("act_chart_xzoomin", "X-axis reduce", false);
+    action("act_chart_yzoomout", "Y-axis enlarge", false);
+    action("act_chart_yzoomin", "Y-axis reduce", false);
+    action("act_chart_showcurs", "Display value line", false)->setCheckable(true);
+
+    act_link_ = action("act_link", "Online");
+    act_link_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    connect(act_link_, &QAction::triggered, this, &Tfrm_main::onLink);
+
+    act_view_toolbar_ = action("act_view_toolbar", "Toolbar");
+    act_view_chartbar_ = action("act_view_chartbar", "Chart toolbar");
+    act_view_statusbar_ = action("act_view_statusbar", "Status bar");
+    for (QAction* a : {act_view_toolbar_, act_view_chartbar_, act_view_statusbar_})
+        a->setCheckable(true);
+    act_view_toolbar_->setChecked(true);
+    act_view_statusbar_->setChecked(true);
+
+    action("act_homepage", " Home page")->setVisible(false);
+    action("act_animation", "Animation help")->setVisible(false);
+    connect(findChild<QAction*>("act_homepage"), &QAction::triggered, this, &Tfrm_main::onHomePage);
+    connect(findChild<QAction*>("act_animation"), &QAction::triggered, this, &Tfrm_main::onAnimationHelp);
+    connect(action("act_help", "Help..."), &QAction::triggered, this, &Tfrm_main::onHelp);
+    connect(action("act_about", "About..."), &QAction::triggered, this, &Tfrm_main::onAbout);
+}
+
+void Tfrm_main::buildMenus()
+{
+    auto find = [this](const char* name) { return findChild<QAction*>(name); };
+    auto item = [this](QMenu* menu, const QString& caption, QAction* shared) {
+        // A menu entry with its own caption that runs a shared action.
+        auto* entry = menu->addAction(caption);
+        entry->setObjectName("mi_" + shared->objectName() + "_" + QString::number(menu->actions().size()));
+        entry->setEnabled(shared->isEnabled());
+        entry->setVisible(shared->isVisible());
+        entry->setCheckable(shared->isCheckable());
+        connect(shared, &QAction::changed, entry, [entry, shared] {
+            entry->setEnabled(shared->isEnabled());
+            entry->setVisible(shared->isVisible());
+            entry->setChecked(shared->isChecked());
+        });
+        connect(entry, &QAction::triggered, shared, &QAction::trigger);
+        return entry;
+    };
+
+    QMenu* file = menuBar()->addMenu("File(&F)");
+    file->setObjectName("mnu_file");
+    item(file, "New test library", find("act_newrmd"));
+    item(file, "Open test library", find("act_open_mdb"));
+    item(file, "Save test library", find("act_save_mdb"));
+    item(file, "Export test data", find("act_exportdata"));
+    item(file, "Print out the test data", find("act_print_chart"));
+    item(file, "Print out the test report", find("act_printdata"));
+    item(file, "Print format definition", find("act_printformat"));
+    item(file, "Parallel file", find("act_regfiletype"));
+    file->addSeparator();
+    item(file, "Exit", find("act_exit"));
+
+    setMenu_ = menuBar()->addMenu("Set(&S)");
+    setMenu_->setObjectName("mnu_set");
+    item(setMenu_, "Chart Settings", find("act_setting"));
+    setMenu_->addAction(act_readpl_);
+    setMenu_->addAction(find("act_iconmode"));
+    connect(setMenu_, &QMenu::aboutToShow, this, [this] { act_readpl_->setEnabled(!testing_); });
+
+    QMenu* test = menuBar()->addMenu("Test(&T)");
+    test->setObjectName("mnu_test");
+    item(test, "New test", act_new_);
+    item(test, "Start test", act_start_);
+    item(test, "Stop test", act_stop_);
+    item(test, "Save test", act_save_);
+
+    QMenu* chart = menuBar()->addMenu("Chart(&C)");
+    chart->setObjectName("mnu_chart");
+    chart->addAction(find("act_saveas_chart"));
+    chart->addAction(find("act_print_chart"));
+    chart->addSeparator();
+    chart->addAction(find("act_reversal"));
+    chart->addSeparator();
+    for (const char* name : {"act_chart_showall", "act_chart_xzommout", "act_chart_xzoomin", "act_chart_yzoomout",
+                             "act_chart_yzoomin", "act_chart_showcurs"})
+        chart->addAction(find(name));
+
+    QMenu* view = menuBar()->addMenu("View(&V)");
+    view->setObjectName("mnu_view");
+    view->addAction(act_view_toolbar_);
+    view->addAction(act_view_chartbar_);
+    view->addAction(act_view_statusbar_);
+
+    QMenu* help = menuBar()->addMenu("Help(&H)");
+    help->setObjectName("mnu_help");
+    help->addAction(find("act_homepage"));
+    help->addAction(find("act_animation"));
+    help->addAction(find("act_help"));
+    help->addAction(find("act_about"));
+}
+
+void Tfrm_main::buildToolbar()
+{
+    auto find = [this](const char* name) { return findChild<QAction*>(name); };
+    toolbar_ = addToolBar("Toolbar");
+    toolbar_->setObjectName("tlb_main");
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setMovable(false);
+    auto button = [this](QAction* shared, const QString& caption, QStyle::StandardPixmap icon) {
+        auto* a = toolbar_->addAction(style()->standardIcon(icon), caption);
+        a->setObjectName("tb_" + shared->objectName());
+        a->setEnabled(shared->isEnabled());
+        connect(shared, &QAction::changed, a, [a, shared] { a->setEnabled(shared->isEnabled()); });
+        connect(a, &QAction::triggered, shared, &QAction::trigger);
+    };
+    button(find("act_open_mdb"), "OPen", QStyle::SP_DialogOpenButton);
+    button(find("act_save_mdb"), "Save As", QStyle::SP_DialogSaveButton);
+    toolbar_->addSeparator();
+    toolbar_->addAction(act_link_);
+    toolbar_->addSeparator();
+    toolbar_->addAction(act_new_);
+    act_new_->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    toolbar_->addAction(act_start_);
+    act_start_->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    toolbar_->addAction(act_stop_);
+    act_stop_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    toolbar_->addAction(act_save_);
+    act_save_->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
+    toolbar_->addSeparator();
+    button(find("act_print_chart"), "Print chart", QStyle::SP_FileDialogDetailedView);
+    button(find("act_saveas_chart"), "Save chart", QStyle::SP_DialogSaveButton);
+    toolbar_->addSeparator();
+    button(find("act_exit"), "Exit", QStyle::SP_DialogCloseButton);
+
+    connect(act_view_toolbar_, &QAction::toggled, toolbar_, &QWidget::setVisible);
+}
+
+void Tfrm_main::buildCentre()
+{
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName("splitter1");
+
+    // Left: LED panel, inspector with its buttons, test grid.
+    auto* left = new QWidget;
+    left->setObjectName("pnl_left");
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+
+    leftTop_ = new QWidget;
+    leftTop_->setObjectName("pnl_lefttop");
+    leftTop_->setFixedHeight(287);
+    auto* topLayout = new QVBoxLayout(leftTop_);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(2);
+
+    auto* led = new QFrame;
+    led->setObjectName("pnl_led");
+    led->setStyleSheet("QFrame#pnl_led { background: black; }");
+    led->setToolTip("click it can change the size.");
+    auto* ledLayout = new QGridLayout(led);
+    ledLayout->setContentsMargins(4, 2, 4, 2);
+    rzLabel1_ = new QLabel("Offline");
+    rzLabel1_->setObjectName("RzLabel1");
+    rzLabel1_->setStyleSheet("QLabel { color: #00ff00; background: black; }");
+    v_fz_ = new LedDisplay("v_fz", 20);
+    v_value_ = new LedDisplay("v_value", 24);
+    ledLayout->addWidget(rzLabel1_, 0, 0);
+    ledLayout->addWidget(v_fz_, 0, 1);
+    ledLayout->addWidget(v_value_, 1, 0, 1, 2);
+    ledLayout->setColumnStretch(1, 1);
+    topLayout->addWidget(led);
+
+    inspector_ = new ParameterInspector("Instrument parameter");
+    inspector_->setObjectName("inspector1");
+    using Kind = ParameterInspector::Kind;
+    inspector_->addItem("v_xh", "Model");
+    inspector_->addItem("v_kj", "Kilo");
+    inspector_->addItem("v_dw", "Unit", Kind::Choice);
+    inspector_->addItem("v_xsws", "Decimals");
+    inspector_->addItem("v_cgqxh", "Sensor number");
+    inspector_->addItem("v_sxz", "Up limit data", Kind::Edit);
+    inspector_->addItem("v_xxz", "Down limit data", Kind::Edit);
+    inspector_->addItem("v_gyz", "gyz");
+    inspector_->addItem("v_bjz", "bjz");
+    inspector_->addItem("v_cjsj", "cjsj", Kind::Text, "s");
+    inspector_->addItem("v_zdgjsj", "zdgjsj", Kind::Text, "min");
+    inspector_->addItem("v_jkms", "jkms");
+    inspector_->addItem("v_clqd", "clqd");
+    inspector_->addItem("v_zljsd", "Gravitational acceleration");
+    inspector_->addItem("v_cljmj", "Material sectional area", Kind::Text, QString::fromUtf8("m㎡"));
+    inspector_->addItem("v_sd", "Speed");
+    for (const char* hidden : {"v_kj", "v_xsws", "v_cgqxh", "v_gyz", "v_bjz", "v_cjsj", "v_zdgjsj", "v_jkms", "v_clqd"})
+        inspector_->setItemHidden(hidden, true);
+    inspector_->setValue("v_kj", "false");
+    connect(inspector_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (item == inspector_->group())
+            leftTop_->setFixedHeight(287);
+    });
+    connect(inspector_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        if (item == inspector_->group())
+            leftTop_->setFixedHeight(130);
+    });
+    topLayout->addWidget(inspector_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* btnlink = new QToolButton;
+    btnlink->setObjectName("btnlink");
+    btnlink->setDefaultAction(act_link_);
+    btnlink->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btn_cs_ = new QPushButton("Revise");
+    btn_cs_->setObjectName("btn_cs");
+    btn_zl_ = new QPushButton("Zero");
+    btn_zl_->setObjectName("btn_zl");
+    btn_gj_ = new QPushButton("Close");
+    btn_gj_->setObjectName("btn_gj");
+    connect(btn_cs_, &QPushButton::clicked, this, &Tfrm_main::onRevise);
+    connect(btn_zl_, &QPushButton::clicked, this, &Tfrm_main::onZero);
+    connect(btn_gj_, &QPushButton::clicked, this, &Tfrm_main::onCloseGauge);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnlink, btn_cs_, btn_zl_, btn_gj_})
+        buttons->addWidget(w);
+    topLayout->addLayout(buttons);
+    leftLayout->addWidget(leftTop_);
+
+    grdeh1_ = new QTableView;
+    grdeh1_->setObjectName("grdeh1");
+    grdeh1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdeh1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdeh1_->verticalHeader()->setDefaultSectionSize(18);
+    leftLayout->addWidget(grdeh1_, 1);
+    splitter->addWidget(left);
+
+    // Right: sample panel (hidden at start) and the chart with its toolbar.
+    auto* right = new QWidget;
+    right->setObjectName("pnl_right");
+    auto* rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    samplePanel_ = new QWidget;
+    samplePanel_->setObjectName("pnl_samples");
+    auto* sampleLayout = new QVBoxLayout(samplePanel_);
+    grdeh2_ = new QTableView;
+    grdeh2_->setObjectName("grdeh2");
+    grdeh2_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdeh2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdeh2_->verticalHeader()->setDefaultSectionSize(18);
+    sampleLayout->addWidget(grdeh2_, 1);
+    auto* sampleButtons = new QHBoxLayout;
+    auto* exportButton = new QPushButton("Export");
+    exportButton->setObjectName("btn_export");
+    exportButton->setEnabled(false);
+    auto* closeButton = new QPushButton("Close");
+    closeButton->setObjectName("btn_closesamples");
+    connect(closeButton, &QPushButton::clicked, samplePanel_, &QWidget::hide);
+    sampleButtons->addWidget(exportButton);
+    sampleButtons->addWidget(closeButton);
+    sampleLayout->addLayout(sampleButtons);
+    samplePanel_->setFixedWidth(200);
+    rightLayout->addWidget(samplePanel_);
+
+    auto* chartArea = new QWidget;
+    auto* chartLayout = new QVBoxLayout(chartArea);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartToolbar_ = new QToolBar("Chart toolbar");
+    chartToolbar_->setObjectName("tlb_chart");
+    auto find = [this](const char* name) { return findChild<QAction*>(name); };
+    chartToolbar_->addAction(find("act_chart_showall"));
+    chartToolbar_->addSeparator();
+    chartToolbar_->addAction(find("act_chart_xzommout"));
+    chartToolbar_->addAction(find("act_chart_xzoomin"));
+    chartToolbar_->addSeparator();
+    chartToolbar_->addAction(find("act_chart_yzoomout"));
+    chartToolbar_->addAction(find("act_chart_yzoomin"));
+    chartToolbar_->addSeparator();
+    chartLayout->addWidget(chartToolbar_);
+    connect(act_view_chartbar_, &QAction::toggled, chartToolbar_, &QWidget::setVisible);
+
+    chart_ = new QCustomPlot;
+    chart_->setObjectName("iPlot2");
+    chart_->plotLayout()->insertRow(0);
+    chart_->plotLayout()->addElement(0, 0, new QCPTextElement(chart_, "Test Name", QFont("Arial", 14, QFont::Bold)));
+    chart_->addGraph()->setName("Channel 1");
+    chart_->addGraph()->setName("Channel 2");
+    chart_->addGraph()->setName("Channel 3");
+    for (int i = 0; i < 5; ++i)
+        new QCPItemStraightLine(chart_);
+    chartLayout->addWidget(chart_, 1);
+
+    progressPanel_ = new QWidget(chart_);
+    progressPanel_->setObjectName("rzpnl_gc");
+    auto* progressLayout = new QVBoxLayout(progressPanel_);
+    auto* progressCaption = new QLabel;
+    progressCaption->setObjectName("lbl_progress");
+    auto* pb1 = new QProgressBar;
+    pb1->setObjectName("pb1");
+    progressLayout->addWidget(progressCaption);
+    progressLayout->addWidget(pb1);
+    progressPanel_->hide();
+
+    rightLayout->addWidget(chartArea, 1);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+}
+
+void Tfrm_main::buildStatusBar()
+{
+    auto pane = [this](const char* name, const QString& text, int stretch) {
+        auto* label = new QLabel(text);
+        label->setObjectName(name);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusBar()->addWidget(label, stretch);
+        return label;
+    };
+    status1_ = pane("status1", "State:Offline", 0);
+    status_pl_ = pane("status_pl", {}, 0);
+    status_testdb_ = pane("status_testdb", {}, 1);
+    status2_ = pane("status2", "Instruments", 0);
+    statusVersion_ = pane("status_version", "Program Version:" + QCoreApplication::applicationVersion(), 0);
+    connect(act_view_statusbar_, &QAction::toggled, statusBar(), &QWidget::setVisible);
+}
+
+void Tfrm_main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        showStep();
+    }
+}
+
+void Tfrm_main::showStep()
+{
+    tsmsmode_ = 0;
+    livechart_ = true;
+    progressPanel_->hide();
+    samplePanel_->hide();
+
+    settings_ = settingsFile_.load();
+    if (testfile_.isEmpty())
+        testfile_ = QString::fromStdString(settings_.testfile);
+
+    toolbar_->setVisible(settings_.showToolbar);
+    statusBar()->setVisible(settings_.showStatusbar);
+    chartToolbar_->setVisible(settings_.showChartbar);
+    act_view_toolbar_->setChecked(settings_.showToolbar);
+    act_view_statusbar_->setChecked(settings_.showStatusbar);
+    act_view_chartbar_->setChecked(settings_.showChartbar);
+
+    speed_ = settings_.sd;
+    inspector_->setValue("v_sd", QString::fromStdString(formatReal(speed_, decimalSeparator())));
+    inspector_->setSuffix("v_sd", QString::fromStdString(settings_.sddw));
+
+    pollInterval_ = static_cast<int>(settings_.readpl);
+    tmr1_.setInterval(std::max(pollInterval_, 0));
+    status_pl_->setText("Reading data frequency currently:" + QString::number(pollInterval_) + "ms");
+
+    uplimit_ = 30;
+    downlimit_ = 10;
+    chartinit(0, 0, 10, 30);
+
+    if (testfile_.isEmpty())
+        testfile_ = QString::fromStdString((folder_ / "data.rmd").string());
+    linkstate(false);
+    status_testdb_->setText("Test document currently:" + testfile_);
+}
+
+void Tfrm_main::closeEvent(QCloseEvent* event)
+{
+    if (suite::showMessage("Are you sure sign out?", kCaptionNote, suite::MessageIcon::Question,
+                           suite::MessageButtons::OkCancel) != suite::MessageAnswer::Ok) {
+        event->ignore();
+        return;
+    }
+    tmr1_.stop();
+    settings_.showToolbar = toolbar_->isVisibleTo(this);
+    settings_.showStatusbar = statusBar()->isVisibleTo(this);
+    settings_.showChartbar = chartToolbar_->isVisibleTo(this);
+    settings_.testfile = testfile_.toStdString();
+    settingsFile_.saveOnClose(settings_);
+    event->accept();
+}
+
+void Tfrm_main::linkstate(bool online)
+{
+    tracker_.clearCache();
+    act_start_->setEnabled(false);
+    act_stop_->setEnabled(false);
+    act_save_->setEnabled(false);
+    linked_ = online;
+    if (online) {
+        status1_->setText("State:Online");
+        rzLabel1_->setText("Peak");
+        act_link_->setText("Offline");
+        act_link_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    } else {
+        status1_->setText("State:Offline");
+        rzLabel1_->setText("Offline");
+        act_link_->setText("Online");
+        act_link_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        clearParameters();
+        v_fz_->clear();
+        v_value_->clear();
+        btn_cs_->setText("Revise");
+        csenabled(false);
+    }
+    btn_gj_->setEnabled(online);
+    btn_zl_->setEnabled(online);
+    btn_cs_->setEnabled(online);
+    act_new_->setEnabled(online);
+    if (online)
+        startPoll();
+    else
+        tmr1_.stop();
+}
+
+void Tfrm_main::startPoll()
+{
+    // An interval of 0 means the gauge is never polled.
+    if (linked_ && pollInterval_ > 0)
+        tmr1_.start(pollInterval_);
+}
+
+void Tfrm_main::clearParameters()
+{
+    for (const char* name : kParameterItems)
+        inspector_->setValue(name, {});
+    inspector_->setValue("v_kj", "false");
+}
+
+void Tfrm_main::onLink()
+{
+    if (act_link_->text() == "Offline") {
+        linkstate(false);
+        return;
+    }
+    std::string reply;
+    gauge_.sendorder(kCommandReadStatus, reply);
+    if (!reply.starts_with(kReplyPrefix)) {
+        suite::showMessage("Connecting failed.Please confirm the instrument is connecting with PC rightly or not!",
+                           kCaptionError, suite::MessageIcon::Error);
+        return;
+    }
+    linkstate(true);
+    datasplit(reply);
+    chartinit(decimals_.toInt(), 0, downlimit_, uplimit_);
+}
+
+void Tfrm_main::pollTick()
+{
+    std::string reply;
+    if (gauge_.sendorder(kCommandReadStatus, reply)) {
+        datasplit(reply);
+        return;
+    }
+    // Offline first, so no further ticks arrive while the message is open.
+    linkstate(false);
+    suite::showMessage("Failed communicate with software.", kCaptionError, suite::MessageIcon::Error);
+}
+
+void Tfrm_main::datasplit(const std::string& reply)
+{
+    const FrameUpdate update = tracker_.datasplit(reply, decimalSeparator());
+    if (!update.accepted)
+        return;
+    if (update.parameters)
+        applyParameters(*update.parameters);
+
+    const LiveReadings& r = update.readings;
+    v_value_->setText(QString::fromStdString(r.display.sign + r.display.text) + " " + unittext_);
+    v_fz_->setText(QString::fromStdString(r.peak.sign + r.peak.text) + " " + unittext_);
+    btn_zl_->setEnabled(r.zeroPermitted);
+    if (testing_)
+        recordSample(QString::fromStdString(r.sample.sign), QString::fromStdString(r.sample.text));
+}
+
+void Tfrm_main::applyParameters(const GaugeParameters& p)
+{
+    QStringList units;
+    for (const std::string& u : p.unit.choices)
+        units.append(QString::fromStdString(u));
+    inspector_->setChoices("v_dw", units);
+    inspector_->setValue("v_xh", QString::fromLatin1(p.modelText.data(), qsizetype(p.modelText.size())));
+    inspector_->setValue("v_kj", p.kilo ? "true" : "false");
+    inspector_->setValue("v_dw", QString::fromStdString(p.unit.text));
+    inspector_->setValue("v_xsws", QString::fromStdString(p.decimals));
+    inspector_->setValue("v_cgqxh", QString::number(p.sensorNumber));
+    const std::pair<const char*, const NumericValue*> fields[] = {
+        {"v_sxz", &p.upLimit}, {"v_xxz", &p.downLimit}, {"v_gyz", &p.gyz},       {"v_bjz", &p.bjz},
+        {"v_zljsd", &p.gravity}, {"v_cjsj", &p.cjsj},   {"v_zdgjsj", &p.zdgjsj}, {"v_jkms", &p.jkms},
+        {"v_cljmj", &p.area}};
+    for (const auto& [name, field] : fields)
+        inspector_->setValue(name, QString::fromStdString(field->text));
+    inspector_->setValue("v_clqd", QString::fromStdString(p.clqd));
+
+    modeltext_ = inspector_->value("v_xh");
+    unittext_ = QString::fromStdString(p.unit.text);
+    decimals_ = QString::fromStdString(p.decimals);
+    uplimit_ = p.upLimit.value;
+    downlimit_ = p.downLimit.value;
+    gravity_ = p.gravity.value;
+    area_ = p.area.value;
+
+    if (livechart_ && tsmsmode_ == 0) {
+        chartinit(p.decimalCount, 0, downlimit_, uplimit_);
+        chart_->yAxis->setLabel("Unit:(" + unittext_ + ")");
+        chart_->replot();
+    }
+}
+
+void Tfrm_main::recordSample(const QString& sign, const QString& value) { emit sampleDecoded(sign, value); }
+
+void Tfrm_main::csenabled(bool editable)
+{
+    for (const char* name : {"v_dw", "v_sxz", "v_xxz"})
+        inspector_->setEditable(name, editable);
+}
+
+void Tfrm_main::onRevise()
+{
+    if (newtest_) {
+        suite::showMessage("Exist new term,it can not revise parameter!", kCaptionNote, suite::MessageIcon::Warning);
+        return;
+    }
+    if (btn_cs_->text() == "Revise") {
+        inspector_->setGroupExpanded(true);
+        tmr1_.stop();
+        btn_cs_->setText("Apply");
+        csenabled(true);
+        return;
+    }
+    btn_cs_->setText("Revise");
+    tracker_.clearCache();
+    csenabled(false);
+    modifycs();
+    startPoll();
+}
+
+bool Tfrm_main::modifycs()
+{
+    // Limits are checked before anything is sent: a text the gauge's number field cannot hold is refused.
+    const char sep = decimalSeparator();
+    const auto up = normaliseDecimalText(inspector_->value("v_sxz").toStdString(), sep);
+    const auto down = normaliseDecimalText(inspector_->value("v_xxz").toStdString(), sep);
+    if (!up || !down) {
+        suite::showMessage(std::string(!up ? "The up limit data" : "The down limit data") +
+                               " must be a number from 0 to 1048575 with at most nine decimals.Failed revise "
+                               "parameter!",
+                           kCaptionNote, suite::MessageIcon::Warning);
+        return false;
+    }
+
+    std::string reply;
+    if (!gauge_.sendorder(kCommandReadStatus, reply)) {
+        suite::showMessage("Failed reciving data from instrument.", kCaptionNote, suite::MessageIcon::Warning);
+        linkstate(false);
+        return false;
+    }
+    const auto edited = buildLimitsFrame(reply, inspector_->value("v_dw").toStdString(), *up, *down);
+    if (!edited)
+        return false;
+    std::string after;
+    switch (gauge_.writeParameterBlock(*edited, BlockWriteKind::Limits, &after)) {
+    case BlockWriteResult::AckReadFailed:
+        suite::showMessage("Instrument communicate 1 reciving error.Failed revise parameter!", kCaptionNote,
+                           suite::MessageIcon::Warning);
+        return false;
+    case BlockWriteResult::AckRefused:
+        suite::showMessage("Instrument communicate 1 answer.Failed revise parameter!", kCaptionNote,
+                           suite::MessageIcon::Warning);
+        return false;
+    case BlockWriteResult::Unconfirmed:
+        return false;
+    case BlockWriteResult::Confirmed:
+        return true;
+    }
+    return false;
+}
+
+bool Tfrm_main::setxwjjmj(double area)
+{
+    const std::string areaText = decimalText(area);
+    if (!encodevalue(areaText)) {
+        suite::showMessage("The sectional area " + areaText +
+                               " mm2 cannot be written to the instrument (at most 1048575 without the decimal "
+                               "point, nine decimals).",
+                           kCaptionNote, suite::MessageIcon::Warning);
+        return false;
+    }
+    std::string reply;
+    if (!gauge_.sendorder(kCommandReadStatus, reply)) {
+        suite::showMessage("Failed reciving data from instrument.", kCaptionNote, suite::MessageIcon::Warning);
+        linkstate(false);
+        return false;
+    }
+    const auto edited = buildAreaFrame(reply, area);
+    if (!edited)
+        return false;
+    return gauge_.writeParameterBlock(*edited, BlockWriteKind::Area) == BlockWriteResult::Confirmed;
+}
+
+void Tfrm_main::onZero()
+{
+    std::string reply;
+    gauge_.sendorder(kCommandZero, reply);
+}
+
+void Tfrm_main::onCloseGauge()
+{
+    if (newtest_) {
+        suite::showMessage("Exist new test term,it can nnot be off!", kCaptionNote, suite::MessageIcon::Warning);
+        return;
+    }
+    std::string reply;
+    gauge_.sendorder(kCommandSwitchOff, reply);
+    linkstate(false);
+}
+
+void Tfrm_main::onReadFrequency()
+{
+    const QString answer = inputBox_("Read the frequency settings", "Please enter the frequency(ms):",
+                                     QString::number(pollInterval_));
+    if (answer.trimmed().isEmpty())
+        return; // an empty answer keeps the interval
+    bool ok = false;
+    const int interval = answer.trimmed().toInt(&ok);
+    if (!ok || interval < 0) {
+        suite::showMessage("The frequency is error.Please enter inteqerand the revise is invalid.", kCaptionNote,
+                           suite::MessageIcon::Warning);
+        return;
+    }
+    pollInterval_ = interval;
+    tmr1_.setInterval(interval);
+    if (interval == 0)
+        tmr1_.stop();
+    else if (btn_cs_->text() == "Revise") // not while parameters are being edited
+        startPoll();
+    settingsFile_.saveReadInterval(interval);
+    status_pl_->setText(QString::fromUtf8("Reading data frequency currently：") + QString::number(interval) + "ms");
+}
+
+void Tfrm_main::onHelp()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((folder_ / "help.chm").string())));
+}
+
+void Tfrm_main::onAnimationHelp()
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/help.exe";
+    QProcess::startDetached(program, {});
+}
+
+void Tfrm_main::onHomePage() { QDesktopServices::openUrl(QUrl(kHomePage)); }
+
+void Tfrm_main::onAbout()
+{
+    Tfrm_about about(this);
+    about.exec();
+}
+
+void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLimit)
+{
+    (void)mode;
+    const ChartColours& c = settings_.chart;
+    chart_->setBackground(fromWindowsColour(c.backGround));
+    const QColor font = fromWindowsColour(c.font);
+    const QColor grid = fromWindowsColour(c.gridLine);
+    for (QCPAxis* axis : {chart_->xAxis, chart_->yAxis}) {
+        axis->setLabelColor(font);
+        axis->setTickLabelColor(font);
+        axis->setBasePen(QPen(font));
+        axis->setTickPen(QPen(font));
+        axis->setSubTickPen(QPen(font));
+        axis->grid()->setPen(QPen(grid, 0, Qt::DotLine));
+        axis->grid()->setSubGridVisible(true);
+    }
+    if (auto* title = qobject_cast<QCPTextElement*>(chart_->plotLayout()->element(0, 0)))
+        title->setTextColor(font);
+    chart_->graph(0)->setPen(QPen(fromWindowsColour(c.channel0), double(c.lineWidth)));
+    chart_->yAxis->setNumberFormat("f");
+    chart_->yAxis->setNumberPrecision(decimals < 0 ? 2 : decimals);
+
+    const double up = std::fabs(upLimit), down = std::fabs(downLimit);
+    const double levels[5] = {up, -up, 0, down, -down};
+    const long colours[5] = {c.limit0, c.limit0, c.limit2, c.limit3, c.limit3};
+    for (int i = 0; i < 5; ++i) {
+        auto* line = static_cast<QCPItemStraightLine*>(chart_->item(i));
+        line->point1->setCoords(0, levels[i]);
+        line->point2->setCoords(1, levels[i]);
+        line->setPen(QPen(fromWindowsColour(colours[i])));
+    }
+    const double range = std::max(up, down);
+    chart_->xAxis->setRange(0, 19);
+    chart_->yAxis->setRange(-1.2 * range, 1.2 * range);
+    chart_->xAxis->setLabel("Time(s)");
+    chart_->replot();
+}
+
+} // namespace fenmark

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "fenmark/frame_tracker.h"
+#include "fenmark/gauge_exchange.h"
+#include "fenmark/settings.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTableView;
+class QToolBar;
+class QCustomPlot;
+class QCPItemStraightLine;
+
+namespace fenmark {
+
+class LedDisplay;
+class ParameterInspector;
+
+// What the main window needs from outside: the gauge's transfer calls, the folder of the program's own
+// files, and the first command-line argument.
+struct MainWindowSetup {
+    UsbTransfer transfer;
+    std::filesystem::path programFolder;
+    QString testfileArgument;
+};
+
+// The main window of the force gauge program: live connection, LED displays, parameter inspector,
+// parameter write-back, and the frame the test library, test runs and the chart plug into.
+class Tfrm_main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tfrm_main(MainWindowSetup setup, QWidget* parent = nullptr);
+    ~Tfrm_main() override;
+
+    // Asks for text like an input box; returns the preset text when cancelled. Replaceable for tests.
+    using InputBox = std::function<QString(const QString& title, const QString& prompt, const QString& preset)>;
+    void setInputBox(InputBox box) { inputBox_ = std::move(box); }
+
+    // The single place that switches between online and offline.
+    void linkstate(bool online);
+    // Decodes one status frame reply and shows it.
+    void datasplit(const std::string& reply);
+    // One tick of the poll timer.
+    void pollTick();
+    void csenabled(bool editable);
+    bool modifycs();
+    // Writes the sectional area (mm²) to the gauge; false when it was not written.
+    bool setxwjjmj(double area);
+    // Sets the chart up for a mode and a pair of limits; decimals -1 keeps two label decimals.
+    void chartinit(int decimals, int mode, double downLimit, double upLimit);
+
+    bool linked() const { return linked_; }
+    bool newtest() const { return newtest_; }
+    bool testing() const { return testing_; }
+    const std::string& paramcache() const { return tracker_.paramcache(); }
+    int pollInterval() const { return pollInterval_; }
+    bool pollActive() const { return tmr1_.isActive(); }
+    const QString& testfile() const { return testfile_; }
+    const QString& unittext() const { return unittext_; }
+    const QString& modeltext() const { return modeltext_; }
+    const QString& decimals() const { return decimals_; }
+    double uplimit() const { return uplimit_; }
+    double downlimit() const { return downlimit_; }
+    double gravity() const { return gravity_; }
+    double area() const { return area_; }
+    double speed() const { return speed_; }
+    const std::filesystem::path& programFolder() const { return folder_; }
+    ParameterInspector* inspector() const { return inspector_; }
+    QCustomPlot* chart() const { return chart_; }
+
+signals:
+    // Each sample value of an accepted frame while a test records: sign ("-" or empty) and text.
+    void sampleDecoded(const QString& sign, const QString& value);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolbar();
+    void buildCentre();
+    void buildStatusBar();
+    void showStep();
+    void clearParameters();
+    void applyParameters(const GaugeParameters& p);
+    void onLink();
+    void onRevise();
+    void onZero();
+    void onCloseGauge();
+    void onReadFrequency();
+    void onHelp();
+    void onAnimationHelp();
+    void onHomePage();
+    void onAbout();
+    void startPoll();
+    void recordSample(const QString& sign, const QString& value);
+    QAction* action(const QString& name, const QString& caption, bool enabled = true);
+    char decimalSeparator() const;
+
+    GaugeExchange gauge_;
+    FrameTracker tracker_;
+    std::filesystem::path folder_;
+    SettingsFile settingsFile_;
+    Settings settings_;
+    InputBox inputBox_;
+    QTimer tmr1_;
+    bool shown_ = false;
+
+    // Window state.
+    bool linked_ = false;
+    bool newtest_ = false;
+    bool testing_ = false;
+    double curx_ = 0;
+    QString modeltext_, unittext_, decimals_;
+    double uplimit_ = 30, downlimit_ = 10, gravity_ = 0, area_ = 0, speed_ = 1;
+    int tsmsmode_ = 0;
+    double tsmsvalue_ = 0;
+    QString tsmsunit_;
+    QDateTime starttime_;
+    bool livechart_ = true;
+    QString testfile_;
+    int pollInterval_ = 100;
+
+    // Controls.
+    QToolBar* toolbar_ = nullptr;
+    QToolBar* chartToolbar_ = nullptr;
+    QMenu* setMenu_ = nullptr;
+    QWidget* leftTop_ = nullptr;
+    LedDisplay* v_fz_ = nullptr;
+    LedDisplay* v_value_ = nullptr;
+    QLabel* rzLabel1_ = nullptr;
+    ParameterInspector* inspector_ = nullptr;
+    QPushButton* btn_cs_ = nullptr;
+    QPushButton* btn_zl_ = nullptr;
+    QPushButton* btn_gj_ = nullptr;
+    QTableView* grdeh1_ = nullptr;
+    QWidget* samplePanel_ = nullptr;
+    QTableView* grdeh2_ = nullptr;
+    QCustomPlot* chart_ = nullptr;
+    QWidget* progressPanel_ = nullptr;
+    QLabel* status1_ = nullptr;
+    QLabel* status_pl_ = nullptr;
+    QLabel* status_testdb_ = nullptr;
+    QLabel* status2_ = nullptr;
+    QLabel* statusVersion_ = nullptr;
+    QAction* act_link_ = nullptr;
+    QAction* act_new_ = nullptr;
+    QAction* act_start_ = nullptr;
+    QAction* act_stop_ = nullptr;
+    QAction* act_save_ = nullptr;
+    QAction* act_open_mdb_ = nullptr;
+    QAction* act_save_mdb_ = nullptr;
+    QAction* act_readpl_ = nullptr;
+    QAction* act_view_toolbar_ = nullptr;
+    QAction* act_view_chartbar_ = nullptr;
+    QAction* act_view_statusbar_ = nullptr;
+};
+
+} // namespace fenmark

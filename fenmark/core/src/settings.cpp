@@ -1,0 +1,114 @@
+#include "fenmark/settings.h"
+
+#include "suite/profile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace fenmark {
+namespace {
+
+constexpr char kSystem[] = "system";
+constexpr char kChart[] = "chart";
+
+bool readBool(const suite::Profile& ini, const char* key, bool fallback)
+{
+    return ini.readInt(kSystem, key, fallback ? 1 : 0) != 0;
+}
+
+} // namespace
+
+std::string formatReal(double value, char separator)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    std::string text = buf;
+    std::replace(text.begin(), text.end(), '.', separator);
+    return text;
+}
+
+bool parseReal(const std::string& text, char separator, double& value)
+{
+    std::string s = text;
+    std::replace(s.begin(), s.end(), separator, '.');
+    std::replace(s.begin(), s.end(), ',', '.');
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    const char* begin = s.data() + first;
+    const char* end = s.data() + s.find_last_not_of(' ') + 1;
+    if (*begin == '+')
+        ++begin;
+    double parsed = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, parsed);
+    if (ec != std::errc{} || ptr != end)
+        return false;
+    value = parsed;
+    return true;
+}
+
+SettingsFile::SettingsFile(std::filesystem::path file, char decimalSeparator)
+    : file_(std::move(file)), separator_(decimalSeparator)
+{
+}
+
+Settings SettingsFile::load() const
+{
+    const suite::Profile ini(file_);
+    Settings s;
+    s.testfile = ini.readString(kSystem, "testfile");
+    s.showToolbar = readBool(ini, "showtoolbar", true);
+    s.showStatusbar = readBool(ini, "showstatusbar", true);
+    s.showChartbar = readBool(ini, "showchartbar", false);
+    double sd = s.sd;
+    if (parseReal(ini.readString(kSystem, "sd", ""), separator_, sd))
+        s.sd = sd;
+    s.sddw = ini.readString(kSystem, "sddw", "in/s");
+    s.readpl = ini.readInt(kSystem, "readpl", 100);
+
+    ChartColours& c = s.chart;
+    c.dataCursor = ini.readInt(kChart, "DataCursor", c.dataCursor);
+    c.backGround = ini.readInt(kChart, "BackGroundColor", c.backGround);
+    c.font = ini.readInt(kChart, "FontColor", c.font);
+    c.channel0 = ini.readInt(kChart, "Channel0", c.channel0);
+    c.limit0 = ini.readInt(kChart, "Limit0", c.limit0);
+    c.limit3 = ini.readInt(kChart, "Limit3", c.limit3);
+    c.limit2 = ini.readInt(kChart, "Limit2", c.limit2);
+    c.gridLine = ini.readInt(kChart, "GridLineColor", c.gridLine);
+    c.lineWidth = ini.readInt(kChart, "fc0height", c.lineWidth);
+    return s;
+}
+
+bool SettingsFile::saveOnClose(const Settings& s)
+{
+    suite::Profile ini(file_);
+    return ini.writeInt(kSystem, "showtoolbar", s.showToolbar ? 1 : 0) &&
+           ini.writeInt(kSystem, "showstatusbar", s.showStatusbar ? 1 : 0) &&
+           ini.writeInt(kSystem, "showchartbar", s.showChartbar ? 1 : 0) &&
+           ini.writeString(kSystem, "testfile", s.testfile);
+}
+
+bool SettingsFile::saveSpeed(double sd, const std::string& sddw)
+{
+    suite::Profile ini(file_);
+    return ini.writeString(kSystem, "sd", formatReal(sd, separator_)) && ini.writeString(kSystem, "sddw", sddw);
+}
+
+bool SettingsFile::saveReadInterval(long readpl)
+{
+    suite::Profile ini(file_);
+    return ini.writeInt(kSystem, "readpl", readpl);
+}
+
+bool SettingsFile::saveChartColours(const ChartColours& c)
+{
+    suite::Profile ini(file_);
+    return ini.writeInt(kChart, "DataCursor", c.dataCursor) && ini.writeInt(kChart, "BackGroundColor", c.backGround) &&
+           ini.writeInt(kChart, "FontColor", c.font) && ini.writeInt(kChart, "Channel0", c.channel0) &&
+           ini.writeInt(kChart, "Limit0", c.limit0) && ini.writeInt(kChart, "Limit3", c.limit3) &&
+           ini.writeInt(kChart, "Limit2", c.limit2) && ini.writeInt(kChart, "GridLineColor", c.gridLine) &&
+           ini.writeInt(kChart, "fc0height", c.lineWidth);
+}
+
+} // namespace fenmark
