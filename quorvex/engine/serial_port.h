@@ -1,0 +1,114 @@
+#pragma once
+
+#include "comm_owner.h"
+#include "device_control_block.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CAppContext;
+
+// Owns the one serial port of the terminal: opens and configures it, and runs the event/reader thread and
+// the writer thread, which hand every received block and every finished write to the owner window.
+class CSerialPort {
+public:
+    static constexpr std::size_t kReadBlock = 8192;
+    static constexpr int kPollIntervalMs = 500;
+    static constexpr int kThreadExitCode = 100;
+
+    explicit CSerialPort(CAppContext& context);
+    ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // 1 when the port was opened (even if a later configuration step failed), 0 when the device cannot
+    // be opened.
+    int InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRate, char parity, int dataBits,
+                 int stopBitsCode, std::uint32_t eventMask, int queueSize);
+    void ClosePort();
+
+    // The block is not copied: it must stay valid until the write-finished message arrives.
+    void QueueWrite(const char* data, std::size_t length);
+    // Writes in the caller's thread when no write is running; otherwise the block is dropped.
+    void WriteNow(const char* data, std::size_t length);
+
+    std::string GetSettingsText() const;
+    void GetState(DeviceControlBlock& dcb);
+    void SetState(const DeviceControlBlock& dcb);
+    void KillThreads();
+
+    // Pushes the context's line control settings into the port and the line state.
+    void ApplyLineSettings();
+
+    bool IsOpen() const { return fd_.load() >= 0; }
+    int Handle() const { return fd_.load(); }
+    int PortNumber() const { return portNumber_; }
+    std::uint32_t EventMask() const { return eventMask_.load(); }
+    const CommTimeouts& Timeouts() const { return timeouts_; }
+    bool EventThreadRunning() const { return eventThreadRunning_.load(); }
+    bool WriterRunning() const { return writerRunning_.load(); }
+    bool TransmitterIdle() const { return transmitterIdle_.load(); }
+
+    // The block most recently read and its length; valid while the owner handles WM_COMM_RXDATA.
+    const char* ReceiveBuffer() const { return receiveBuffer_; }
+    std::size_t BytesRead() const { return bytesRead_; }
+    // The block of the last write (for the echo of sent data).
+    const char* WriteBuffer() const { return writePointer_; }
+    std::size_t WriteLength() const { return writeLength_; }
+
+    // The line state: baud rate, data bits, parity and stop bits are read and written here by the settings.
+    DeviceControlBlock& LineState() { return lineState_; }
+    const DeviceControlBlock& LineState() const { return lineState_; }
+
+    // While the user-interface thread waits for the worker threads to end, a worker may be blocked handing
+    // a message to that very thread; the pump delivers such pending messages so neither waits forever.
+    void SetWaitPump(std::function<void()> pump) { waitPump_ = std::move(pump); }
+
+private:
+    void CommEventThread();
+    void WriterThread();
+    bool ReadStep(bool hangUpSeen);
+    void WriteStep();
+    void EventLoop();
+    void WriterLoop();
+    void HandleConnectionLoss();
+    void StopThreads();
+    void JoinThreads();
+    void SignalShutdown();
+    void ResetEvent(int eventFd);
+    bool ModemLinesChanged();
+    void Publish();
+
+    CAppContext& context_;
+    std::atomic<int> fd_{-1};
+    int lostFd_ = -1; // a port given up after a connection loss, closed at the next open or destruction
+    char receiveBuffer_[kReadBlock]{};
+    std::size_t bytesRead_ = 0;
+    int queueSize_ = 0;
+    int shutdownEvent_ = -1;
+    int writeRequestEvent_ = -1;
+    const char* writePointer_ = nullptr;
+    std::size_t writeLength_ = 0;
+    std::atomic<bool> transmitterIdle_{true};
+    std::thread eventThread_;
+    std::thread writerThread_;
+    std::mutex portLock_;
+    std::atomic<bool> eventThreadRunning_{false};
+    std::atomic<bool> writerRunning_{false};
+    std::atomic<bool> lossReported_{false};
+    // Set while a thread function runs at all; the running flags above only say it is in its loop.
+    std::atomic<bool> eventThreadAlive_{false};
+    std::atomic<bool> writerAlive_{false};
+    CommTimeouts timeouts_{};
+    DeviceControlBlock lineState_{};
+    CommOwner* owner_ = nullptr;
+    int portNumber_ = 0;
+    std::atomic<std::uint32_t> eventMask_{0};
+    int lastModemLines_ = -1;
+    std::function<void()> waitPump_;
+};
