@@ -83,32 +83,48 @@ std::vector<std::uint16_t> KeyGrab::lockCombinations() const
 
 KeyGrab::Result KeyGrab::grab(std::uint32_t keysym)
 {
-    release();
-    const auto keycodes = keycodesOf(keysym);
-    if (keysym == 0 || keycodes.empty())
+    std::vector<Grab> wanted;
+    for (const xcb_keycode_t kc : keysym == 0 ? std::vector<xcb_keycode_t>{} : keycodesOf(keysym)) {
+        for (const std::uint16_t mods : lockCombinations())
+            wanted.push_back({kc, mods});
+    }
+    if (wanted.empty()) {
+        release();
         return Result::NoSuchKey;
-
+    }
+    // Grabs already held stay in place, so the key is never free for a moment while the grab moves.
+    auto held = [](const std::vector<Grab>& grabs, const Grab& g) {
+        return std::any_of(grabs.begin(), grabs.end(), [&](const Grab& h) {
+            return h.keycode == g.keycode && h.modifiers == g.modifiers;
+        });
+    };
     std::vector<std::pair<Grab, xcb_void_cookie_t>> requests;
-    for (const xcb_keycode_t kc : keycodes) {
-        for (const std::uint16_t mods : lockCombinations()) {
-            requests.push_back({{kc, mods},
-                                xcb_grab_key_checked(connection_, 0, root_, mods, kc, XCB_GRAB_MODE_ASYNC,
-                                                     XCB_GRAB_MODE_ASYNC)});
-        }
+    for (const Grab& g : wanted) {
+        if (!held(grabs_, g))
+            requests.push_back({g, xcb_grab_key_checked(connection_, 0, root_, g.modifiers, g.keycode,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
     }
     bool refused = false;
-    for (const auto& [grab, cookie] : requests) {
+    std::vector<Grab> added;
+    for (const auto& [g, cookie] : requests) {
         Reply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
-        // BadAccess (another client holds the key) is the usual refusal; any error leaves the key ungrabbed.
+        // BadAccess (another client holds the key) is the usual refusal; any error leaves it ungrabbed.
         if (error)
             refused = true;
         else
-            grabs_.push_back(grab);
+            added.push_back(g);
     }
     if (refused) {
+        grabs_.insert(grabs_.end(), added.begin(), added.end());
         release();
         return Result::Refused;
     }
+    for (const Grab& g : grabs_) {
+        if (!held(wanted, g))
+            xcb_ungrab_key(connection_, g.keycode, root_, g.modifiers);
+    }
+    grabs_ = std::move(wanted);
+    sync();
     return Result::Grabbed;
 }
 
@@ -117,8 +133,13 @@ void KeyGrab::release()
     for (const Grab& grab : grabs_)
         xcb_ungrab_key(connection_, grab.keycode, root_, grab.modifiers);
     grabs_.clear();
-    // A round trip: once it returns, the key goes to the focused application again.
-    Reply<xcb_get_input_focus_reply_t> sync(
+    sync();
+}
+
+// A round trip: once it returns, the server has applied every grab change made before it.
+void KeyGrab::sync() const
+{
+    Reply<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 

@@ -33,6 +33,7 @@ private:
 
     std::vector<xcb_keycode_t> keycodesOf(std::uint32_t keysym) const;
     std::vector<std::uint16_t> lockCombinations() const;
+    void sync() const;
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
