@@ -68,8 +68,9 @@ void ParameterInspector::setValue(const QString& name, const QString& value)
         it->edit->setText(value);
     if (it->combo) {
         // A value that is not in the list is shown as it is, and the list stays as it was.
-        it->combo->setCurrentIndex(it->combo->findText(value));
+        // An empty placeholder would select the first entry, so it is set before the index.
         it->combo->setPlaceholderText(value);
+        it->combo->setCurrentIndex(value.isEmpty() ? -1 : it->combo->findText(value));
     }
     refresh(*it);
 }
@@ -137,7 +138,7 @@ void ParameterInspector::setChoices(const QString& name, const QStringList& choi
         return;
     it->combo->clear();
     it->combo->addItems(choices);
-    it->combo->setCurrentIndex(it->combo->findText(it->value));
+    it->combo->setCurrentIndex(it->value.isEmpty() ? -1 : it->combo->findText(it->value));
 }
 
 QStringList ParameterInspector::choices(const QString& name) const
