@@ -1,0 +1,5 @@
+#include "engine.h"
+
+namespace jet {
+
+} // namespace jet

@@ -1,0 +1,7 @@
+#include "engine.h"
+
+namespace jet {
+
+CheckReport Database::Impl::check() { return {}; }
+
+} // namespace jet

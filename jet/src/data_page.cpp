@@ -1,0 +1,235 @@
+#include "data_page.h"
+
+#include <algorithm>
+#include <set>
+
+namespace jet::detail {
+
+namespace {
+
+constexpr std::size_t kMapRowSize = 69;       // type byte + 68 bytes
+constexpr std::size_t kInlineMapBytes = 64;   // a type 0 map: start page + 64 bytes of bits
+constexpr std::uint32_t kPagesPerMapPage = (kPageSize - 4) * 8;
+constexpr std::size_t kMapPagePointers = 17;  // a type 1 map: 17 pointers to 0x05 pages
+
+struct MapRow {
+    std::uint32_t page;
+    std::size_t offset; // in the page
+    std::size_t size;
+};
+
+MapRow locateMap(PageStore& store, RowPointer where, const std::string& context) {
+    const Page& p = store.page(where.page);
+    if (p[0] != 0x01)
+        corrupt(context + ": usage map pointer to page " + std::to_string(where.page) + " which is not a data page");
+    const RowSlot slot = rowSlot(p, where.page, where.row);
+    if (slot.bytes.size() < 5)
+        corrupt(context + ": usage map row on page " + std::to_string(where.page) + " is too short");
+    return {where.page, std::size_t(slot.bytes.data() - p.data()), slot.bytes.size()};
+}
+
+} // namespace
+
+std::uint16_t rowCountOf(const Page& page) { return le16(page.data() + 12); }
+std::uint16_t freeSpaceOf(const Page& page) { return le16(page.data() + 2); }
+
+RowSlot rowSlot(const Page& page, std::uint32_t pageNumber, unsigned row) {
+    const unsigned count = rowCountOf(page);
+    if (row >= count || kDataHeader + 2 * std::size_t(count) > kPageSize)
+        corrupt("row " + std::to_string(row) + " does not exist on page " + std::to_string(pageNumber));
+    const std::uint16_t raw = le16(page.data() + kDataHeader + 2 * row);
+    const std::size_t start = raw & kRowOffsetMask;
+    // A row ends where the row before it in the table starts (rows are stored from the end down).
+    std::size_t end = kPageSize;
+    if (row > 0)
+        end = le16(page.data() + kDataHeader + 2 * (row - 1)) & kRowOffsetMask;
+    if (start < kDataHeader + 2 * std::size_t(count) || start > end || end > kPageSize)
+        corrupt("row " + std::to_string(row) + " on page " + std::to_string(pageNumber) +
+                " has an offset outside the page");
+    return {std::uint16_t(raw & (kRowDeleted | kRowPointer)),
+            std::span<const std::uint8_t>(page.data() + start, end - start)};
+}
+
+void initDataPage(Page& page, std::uint32_t owner) {
+    page.fill(0);
+    page[0] = 0x01;
+    page[1] = 0x01;
+    put16(page.data() + 2, kPageSize - kDataHeader);
+    put32(page.data() + 4, owner);
+}
+
+std::optional<std::uint8_t> addRow(Page& page, std::span<const std::uint8_t> bytes, std::uint16_t flags) {
+    const unsigned count = rowCountOf(page);
+    if (count >= kMaxRowsPerPage)
+        return std::nullopt;
+    const std::size_t freeSpace = freeSpaceOf(page);
+    if (bytes.size() + 2 > freeSpace)
+        return std::nullopt;
+    const std::size_t top = count == 0 ? kPageSize : (le16(page.data() + kDataHeader + 2 * (count - 1)) & kRowOffsetMask);
+    const std::size_t start = top - bytes.size();
+    std::copy(bytes.begin(), bytes.end(), page.begin() + std::ptrdiff_t(start));
+    put16(page.data() + kDataHeader + 2 * count, std::uint32_t(start) | flags);
+    put16(page.data() + 12, count + 1);
+    put16(page.data() + 2, std::uint32_t(freeSpace - bytes.size() - 2));
+    return std::uint8_t(count);
+}
+
+bool replaceRow(Page& page, unsigned row, std::span<const std::uint8_t> bytes, std::uint16_t flags) {
+    const unsigned count = rowCountOf(page);
+    std::vector<std::pair<std::uint16_t, ByteVec>> rows;
+    std::size_t total = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i == row) {
+            rows.emplace_back(flags, ByteVec(bytes.begin(), bytes.end()));
+        } else {
+            const RowSlot s = rowSlot(page, 0, i);
+            rows.emplace_back(s.flags, ByteVec(s.bytes.begin(), s.bytes.end()));
+        }
+        total += rows.back().second.size();
+    }
+    if (kDataHeader + 2 * std::size_t(count) + total > kPageSize)
+        return false;
+    std::size_t top = kPageSize;
+    for (unsigned i = 0; i < count; ++i) {
+        const auto& b = rows[i].second;
+        top -= b.size();
+        std::copy(b.begin(), b.end(), page.begin() + std::ptrdiff_t(top));
+        put16(page.data() + kDataHeader + 2 * i, std::uint32_t(top) | rows[i].first);
+    }
+    std::fill(page.begin() + std::ptrdiff_t(kDataHeader + 2 * count), page.begin() + std::ptrdiff_t(top), 0);
+    put16(page.data() + 2, std::uint32_t(top - kDataHeader - 2 * count));
+    return true;
+}
+
+void markRowDeleted(Page& page, unsigned row) {
+    const std::uint16_t raw = le16(page.data() + kDataHeader + 2 * row);
+    put16(page.data() + kDataHeader + 2 * row, raw | kRowDeleted);
+}
+
+std::vector<std::uint32_t> readUsageMap(PageStore& store, RowPointer where, const std::string& context) {
+    std::vector<std::uint32_t> pages;
+    if (where.null())
+        return pages;
+    const MapRow m = locateMap(store, where, context);
+    const Page& p = store.page(m.page);
+    const std::uint8_t* row = p.data() + m.offset;
+    if (row[0] == 0x00) {
+        const std::uint32_t start = le32(row + 1);
+        for (std::size_t i = 0; i < (m.size - 5) * 8; ++i)
+            if (row[5 + i / 8] & (1u << (i % 8)))
+                pages.push_back(start + std::uint32_t(i));
+    } else if (row[0] == 0x01) {
+        const std::size_t pointers = (m.size - 1) / 4;
+        for (std::size_t k = 0; k < pointers; ++k) {
+            const std::uint32_t mapPage = le32(row + 1 + 4 * k);
+            if (mapPage == 0)
+                continue;
+            const Page& mp = store.page(mapPage);
+            if (mp[0] != 0x05)
+                corrupt(context + ": usage map page " + std::to_string(mapPage) + " has type " +
+                        std::to_string(mp[0]) + " instead of 5");
+            for (std::uint32_t i = 0; i < kPagesPerMapPage; ++i)
+                if (mp[4 + i / 8] & (1u << (i % 8)))
+                    pages.push_back(std::uint32_t(k) * kPagesPerMapPage + i);
+        }
+    } else {
+        corrupt(context + ": usage map of unknown type " + std::to_string(row[0]));
+    }
+    return pages;
+}
+
+void setUsageMapBit(PageStore& store, RowPointer where, std::uint32_t page, bool on) {
+    const MapRow m = locateMap(store, where, "usage map");
+    Page& p = store.writable(m.page);
+    std::uint8_t* row = p.data() + m.offset;
+    if (row[0] == 0x00) {
+        std::uint32_t start = le32(row + 1);
+        const std::uint32_t bits = std::uint32_t(m.size - 5) * 8;
+        if (page >= start && page < start + bits) {
+            if (on)
+                row[5 + (page - start) / 8] |= std::uint8_t(1u << ((page - start) % 8));
+            else
+                row[5 + (page - start) / 8] &= std::uint8_t(~(1u << ((page - start) % 8)));
+            return;
+        }
+        if (!on)
+            return;
+        // Out of range: move the window when every page still fits, else switch to a type 1 map.
+        std::vector<std::uint32_t> pages = readUsageMap(store, where, "usage map");
+        pages.push_back(page);
+        const auto [lo, hi] = std::minmax_element(pages.begin(), pages.end());
+        if (m.size == kMapRowSize && *hi - (*lo & ~7u) < bits) {
+            Page& again = store.writable(m.page);
+            row = again.data() + m.offset;
+            start = *lo & ~7u;
+            std::fill(row + 1, row + m.size, 0);
+            put32(row + 1, start);
+            for (auto pg : pages)
+                row[5 + (pg - start) / 8] |= std::uint8_t(1u << ((pg - start) % 8));
+            return;
+        }
+        if (m.size != kMapRowSize)
+            throw Error(ErrorKind::Unsupported, "usage map row of unusual size " + std::to_string(m.size));
+        if (*hi / kPagesPerMapPage >= kMapPagePointers)
+            throw Error(ErrorKind::Unsupported, "database too large for its usage maps");
+        // Allocate the 0x05 pages first (this may change the page count), then rewrite the row.
+        std::uint32_t mapPages[kMapPagePointers] = {};
+        for (auto pg : pages) {
+            const std::size_t k = pg / kPagesPerMapPage;
+            if (mapPages[k] == 0) {
+                mapPages[k] = store.allocate();
+                Page& mp = store.writable(mapPages[k]);
+                mp[0] = 0x05;
+                mp[1] = 0x01;
+            }
+            Page& mp = store.writable(mapPages[k]);
+            const std::uint32_t i = pg % kPagesPerMapPage;
+            mp[4 + i / 8] |= std::uint8_t(1u << (i % 8));
+        }
+        Page& again = store.writable(m.page);
+        row = again.data() + m.offset;
+        std::fill(row, row + m.size, 0);
+        row[0] = 0x01;
+        for (std::size_t k = 0; k < kMapPagePointers; ++k)
+            put32(row + 1 + 4 * k, mapPages[k]);
+        return;
+    }
+    if (row[0] != 0x01)
+        corrupt("usage map of unknown type " + std::to_string(row[0]));
+    const std::size_t k = page / kPagesPerMapPage;
+    if (k >= (m.size - 1) / 4)
+        throw Error(ErrorKind::Unsupported, "database too large for its usage maps");
+    std::uint32_t mapPage = le32(row + 1 + 4 * k);
+    if (mapPage == 0) {
+        if (!on)
+            return;
+        mapPage = store.allocate();
+        Page& mp = store.writable(mapPage);
+        mp[0] = 0x05;
+        mp[1] = 0x01;
+        Page& again = store.writable(m.page);
+        put32(again.data() + m.offset + 1 + 4 * k, mapPage);
+    }
+    Page& mp = store.writable(mapPage);
+    const std::uint32_t i = page % kPagesPerMapPage;
+    if (on)
+        mp[4 + i / 8] |= std::uint8_t(1u << (i % 8));
+    else
+        mp[4 + i / 8] &= std::uint8_t(~(1u << (i % 8)));
+}
+
+RowPointer createUsageMap(PageStore& store, std::uint32_t& mapPage) {
+    std::uint8_t row[kMapRowSize] = {};
+    if (mapPage != 0) {
+        Page& p = store.writable(mapPage);
+        if (auto r = addRow(p, row))
+            return {mapPage, *r};
+    }
+    mapPage = store.allocate();
+    Page& p = store.writable(mapPage);
+    initDataPage(p, 0);
+    auto r = addRow(p, row);
+    return {mapPage, *r};
+}
+
+} // namespace jet::detail

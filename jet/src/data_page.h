@@ -1,0 +1,44 @@
+#pragma once
+
+#include "page_store.h"
+#include "table_state.h"
+
+#include <optional>
+#include <span>
+
+namespace jet::detail {
+
+// Data pages (type 0x01) and long value pages (the same layout with "LVAL" where the table
+// definition page would be): a 14-byte header, then the row offset table growing up, rows growing
+// down from the end of the page.
+constexpr std::uint16_t kRowDeleted = 0x8000;
+constexpr std::uint16_t kRowPointer = 0x4000;
+constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
+constexpr std::size_t kDataHeader = 14;
+constexpr std::uint32_t kLvalMarker = 0x4C41564C; // "LVAL"
+constexpr int kMaxRowsPerPage = 255;
+
+struct RowSlot {
+    std::uint16_t flags = 0; // kRowDeleted / kRowPointer as stored
+    std::span<const std::uint8_t> bytes;
+};
+
+std::uint16_t rowCountOf(const Page& page);
+std::uint16_t freeSpaceOf(const Page& page);
+// The bytes of row `row` on the page (checked against the page bounds).
+RowSlot rowSlot(const Page& page, std::uint32_t pageNumber, unsigned row);
+void initDataPage(Page& page, std::uint32_t owner);
+// Appends a row; returns its row number, or nothing when it does not fit.
+std::optional<std::uint8_t> addRow(Page& page, std::span<const std::uint8_t> bytes, std::uint16_t flags = 0);
+// Replaces the bytes of an existing row, repacking the page. Returns false when it does not fit.
+bool replaceRow(Page& page, unsigned row, std::span<const std::uint8_t> bytes, std::uint16_t flags);
+void markRowDeleted(Page& page, unsigned row);
+
+// Usage maps: which pages belong to a table, an index or a long value column.
+class PageStore;
+std::vector<std::uint32_t> readUsageMap(PageStore& store, RowPointer where, const std::string& context);
+void setUsageMapBit(PageStore& store, RowPointer where, std::uint32_t page, bool on);
+// A new usage map row (type 0, empty) on `mapPage`, or on a new page when it is full.
+RowPointer createUsageMap(PageStore& store, std::uint32_t& mapPage);
+
+} // namespace jet::detail

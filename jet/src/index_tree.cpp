@@ -1,0 +1,409 @@
+#include "index_tree.h"
+
+#include "text_codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace jet::detail {
+
+namespace {
+
+constexpr std::size_t kMaskOffset = 27;
+constexpr std::size_t kMaskSize = 453;
+constexpr std::size_t kFirstEntry = kMaskOffset + kMaskSize; // 480
+constexpr std::size_t kEntrySpace = kPageSize - kFirstEntry;  // 3616
+
+// Text keys in the General sort order: each character becomes one sort code, letters without regard
+// to case. Only characters whose codes are known are encoded; anything else is refused rather than
+// written in a way the Jet engine would sort differently.
+std::optional<std::uint8_t> generalSortCode(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return std::uint8_t(0x56 + (c - u'0'));
+    if (c >= u'A' && c <= u'Z')
+        return std::uint8_t(0x60 + (c - u'A'));
+    if (c >= u'a' && c <= u'z')
+        return std::uint8_t(0x60 + (c - u'a'));
+    return std::nullopt;
+}
+
+void flipAll(std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        p[i] = std::uint8_t(~p[i]);
+}
+
+void appendBigEndian(ByteVec& out, std::uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+void encodeColumnKey(ByteVec& out, const ColumnDefinition& c, const Value& v, bool ascending) {
+    if (isNull(v)) {
+        out.push_back(ascending ? 0x00 : 0xFF);
+        return;
+    }
+    out.push_back(ascending ? 0x7F : 0x80);
+    const std::size_t start = out.size();
+    switch (c.type) {
+    case ColumnType::Byte:
+        out.push_back(std::get<std::uint8_t>(v));
+        if (!ascending)
+            flipAll(&out[start], 1);
+        return;
+    case ColumnType::Integer:
+    case ColumnType::Long:
+    case ColumnType::Money: {
+        int bytes = c.type == ColumnType::Integer ? 2 : c.type == ColumnType::Long ? 4 : 8;
+        std::uint64_t raw = c.type == ColumnType::Integer ? std::uint16_t(std::get<std::int16_t>(v))
+                            : c.type == ColumnType::Long  ? std::uint32_t(std::get<std::int32_t>(v))
+                                                          : std::uint64_t(std::get<Money>(v).tenThousandths);
+        appendBigEndian(out, raw, bytes);
+        out[start] ^= 0x80;
+        if (!ascending)
+            flipAll(&out[start], std::size_t(bytes));
+        return;
+    }
+    case ColumnType::Single:
+    case ColumnType::Double:
+    case ColumnType::DateTime: {
+        std::uint64_t raw;
+        int bytes = 8;
+        if (c.type == ColumnType::Single) {
+            const float f = std::get<float>(v);
+            std::uint32_t b32;
+            std::memcpy(&b32, &f, 4);
+            raw = b32;
+            bytes = 4;
+        } else {
+            const double d = c.type == ColumnType::Double ? std::get<double>(v) : std::get<DateTime>(v).days;
+            std::memcpy(&raw, &d, 8);
+        }
+        appendBigEndian(out, raw, bytes);
+        const bool negative = (out[start] & 0x80) != 0;
+        if (!negative)
+            out[start] ^= 0x80;
+        if (negative == ascending)
+            flipAll(&out[start], std::size_t(bytes));
+        return;
+    }
+    case ColumnType::Decimal: {
+        const Decimal& d = std::get<Decimal>(v);
+        const bool negative = d.negative && !d.isZero();
+        out.push_back(negative ? 0x80 : 0x00);
+        appendBigEndian(out, 0, 4);
+        appendBigEndian(out, d.high, 4);
+        appendBigEndian(out, d.low, 8);
+        if (negative == ascending)
+            flipAll(&out[start], 17);
+        out[start] = negative ? 0x00 : 0xFF;
+        return;
+    }
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        std::u16string text = utf8ToUtf16(std::get<std::string>(v));
+        if (text.size() > 255)
+            text.resize(255);
+        for (char16_t ch : text) {
+            auto code = generalSortCode(ch);
+            if (!code)
+                throw Error(ErrorKind::Unsupported,
+                            "column " + c.name + ": the text key \"" + std::get<std::string>(v) +
+                                "\" holds a character the engine cannot sort in the General order yet");
+            out.push_back(*code);
+        }
+        out.push_back(0x01);
+        if (!ascending) {
+            out.push_back(0x00);
+            flipAll(&out[start], out.size() - start);
+        }
+        out.push_back(0x00);
+        return;
+    }
+    default:
+        throw Error(ErrorKind::Unsupported, "column " + c.name + ": the engine cannot maintain an index on a " +
+                                                std::string(typeName(c.type)) + " column yet");
+    }
+}
+
+struct PageEntries {
+    std::uint8_t type;
+    std::uint32_t tail;
+    std::vector<ByteVec> full;
+};
+
+PageEntries readIndexPage(const Page& p, std::uint32_t number, const std::string& context) {
+    PageEntries pe{p[0], le32(p.data() + 16), {}};
+    if (pe.type != 0x03 && pe.type != 0x04)
+        corrupt(context + ": page " + std::to_string(number) + " is not an index page (type " +
+                std::to_string(p[0]) + ")");
+    const std::size_t prefix = le16(p.data() + 20);
+    std::size_t start = 0;
+    ByteVec first;
+    for (std::size_t bit = 1; bit <= kEntrySpace; ++bit) {
+        if (!(p[kMaskOffset + bit / 8] & (1u << (bit % 8))))
+            continue;
+        ByteVec e;
+        if (!pe.full.empty()) {
+            if (prefix > first.size())
+                corrupt(context + ": page " + std::to_string(number) + " has a prefix longer than its first entry");
+            e.assign(first.begin(), first.begin() + std::ptrdiff_t(prefix));
+        }
+        e.insert(e.end(), p.begin() + std::ptrdiff_t(kFirstEntry + start), p.begin() + std::ptrdiff_t(kFirstEntry + bit));
+        if (pe.full.empty())
+            first = e;
+        const std::size_t need = pe.type == 0x04 ? 4 : 8;
+        if (e.size() < need)
+            corrupt(context + ": page " + std::to_string(number) + " has an index entry of " + std::to_string(e.size()) + " bytes");
+        pe.full.push_back(std::move(e));
+        start = bit;
+    }
+    return pe;
+}
+
+void splitEntry(const ByteVec& full, bool leaf, IndexEntry& out, std::uint32_t* child) {
+    const std::size_t tail = leaf ? 4 : 8;
+    out.key.assign(full.begin(), full.end() - std::ptrdiff_t(tail));
+    const std::uint8_t* p = full.data() + full.size() - tail;
+    out.row = {be24(p), p[3]};
+    if (child)
+        *child = be32(p + 4);
+}
+
+ByteVec leafBytes(const IndexEntry& e) {
+    ByteVec b = e.key;
+    b.resize(b.size() + 4);
+    putBe24(&b[b.size() - 4], e.row.page);
+    b.back() = e.row.row;
+    return b;
+}
+
+std::size_t commonPrefix(const ByteVec& a, const ByteVec& b) {
+    std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// Splits `entries` (full bytes) into page-sized groups; returns the end index of each group.
+std::vector<std::size_t> packPages(const std::vector<ByteVec>& entries, std::size_t trailer) {
+    std::vector<std::size_t> ends;
+    std::size_t i = 0;
+    while (i < entries.size()) {
+        std::size_t first = i, sum = entries[i].size(), prefix = entries[i].size() - trailer + 3;
+        ++i;
+        while (i < entries.size()) {
+            const std::size_t p = std::min({prefix, commonPrefix(entries[first], entries[i]),
+                                            entries[i].size() - trailer + 3});
+            const std::size_t newSum = sum + entries[i].size();
+            const std::size_t size = newSum - (i - first) * p;
+            if (size > kEntrySpace)
+                break;
+            prefix = p;
+            sum = newSum;
+            ++i;
+        }
+        ends.push_back(i);
+    }
+    return ends;
+}
+
+void writeIndexPage(Page& page, std::uint8_t type, std::uint32_t tdefPage, std::uint32_t prev, std::uint32_t next,
+                    const std::vector<ByteVec>& entries, std::size_t from, std::size_t to, std::size_t trailer) {
+    page.fill(0);
+    page[0] = type;
+    page[1] = 0x01;
+    put32(page.data() + 4, tdefPage);
+    put32(page.data() + 8, prev);
+    put32(page.data() + 12, next);
+    std::size_t prefix = 0;
+    if (to - from > 1) {
+        prefix = entries[from].size() - trailer + 3;
+        for (std::size_t k = from + 1; k < to; ++k)
+            prefix = std::min({prefix, commonPrefix(entries[from], entries[k]), entries[k].size() - trailer + 3});
+    }
+    put16(page.data() + 20, std::uint32_t(prefix));
+    std::size_t pos = 0;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::size_t skip = k == from ? 0 : prefix;
+        const ByteVec& e = entries[k];
+        std::copy(e.begin() + std::ptrdiff_t(skip), e.end(), page.begin() + std::ptrdiff_t(kFirstEntry + pos));
+        pos += e.size() - skip;
+        page[kMaskOffset + pos / 8] |= std::uint8_t(1u << (pos % 8));
+    }
+    put16(page.data() + 2, std::uint32_t(kEntrySpace - pos));
+}
+
+} // namespace
+
+bool operator<(const IndexEntry& a, const IndexEntry& b) {
+    if (a.key != b.key)
+        return a.key < b.key;
+    if (a.row.page != b.row.page)
+        return a.row.page < b.row.page;
+    return a.row.row < b.row.row;
+}
+
+ByteVec encodeIndexKey(const TableState& t, const RealIndex& index, const Row& row) {
+    ByteVec key;
+    for (const auto& col : index.columns) {
+        const int pos = t.columnByNumber(col.number);
+        if (pos < 0)
+            corrupt("table " + t.name + ": index on missing column " + std::to_string(col.number));
+        encodeColumnKey(key, t.def.columns[std::size_t(pos)], row[std::size_t(pos)], col.ascending);
+    }
+    return key;
+}
+
+bool allKeyColumnsNull(const TableState& t, const RealIndex& index, const Row& row) {
+    for (const auto& col : index.columns) {
+        const int pos = t.columnByNumber(col.number);
+        if (pos >= 0 && !isNull(row[std::size_t(pos)]))
+            return false;
+    }
+    return true;
+}
+
+void initEmptyLeaf(Page& page, std::uint32_t tdefPage) {
+    std::vector<ByteVec> none;
+    writeIndexPage(page, 0x04, tdefPage, 0, 0, none, 0, 0, 4);
+}
+
+StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& context) {
+    StoredIndex out;
+    std::set<std::uint32_t> seen;
+    std::function<void(std::uint32_t, int)> walk = [&](std::uint32_t number, int depth) {
+        if (depth > 32)
+            corrupt(context + ": index tree deeper than 32 levels");
+        if (!seen.insert(number).second)
+            corrupt(context + ": index page " + std::to_string(number) + " is reached twice");
+        const PageEntries pe = readIndexPage(store.page(number), number, context);
+        if (pe.type == 0x04) {
+            out.leaves.push_back(number);
+            out.leafCounts.push_back(pe.full.size());
+            for (const auto& f : pe.full) {
+                IndexEntry e;
+                splitEntry(f, true, e, nullptr);
+                out.entries.push_back(std::move(e));
+            }
+            return;
+        }
+        out.nodes.push_back(number);
+        std::uint32_t last = 0;
+        for (const auto& f : pe.full) {
+            IndexEntry e;
+            std::uint32_t child = 0;
+            splitEntry(f, false, e, &child);
+            walk(child, depth + 1);
+            last = child;
+        }
+        if (pe.tail != 0 && pe.tail != last)
+            walk(pe.tail, depth + 1);
+    };
+    walk(root, 0);
+    return out;
+}
+
+std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredIndex& old,
+                         const std::vector<IndexEntry>& entries, std::vector<std::uint32_t>& pages,
+                         std::vector<std::uint32_t>& freed) {
+    // Leaves before the first change stay as they are.
+    std::size_t keep = 0, pos = 0;
+    while (keep + 1 < old.leaves.size()) {
+        const std::size_t n = old.leafCounts[keep];
+        if (pos + n > entries.size())
+            break;
+        bool same = true;
+        for (std::size_t k = 0; k < n && same; ++k) {
+            const IndexEntry& a = old.entries[pos + k];
+            const IndexEntry& b = entries[pos + k];
+            same = a.key == b.key && a.row.page == b.row.page && a.row.row == b.row.row;
+        }
+        if (!same)
+            break;
+        pos += n;
+        ++keep;
+    }
+    // The last kept leaf must be followed by a rewritten one so its next pointer stays right.
+    while (keep > 0 && pos == entries.size()) {
+        --keep;
+        pos -= old.leafCounts[keep];
+    }
+    std::vector<std::uint32_t> reusable(old.leaves.begin() + std::ptrdiff_t(keep), old.leaves.end());
+    reusable.insert(reusable.end(), old.nodes.begin(), old.nodes.end());
+    std::size_t nextReuse = 0;
+    auto takePage = [&]() {
+        if (nextReuse < reusable.size())
+            return reusable[nextReuse++];
+        return store.allocate();
+    };
+
+    std::vector<ByteVec> leafEntries;
+    leafEntries.reserve(entries.size() - pos);
+    for (std::size_t k = pos; k < entries.size(); ++k)
+        leafEntries.push_back(leafBytes(entries[k]));
+    std::vector<std::size_t> ends = packPages(leafEntries, 4);
+    if (ends.empty() && keep == 0)
+        ends.push_back(0); // an empty index still has one (empty) leaf
+
+    // Every leaf in order with its last entry, for the level above.
+    std::vector<std::uint32_t> leafPages(old.leaves.begin(), old.leaves.begin() + std::ptrdiff_t(keep));
+    std::vector<ByteVec> lastOfLeaf;
+    {
+        std::size_t p = 0;
+        for (std::size_t k = 0; k < keep; ++k) {
+            p += old.leafCounts[k];
+            lastOfLeaf.push_back(leafBytes(old.entries[p - 1]));
+        }
+    }
+    std::vector<std::uint32_t> newLeaves;
+    for (std::size_t k = 0; k < ends.size(); ++k)
+        newLeaves.push_back(takePage());
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        const std::uint32_t prev = k > 0 ? newLeaves[k - 1] : (keep > 0 ? leafPages.back() : 0);
+        const std::uint32_t next = k + 1 < ends.size() ? newLeaves[k + 1] : 0;
+        writeIndexPage(store.writable(newLeaves[k]), 0x04, tdefPage, prev, next, leafEntries, from, ends[k], 4);
+        if (ends[k] > from)
+            lastOfLeaf.push_back(leafEntries[ends[k] - 1]);
+        from = ends[k];
+    }
+    leafPages.insert(leafPages.end(), newLeaves.begin(), newLeaves.end());
+    pages = leafPages;
+
+    // Intermediate levels until one page holds them all.
+    std::vector<std::uint32_t> level = leafPages;
+    std::vector<ByteVec> levelLast = lastOfLeaf;
+    while (level.size() > 1) {
+        std::vector<ByteVec> nodeEntries;
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            ByteVec e = levelLast[k];
+            e.resize(e.size() + 4);
+            putBe32(&e[e.size() - 4], level[k]);
+            nodeEntries.push_back(std::move(e));
+        }
+        const std::vector<std::size_t> nodeEnds = packPages(nodeEntries, 8);
+        std::vector<std::uint32_t> nodePages;
+        for (std::size_t k = 0; k < nodeEnds.size(); ++k)
+            nodePages.push_back(takePage());
+        std::vector<ByteVec> nextLast;
+        std::size_t f = 0;
+        for (std::size_t k = 0; k < nodeEnds.size(); ++k) {
+            writeIndexPage(store.writable(nodePages[k]), 0x03, tdefPage, k > 0 ? nodePages[k - 1] : 0,
+                           k + 1 < nodeEnds.size() ? nodePages[k + 1] : 0, nodeEntries, f, nodeEnds[k], 8);
+            ByteVec last = nodeEntries[nodeEnds[k] - 1];
+            last.resize(last.size() - 4);
+            nextLast.push_back(std::move(last));
+            f = nodeEnds[k];
+        }
+        pages.insert(pages.end(), nodePages.begin(), nodePages.end());
+        level = std::move(nodePages);
+        levelLast = std::move(nextLast);
+    }
+    freed.assign(reusable.begin() + std::ptrdiff_t(std::min(nextReuse, reusable.size())), reusable.end());
+    return level.front();
+}
+
+} // namespace jet::detail
