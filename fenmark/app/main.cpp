@@ -4,6 +4,7 @@
 #include "tfrm_main.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
 
     const QStringList args = QApplication::arguments();
     fenmark::Tfrm_main window({fenmark::easyUsbTransfer(), fenmark::programFolder(), args.size() > 1 ? args[1] : QString{}});
+    // Without a window manager nothing maximises the window, so it is given the screen first.
+    window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
     return QApplication::exec();
 }
