@@ -58,8 +58,13 @@ void XKeyRecorder::poll()
         key.keysym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(event.xkey.keycode), 0, 0);
         if (key.press) {
             char buffer[32];
-            const int length = XLookupString(&event.xkey, buffer, sizeof buffer, nullptr, nullptr);
-            key.text.assign(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+            KeySym typed = NoSymbol;
+            const int length = XLookupString(&event.xkey, buffer, sizeof buffer, &typed, nullptr);
+            // Latin-1 letters as one byte each, whatever encoding the process locale would give them.
+            if (typed >= 0xA0 && typed <= 0xFF)
+                key.text.assign(1, static_cast<char>(typed));
+            else
+                key.text.assign(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
         }
         keys_.push_back(std::move(key));
     }

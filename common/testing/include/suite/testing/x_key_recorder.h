@@ -17,7 +17,7 @@ public:
         unsigned keycode = 0;
         unsigned long keysym = 0; // what the key types without modifiers
         unsigned state = 0;       // modifier state at the event
-        std::string text;         // what the key typed (presses only)
+        std::string text;         // what the key typed (presses only), Latin-1
     };
 
     // Throws std::runtime_error when the display cannot be opened. `displayName` null means $DISPLAY.
