@@ -20,15 +20,13 @@ struct OpenLink {
     std::unique_ptr<Link> link;
 };
 
-OpenLink& openLink()
-{
+OpenLink& openLink() {
     static OpenLink instance;
     return instance;
 }
 
 // The link for the current target, opened (or re-opened after a failure) when needed.
-Link* currentLink(OpenLink& open, Clock::time_point deadline)
-{
+Link* currentLink(OpenLink& open, Clock::time_point deadline) {
     const auto target = targetFromEnvironment();
     if (!target) {
         open.link.reset();
@@ -47,20 +45,22 @@ Link* currentLink(OpenLink& open, Clock::time_point deadline)
     return open.link.get();
 }
 
-Clock::time_point deadlineAfter(int timeoutMs)
-{
+Clock::time_point deadlineAfter(int timeoutMs) {
     return Clock::now() + std::chrono::milliseconds{timeoutMs > 0 ? timeoutMs : 0};
 }
 
 // Channels 1 and 3 go out to the gauge, 0 and 2 come in.
-bool isOutChannel(int channel) { return channel == 1 || channel == 3; }
-bool isInChannel(int channel) { return channel == 0 || channel == 2; }
+bool isOutChannel(int channel) {
+    return channel == 1 || channel == 3;
+}
+bool isInChannel(int channel) {
+    return channel == 0 || channel == 2;
+}
 
 } // namespace
 } // namespace easyusb23xx
 
-extern "C" int WriteData23xx(int channel, const unsigned char* bytes, int count, int timeout_ms)
-{
+extern "C" int WriteData23xx(int channel, const unsigned char* bytes, int count, int timeout_ms) {
     using namespace easyusb23xx;
     const auto deadline = deadlineAfter(timeout_ms);
     if (!isOutChannel(channel) || !bytes || count <= 0)
@@ -76,8 +76,7 @@ extern "C" int WriteData23xx(int channel, const unsigned char* bytes, int count,
     return written;
 }
 
-extern "C" int ReadData23xx(int channel, unsigned char* buffer, int max, int timeout_ms)
-{
+extern "C" int ReadData23xx(int channel, unsigned char* buffer, int max, int timeout_ms) {
     using namespace easyusb23xx;
     const auto deadline = deadlineAfter(timeout_ms);
     if (!isInChannel(channel) || !buffer || max <= 0)

@@ -12,16 +12,14 @@
 namespace easyusb23xx {
 namespace {
 
-int millisecondsLeft(Clock::time_point deadline)
-{
+int millisecondsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 24 * 3600 * 1000));
 }
 
 } // namespace
 
-std::unique_ptr<SimLink> SimLink::connect(const std::string& socketPath, Clock::time_point deadline)
-{
+std::unique_ptr<SimLink> SimLink::connect(const std::string& socketPath, Clock::time_point deadline) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath.empty() || socketPath.size() >= sizeof(address.sun_path))
@@ -43,25 +41,24 @@ std::unique_ptr<SimLink> SimLink::connect(const std::string& socketPath, Clock::
     return link;
 }
 
-SimLink::~SimLink() { close(); }
+SimLink::~SimLink() {
+    close();
+}
 
-bool SimLink::broken() const
-{
+bool SimLink::broken() const {
     if (fd_ < 0)
         return true;
     pollfd entry{fd_, POLLRDHUP, 0};
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-void SimLink::close()
-{
+void SimLink::close() {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
 }
 
-bool SimLink::waitFor(short events, Clock::time_point deadline)
-{
+bool SimLink::waitFor(short events, Clock::time_point deadline) {
     for (;;) {
         pollfd entry{fd_, events, 0};
         const int ready = ::poll(&entry, 1, millisecondsLeft(deadline));
@@ -72,15 +69,16 @@ bool SimLink::waitFor(short events, Clock::time_point deadline)
     }
 }
 
-int SimLink::write(int channel, const std::uint8_t* bytes, int count, Clock::time_point deadline)
-{
+int SimLink::write(int channel, const std::uint8_t* bytes, int count, Clock::time_point deadline) {
     if (fd_ < 0 || count <= 0 || static_cast<std::size_t>(count) > wire::maxPayload)
         return 0;
-    const auto packet = wire::encodePacket(static_cast<std::uint8_t>(channel),
-                                           std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)));
+    const auto packet =
+        wire::encodePacket(static_cast<std::uint8_t>(channel),
+                           std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)));
     std::size_t sent = 0;
     while (sent < packet.size()) {
-        const ssize_t n = ::send(fd_, packet.data() + sent, packet.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(fd_, packet.data() + sent, packet.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
@@ -97,8 +95,7 @@ int SimLink::write(int channel, const std::uint8_t* bytes, int count, Clock::tim
     return count;
 }
 
-int SimLink::read(int channel, std::uint8_t* buffer, int max, Clock::time_point deadline)
-{
+int SimLink::read(int channel, std::uint8_t* buffer, int max, Clock::time_point deadline) {
     auto& queue = pending_[static_cast<std::size_t>(channel)];
     while (queue.empty()) {
         if (fd_ < 0)

@@ -8,8 +8,7 @@
 namespace easyusb23xx {
 namespace {
 
-std::optional<std::uint16_t> parseHexId(std::string_view text)
-{
+std::optional<std::uint16_t> parseHexId(std::string_view text) {
     if (text.empty() || text.size() > 4)
         return std::nullopt;
     std::uint16_t value = 0;
@@ -19,23 +18,22 @@ std::optional<std::uint16_t> parseHexId(std::string_view text)
     return value;
 }
 
-std::optional<std::uint8_t> parseEndpoint(std::string_view entry, bool in)
-{
+std::optional<std::uint8_t> parseEndpoint(std::string_view entry, bool in) {
     const std::string_view prefix = in ? "in" : "out";
     if (!entry.starts_with(prefix))
         return std::nullopt;
     entry.remove_prefix(prefix.size());
     unsigned number = 0;
     const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), number, 10);
-    if (entry.empty() || error != std::errc{} || end != entry.data() + entry.size() || number < 1 || number > 15)
+    if (entry.empty() || error != std::errc{} || end != entry.data() + entry.size() || number < 1 ||
+        number > 15)
         return std::nullopt;
     return static_cast<std::uint8_t>(number | (in ? 0x80 : 0x00));
 }
 
 } // namespace
 
-std::optional<std::array<std::uint8_t, 4>> parseEndpoints(std::string_view text)
-{
+std::optional<std::array<std::uint8_t, 4>> parseEndpoints(std::string_view text) {
     std::array<std::uint8_t, 4> endpoints{};
     for (std::size_t channel = 0; channel < endpoints.size(); ++channel) {
         const std::size_t comma = text.find(',');
@@ -54,8 +52,7 @@ std::optional<std::array<std::uint8_t, 4>> parseEndpoints(std::string_view text)
     return endpoints;
 }
 
-std::optional<Target> parseTarget(const char* backend, const char* endpoints)
-{
+std::optional<Target> parseTarget(const char* backend, const char* endpoints) {
     const std::string_view value = backend ? backend : "";
     if (value == "sim")
         return SimTarget{wire::defaultSocketPath()};
@@ -89,8 +86,7 @@ std::optional<Target> parseTarget(const char* backend, const char* endpoints)
     return usb;
 }
 
-std::optional<Target> targetFromEnvironment()
-{
+std::optional<Target> targetFromEnvironment() {
     return parseTarget(std::getenv("EASYUSB23XX"), std::getenv("EASYUSB23XX_EP"));
 }
 

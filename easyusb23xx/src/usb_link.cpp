@@ -9,16 +9,14 @@ namespace easyusb23xx {
 namespace {
 
 // libusb takes 0 as "wait for ever"; a call must never do that.
-unsigned int libusbTimeout(Clock::time_point deadline)
-{
+unsigned int libusbTimeout(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<unsigned int>(std::clamp<long long>(left, 1, 24 * 3600 * 1000));
 }
 
 } // namespace
 
-std::unique_ptr<UsbLink> UsbLink::open(const UsbTarget& target)
-{
+std::unique_ptr<UsbLink> UsbLink::open(const UsbTarget& target) {
     std::unique_ptr<UsbLink> link(new UsbLink);
     if (libusb_init(&link->context_) != LIBUSB_SUCCESS) {
         link->context_ = nullptr;
@@ -60,8 +58,7 @@ std::unique_ptr<UsbLink> UsbLink::open(const UsbTarget& target)
     return link;
 }
 
-UsbLink::~UsbLink()
-{
+UsbLink::~UsbLink() {
     if (handle_) {
         if (interface_ >= 0)
             libusb_release_interface(handle_, interface_);
@@ -71,8 +68,7 @@ UsbLink::~UsbLink()
         libusb_exit(context_);
 }
 
-void UsbLink::noteError(int error)
-{
+void UsbLink::noteError(int error) {
     // A stalled endpoint is cleared and kept; a gone or failing device is opened afresh next time.
     switch (error) {
     case LIBUSB_ERROR_TIMEOUT:
@@ -86,8 +82,7 @@ void UsbLink::noteError(int error)
 }
 
 int UsbLink::transfer(const Endpoint& endpoint, std::uint8_t* data, int length, int& transferred,
-                      Clock::time_point deadline)
-{
+                      Clock::time_point deadline) {
     transferred = 0;
     const unsigned int timeout = libusbTimeout(deadline);
     const int result =
@@ -101,8 +96,7 @@ int UsbLink::transfer(const Endpoint& endpoint, std::uint8_t* data, int length, 
     return result;
 }
 
-int UsbLink::write(int channel, const std::uint8_t* bytes, int count, Clock::time_point deadline)
-{
+int UsbLink::write(int channel, const std::uint8_t* bytes, int count, Clock::time_point deadline) {
     const Endpoint& endpoint = endpoints_[static_cast<std::size_t>(channel)];
     if (broken_ || !endpoint.present || (endpoint.address & LIBUSB_ENDPOINT_IN) != 0 || count <= 0)
         return 0;
@@ -113,8 +107,7 @@ int UsbLink::write(int channel, const std::uint8_t* bytes, int count, Clock::tim
     return transferred;
 }
 
-int UsbLink::read(int channel, std::uint8_t* buffer, int max, Clock::time_point deadline)
-{
+int UsbLink::read(int channel, std::uint8_t* buffer, int max, Clock::time_point deadline) {
     const Endpoint& endpoint = endpoints_[static_cast<std::size_t>(channel)];
     if (broken_ || !endpoint.present || (endpoint.address & LIBUSB_ENDPOINT_IN) == 0 || max <= 0)
         return -1;
@@ -123,7 +116,8 @@ int UsbLink::read(int channel, std::uint8_t* buffer, int max, Clock::time_point 
     const int packets = (max + endpoint.maxPacket - 1) / endpoint.maxPacket;
     std::vector<std::uint8_t> packet(static_cast<std::size_t>(packets * endpoint.maxPacket));
     int transferred = 0;
-    const int result = transfer(endpoint, packet.data(), static_cast<int>(packet.size()), transferred, deadline);
+    const int result =
+        transfer(endpoint, packet.data(), static_cast<int>(packet.size()), transferred, deadline);
     if (transferred <= 0 && result != LIBUSB_SUCCESS)
         return -1;
     const int taken = std::min(transferred, max);

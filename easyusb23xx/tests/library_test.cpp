@@ -1,5 +1,6 @@
 #include "easyusb23xx.h"
 #include "easyusb23xx_wire.h"
+#include "suite/testing/temp_dir.h"
 
 #include <chrono>
 #include <cstring>
@@ -7,9 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "suite/testing/temp_dir.h"
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -28,8 +26,7 @@ public:
     explicit ScriptedPeer(std::string path) : path_(std::move(path)) { listen(); }
     ~ScriptedPeer() { shutDown(); }
 
-    void listen()
-    {
+    void listen() {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -39,8 +36,7 @@ public:
     }
 
     // Closes everything, as a simulator that exits does.
-    void shutDown()
-    {
+    void shutDown() {
         if (client_ >= 0)
             ::close(client_);
         if (listener_ >= 0)
@@ -49,8 +45,7 @@ public:
         ::unlink(path_.c_str());
     }
 
-    bool accept(milliseconds wait = milliseconds{2000})
-    {
+    bool accept(milliseconds wait = milliseconds{2000}) {
         pollfd entry{listener_, POLLIN, 0};
         if (::poll(&entry, 1, static_cast<int>(wait.count())) != 1)
             return false;
@@ -62,8 +57,7 @@ public:
     }
 
     // The next packet the library sent, or nothing when none arrives in time.
-    std::optional<easyusb23xx::wire::Packet> receive(milliseconds wait = milliseconds{2000})
-    {
+    std::optional<easyusb23xx::wire::Packet> receive(milliseconds wait = milliseconds{2000}) {
         const auto deadline = Clock::now() + wait;
         for (;;) {
             if (auto packet = reader_.next())
@@ -81,10 +75,10 @@ public:
     }
 
     // False when the library has hung up.
-    bool send(std::uint8_t channel, const Bytes& payload)
-    {
+    bool send(std::uint8_t channel, const Bytes& payload) {
         const auto packet = easyusb23xx::wire::encodePacket(channel, payload);
-        return ::send(client_, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
+        return ::send(client_, packet.data(), packet.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(packet.size());
     }
 
 private:
@@ -101,8 +95,7 @@ protected:
     suite::testing::ScopedEnv env{"EASYUSB23XX", "sim:" + path};
 };
 
-TEST_F(SimBackend, CarriesEachChannelsTransfersAsPackets)
-{
+TEST_F(SimBackend, CarriesEachChannelsTransfersAsPackets) {
     ScriptedPeer peer(path);
     const std::uint8_t command = 0x11;
     ASSERT_EQ(WriteData23xx(1, &command, 1, 2000), 1);
@@ -138,8 +131,7 @@ TEST_F(SimBackend, CarriesEachChannelsTransfersAsPackets)
     EXPECT_EQ(packet->payload, block);
 }
 
-TEST_F(SimBackend, CallsOutsideTheChannelRolesFailWithoutTraffic)
-{
+TEST_F(SimBackend, CallsOutsideTheChannelRolesFailWithoutTraffic) {
     ScriptedPeer peer(path);
     const std::uint8_t byte = 0x11;
     std::uint8_t buffer[8];
@@ -156,8 +148,7 @@ TEST_F(SimBackend, CallsOutsideTheChannelRolesFailWithoutTraffic)
     EXPECT_FALSE(peer.accept(milliseconds{100})) << "no connection for calls that cannot be made";
 }
 
-TEST_F(SimBackend, NoSimulatorFailsWithoutWaiting)
-{
+TEST_F(SimBackend, NoSimulatorFailsWithoutWaiting) {
     const std::uint8_t command = 0x11;
     std::uint8_t buffer[256];
     const auto start = Clock::now();
@@ -167,8 +158,7 @@ TEST_F(SimBackend, NoSimulatorFailsWithoutWaiting)
     EXPECT_LT(Clock::now() - start, milliseconds{2000});
 }
 
-TEST_F(SimBackend, SilentSimulatorReadFailsWhenTheTimeOutHasPassed)
-{
+TEST_F(SimBackend, SilentSimulatorReadFailsWhenTheTimeOutHasPassed) {
     ScriptedPeer peer(path);
     const std::uint8_t command = 0x11;
     ASSERT_EQ(WriteData23xx(1, &command, 1, 2000), 1);
@@ -184,8 +174,7 @@ TEST_F(SimBackend, SilentSimulatorReadFailsWhenTheTimeOutHasPassed)
     }
 }
 
-TEST_F(SimBackend, LateReplyIsNotTakenForTheNextOne)
-{
+TEST_F(SimBackend, LateReplyIsNotTakenForTheNextOne) {
     ScriptedPeer peer(path);
     const std::uint8_t command = 0x11;
     ASSERT_EQ(WriteData23xx(1, &command, 1, 1000), 1);
@@ -204,8 +193,7 @@ TEST_F(SimBackend, LateReplyIsNotTakenForTheNextOne)
     EXPECT_EQ(buffer[0], 0x55);
 }
 
-TEST_F(SimBackend, RestartedSimulatorIsFoundOnTheNextCall)
-{
+TEST_F(SimBackend, RestartedSimulatorIsFoundOnTheNextCall) {
     const std::uint8_t command = 0x11;
     {
         ScriptedPeer peer(path);
@@ -224,8 +212,7 @@ TEST_F(SimBackend, RestartedSimulatorIsFoundOnTheNextCall)
     EXPECT_EQ(packet->payload, Bytes{0x11});
 }
 
-TEST_F(SimBackend, SimulatorThatRestartsBetweenCallsIsReconnectedWithoutAFailure)
-{
+TEST_F(SimBackend, SimulatorThatRestartsBetweenCallsIsReconnectedWithoutAFailure) {
     const std::uint8_t command = 0x11;
     ScriptedPeer peer(path);
     ASSERT_EQ(WriteData23xx(1, &command, 1, 1000), 1);
@@ -237,8 +224,7 @@ TEST_F(SimBackend, SimulatorThatRestartsBetweenCallsIsReconnectedWithoutAFailure
     EXPECT_TRUE(peer.receive());
 }
 
-TEST(UsbBackend, NoGaugePresentFailsEveryCallWithinItsTimeOut)
-{
+TEST(UsbBackend, NoGaugePresentFailsEveryCallWithinItsTimeOut) {
     for (const char* value : {"usb:ffff:fffe", "usb", ""}) {
         SCOPED_TRACE(value);
         suite::testing::ScopedEnv env("EASYUSB23XX", value);
@@ -253,8 +239,7 @@ TEST(UsbBackend, NoGaugePresentFailsEveryCallWithinItsTimeOut)
     }
 }
 
-TEST(UsbBackend, MalformedSettingsFailLikeNoDevice)
-{
+TEST(UsbBackend, MalformedSettingsFailLikeNoDevice) {
     const std::pair<const char*, const char*> settings[] = {
         {"usb:nothex:1", ""}, {"usb:1:2", "in1,in1,in2,out2"}, {"serial:COM1", ""}, {"sim:", ""}};
     for (const auto& [backend, endpoints] : settings) {

@@ -1,14 +1,12 @@
+#include "suite/testing/temp_dir.h"
 #include "target.h"
 
 #include <gtest/gtest.h>
 
-#include "suite/testing/temp_dir.h"
-
 namespace easyusb23xx {
 namespace {
 
-TEST(Target, BackendVariable)
-{
+TEST(Target, BackendVariable) {
     suite::testing::ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
     const UsbTarget usbDefault{defaultVendor, defaultProduct, defaultEndpoints};
     struct Case {
@@ -37,16 +35,15 @@ TEST(Target, BackendVariable)
     }
 }
 
-TEST(Target, SimulatorPathWithoutRuntimeFolderIsPerUser)
-{
+TEST(Target, SimulatorPathWithoutRuntimeFolderIsPerUser) {
     suite::testing::ScopedEnv runtime("XDG_RUNTIME_DIR", "");
     const auto target = parseTarget("sim", nullptr);
     ASSERT_TRUE(target);
-    EXPECT_EQ(std::get<SimTarget>(*target).socketPath, "/tmp/gaugesim-" + std::to_string(::getuid()) + ".sock");
+    EXPECT_EQ(std::get<SimTarget>(*target).socketPath,
+              "/tmp/gaugesim-" + std::to_string(::getuid()) + ".sock");
 }
 
-TEST(Target, EndpointList)
-{
+TEST(Target, EndpointList) {
     using Endpoints = std::array<std::uint8_t, 4>;
     struct Case {
         const char* text;

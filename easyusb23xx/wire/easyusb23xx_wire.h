@@ -32,8 +32,7 @@ struct Packet {
     std::vector<std::uint8_t> payload;
 };
 
-inline std::vector<std::uint8_t> encodePacket(std::uint8_t channel, std::span<const std::uint8_t> payload)
-{
+inline std::vector<std::uint8_t> encodePacket(std::uint8_t channel, std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> out;
     out.reserve(headerSize + payload.size());
     out.push_back(channel);
@@ -47,10 +46,11 @@ inline std::vector<std::uint8_t> encodePacket(std::uint8_t channel, std::span<co
 // into the failed state for good: the peer is out of step and the connection has to be dropped.
 class PacketReader {
 public:
-    void feed(std::span<const std::uint8_t> bytes) { buffer_.insert(buffer_.end(), bytes.begin(), bytes.end()); }
+    void feed(std::span<const std::uint8_t> bytes) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    }
 
-    std::optional<Packet> next()
-    {
+    std::optional<Packet> next() {
         if (failed_ || buffer_.size() < headerSize)
             return std::nullopt;
         const std::size_t length = buffer_[1] | (std::size_t{buffer_[2]} << 8);
@@ -76,8 +76,7 @@ private:
 
 // The simulator's socket when neither side is told otherwise: $XDG_RUNTIME_DIR/gaugesim.sock, or
 // /tmp/gaugesim-<uid>.sock when the session has no runtime folder.
-inline std::string defaultSocketPath()
-{
+inline std::string defaultSocketPath() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return std::string(runtime) + "/gaugesim.sock";
     return "/tmp/gaugesim-" + std::to_string(::getuid()) + ".sock";

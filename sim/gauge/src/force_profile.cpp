@@ -10,8 +10,7 @@ namespace {
 
 // Small, repeatable jitter in [-1, 1] that changes every 20 ms, so readings look alive but tests that
 // fix the time see the same values.
-double jitter(double seconds)
-{
+double jitter(double seconds) {
     auto step = static_cast<std::uint64_t>(std::llround(std::floor(seconds * 50.0)));
     step ^= step >> 33;
     step *= 0xff51afd7ed558ccdULL;
@@ -19,8 +18,7 @@ double jitter(double seconds)
     return static_cast<double>(step % 2001) / 1000.0 - 1.0;
 }
 
-std::string_view trim(std::string_view text)
-{
+std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos)
         return {};
@@ -28,8 +26,7 @@ std::string_view trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-std::optional<double> parseNumber(std::string_view text)
-{
+std::optional<double> parseNumber(std::string_view text) {
     text = trim(text);
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -40,13 +37,20 @@ std::optional<double> parseNumber(std::string_view text)
 
 } // namespace
 
-ForceProfile ForceProfile::tensile(double amplitude, double period) { return {Kind::Tensile, amplitude, period}; }
-ForceProfile ForceProfile::sine(double amplitude, double period) { return {Kind::Sine, amplitude, period}; }
-ForceProfile ForceProfile::ramp(double amplitude, double period) { return {Kind::Ramp, amplitude, period}; }
-ForceProfile ForceProfile::hold(double level) { return {Kind::Hold, level, 1.0}; }
+ForceProfile ForceProfile::tensile(double amplitude, double period) {
+    return {Kind::Tensile, amplitude, period};
+}
+ForceProfile ForceProfile::sine(double amplitude, double period) {
+    return {Kind::Sine, amplitude, period};
+}
+ForceProfile ForceProfile::ramp(double amplitude, double period) {
+    return {Kind::Ramp, amplitude, period};
+}
+ForceProfile ForceProfile::hold(double level) {
+    return {Kind::Hold, level, 1.0};
+}
 
-std::optional<ForceProfile> ForceProfile::fromTable(std::string_view text, std::string* error)
-{
+std::optional<ForceProfile> ForceProfile::fromTable(std::string_view text, std::string* error) {
     ForceProfile profile(Kind::Table, 0, 0);
     int lineNumber = 0;
     while (!text.empty()) {
@@ -67,10 +71,12 @@ std::optional<ForceProfile> ForceProfile::fromTable(std::string_view text, std::
             seconds = parseNumber(line.substr(0, comma));
             force = parseNumber(line.substr(comma + 1));
         }
-        const bool ascending = profile.points_.empty() || (seconds && *seconds > profile.points_.back().first);
+        const bool ascending =
+            profile.points_.empty() || (seconds && *seconds > profile.points_.back().first);
         if (!seconds || !force || !ascending) {
             if (error)
-                *error = "line " + std::to_string(lineNumber) + ": expected seconds,newtons with rising seconds";
+                *error =
+                    "line " + std::to_string(lineNumber) + ": expected seconds,newtons with rising seconds";
             return std::nullopt;
         }
         profile.points_.emplace_back(*seconds, *force);
@@ -84,8 +90,7 @@ std::optional<ForceProfile> ForceProfile::fromTable(std::string_view text, std::
     return profile;
 }
 
-double ForceProfile::at(double seconds) const
-{
+double ForceProfile::at(double seconds) const {
     switch (kind_) {
     case Kind::Tensile:
         return tensileAt(seconds);
@@ -101,8 +106,7 @@ double ForceProfile::at(double seconds) const
     return 0;
 }
 
-double ForceProfile::tensileAt(double seconds) const
-{
+double ForceProfile::tensileAt(double seconds) const {
     const double x = std::fmod(seconds, period_) / period_;
     constexpr double loadStart = 0.10;
     constexpr double breakAt = 0.80;
@@ -119,8 +123,7 @@ double ForceProfile::tensileAt(double seconds) const
     return amplitude_ * 0.96 * (1.0 - u) + noise;
 }
 
-double ForceProfile::tableAt(double seconds) const
-{
+double ForceProfile::tableAt(double seconds) const {
     const double t = std::fmod(seconds, period_);
     const auto next = std::upper_bound(points_.begin(), points_.end(), t,
                                        [](double value, const auto& point) { return value < point.first; });

@@ -26,7 +26,8 @@ public:
 
 private:
     enum class Kind { Tensile, Sine, Ramp, Hold, Table };
-    ForceProfile(Kind kind, double amplitude, double period) : kind_(kind), amplitude_(amplitude), period_(period) {}
+    ForceProfile(Kind kind, double amplitude, double period)
+        : kind_(kind), amplitude_(amplitude), period_(period) {}
 
     double tensileAt(double seconds) const;
     double tableAt(double seconds) const;

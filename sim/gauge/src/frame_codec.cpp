@@ -7,13 +7,15 @@
 
 namespace gaugesim {
 
-double Numeric::value() const { return digits / std::pow(10.0, decimals); }
+double Numeric::value() const {
+    return digits / std::pow(10.0, decimals);
+}
 
-std::optional<Numeric> numericFromText(std::string_view text)
-{
+std::optional<Numeric> numericFromText(std::string_view text) {
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
     if (whole.empty() && fraction.empty())
         return std::nullopt;
     if (point != std::string_view::npos && fraction.empty())
@@ -33,17 +35,16 @@ std::optional<Numeric> numericFromText(std::string_view text)
     return Numeric{static_cast<std::uint32_t>(digits), static_cast<int>(fraction.size())};
 }
 
-Field encodeNumeric(Numeric number)
-{
+Field encodeNumeric(Numeric number) {
     Field field{};
     for (int i = 0; i < 5; ++i)
-        field[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x30 | ((number.digits >> (4 * (4 - i))) & 0xF));
+        field[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(0x30 | ((number.digits >> (4 * (4 - i))) & 0xF));
     field[5] = static_cast<std::uint8_t>(0x30 | (number.decimals & 0xF));
     return field;
 }
 
-Numeric decodeNumeric(std::span<const std::uint8_t, 6> field)
-{
+Numeric decodeNumeric(std::span<const std::uint8_t, 6> field) {
     Numeric number;
     for (int i = 0; i < 5; ++i)
         number.digits = (number.digits << 4) | (field[static_cast<std::size_t>(i)] & 0xF);
@@ -51,25 +52,23 @@ Numeric decodeNumeric(std::span<const std::uint8_t, 6> field)
     return number;
 }
 
-Field encodeLive(double value, int decimals)
-{
+Field encodeLive(double value, int decimals) {
     const double scaled = std::round(std::fabs(value) * std::pow(10.0, decimals));
     const auto digits = static_cast<std::uint32_t>(std::min<double>(scaled, maxDigits));
     Field field{};
     field[0] = value < 0 && digits > 0 ? negativeSign : positiveSign;
     for (int i = 0; i < 5; ++i)
-        field[static_cast<std::size_t>(i + 1)] = static_cast<std::uint8_t>(0x30 | ((digits >> (4 * (4 - i))) & 0xF));
+        field[static_cast<std::size_t>(i + 1)] =
+            static_cast<std::uint8_t>(0x30 | ((digits >> (4 * (4 - i))) & 0xF));
     return field;
 }
 
-int decimalsOf(std::uint8_t decimalsByte)
-{
+int decimalsOf(std::uint8_t decimalsByte) {
     const int nibble = decimalsByte & 0xF;
     return nibble <= 9 ? nibble : 0;
 }
 
-std::optional<UnitBytes> unitFromText(std::string_view text)
-{
+std::optional<UnitBytes> unitFromText(std::string_view text) {
     std::string upper(text);
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -78,8 +77,8 @@ std::optional<UnitBytes> unitFromText(std::string_view text)
         UnitBytes bytes;
     };
     static constexpr Entry table[] = {
-        {"N", {0x30, 0x30}},   {"KGF", {0x30, 0x31}}, {"LBF", {0x30, 0x32}},  {"OZF", {0x30, 0x33}},
-        {"KN", {0x31, 0x30}},  {"T", {0x31, 0x31}},   {"KLBF", {0x31, 0x32}}, {"KOZF", {0x31, 0x33}},
+        {"N", {0x30, 0x30}},  {"KGF", {0x30, 0x31}}, {"LBF", {0x30, 0x32}},  {"OZF", {0x30, 0x33}},
+        {"KN", {0x31, 0x30}}, {"T", {0x31, 0x31}},   {"KLBF", {0x31, 0x32}}, {"KOZF", {0x31, 0x33}},
     };
     for (const auto& entry : table) {
         if (upper == entry.text)
@@ -88,8 +87,7 @@ std::optional<UnitBytes> unitFromText(std::string_view text)
     return std::nullopt;
 }
 
-double newtonsPerUnit(UnitBytes unit)
-{
+double newtonsPerUnit(UnitBytes unit) {
     double perUnit = 1.0;
     switch (unit.code) {
     case 0x31:

@@ -6,19 +6,18 @@
 namespace gaugesim {
 namespace {
 
-void put(ParameterBlock& block, std::size_t offset, const Field& field)
-{
+void put(ParameterBlock& block, std::size_t offset, const Field& field) {
     std::copy(field.begin(), field.end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 } // namespace
 
-ParameterBlock parameterBlock(const GaugeSettings& settings)
-{
+ParameterBlock parameterBlock(const GaugeSettings& settings) {
     ParameterBlock block{};
     std::copy(frameHeader.begin(), frameHeader.end(), block.begin());
     for (std::size_t i = 0; i < 3; ++i)
-        block[at::model + i] = i < settings.model.size() ? static_cast<std::uint8_t>(settings.model[i]) : 0x20;
+        block[at::model + i] =
+            i < settings.model.size() ? static_cast<std::uint8_t>(settings.model[i]) : 0x20;
     block[at::unitPrefix] = settings.unit.prefix;
     block[at::unitCode] = settings.unit.code;
     block[at::decimals] = static_cast<std::uint8_t>(0x30 + settings.decimals);
@@ -41,14 +40,13 @@ ParameterBlock parameterBlock(const GaugeSettings& settings)
 }
 
 Gauge::Gauge(const GaugeSettings& settings, ForceProfile profile, bool negative)
-    : block_(parameterBlock(settings)), profile_(std::move(profile)), direction_(negative ? -1.0 : 1.0)
-{
+    : block_(parameterBlock(settings)), profile_(std::move(profile)), direction_(negative ? -1.0 : 1.0) {}
+
+double Gauge::force(double t) const {
+    return direction_ * profile_.at(t) - zeroOffset_;
 }
 
-double Gauge::force(double t) const { return direction_ * profile_.at(t) - zeroOffset_; }
-
-void Gauge::trackPeak(double t)
-{
+void Gauge::trackPeak(double t) {
     // The gauge samples far faster than anyone polls it, so the peak also catches what happened between
     // two frames. A long gap is looked at no finer than 20000 steps.
     constexpr double step = 0.005;
@@ -63,8 +61,7 @@ void Gauge::trackPeak(double t)
     trackedUntil_ = std::max(trackedUntil_, t);
 }
 
-Frame Gauge::statusFrame(double t)
-{
+Frame Gauge::statusFrame(double t) {
     trackPeak(t);
     Frame frame{};
     std::copy(block_.begin(), block_.end(), frame.begin());
@@ -80,15 +77,13 @@ Frame Gauge::statusFrame(double t)
     return frame;
 }
 
-void Gauge::zero(double t)
-{
+void Gauge::zero(double t) {
     zeroOffset_ = direction_ * profile_.at(t);
     peak_ = 0;
     trackedUntil_ = t;
 }
 
-bool Gauge::applyParameterBlock(std::span<const std::uint8_t> block)
-{
+bool Gauge::applyParameterBlock(std::span<const std::uint8_t> block) {
     if (block.size() != blockSize || !std::equal(frameHeader.begin(), frameHeader.end(), block.begin()))
         return false;
     std::copy(block.begin(), block.end(), block_.begin());

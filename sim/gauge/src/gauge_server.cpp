@@ -26,8 +26,7 @@ constexpr std::uint8_t ackRefused = 0x15;
 constexpr std::size_t shortFrameLength = 64;
 constexpr std::chrono::milliseconds slowDelay{3000};
 
-bool fillAddress(const std::string& path, sockaddr_un& address)
-{
+bool fillAddress(const std::string& path, sockaddr_un& address) {
     address = {};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(address.sun_path))
@@ -36,33 +35,33 @@ bool fillAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-bool someoneAnswers(const sockaddr_un& address)
-{
+bool someoneAnswers(const sockaddr_un& address) {
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const bool answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     ::close(probe);
     return answered;
 }
 
-void signalEvent(int fd)
-{
+void signalEvent(int fd) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(fd, &one, sizeof(one));
 }
 
-bool takeEvent(int fd)
-{
+bool takeEvent(int fd) {
     std::uint64_t count = 0;
     return ::read(fd, &count, sizeof(count)) == sizeof(count);
 }
 
 } // namespace
 
-std::optional<Fault> faultFromName(std::string_view name)
-{
+std::optional<Fault> faultFromName(std::string_view name) {
     static constexpr std::pair<std::string_view, Fault> names[] = {
-        {"wrong-header", Fault::WrongHeader}, {"zero-frame", Fault::ZeroFrame}, {"short-frame", Fault::ShortFrame},
-        {"no-answer", Fault::NoAnswer},       {"bad-ack", Fault::BadAck},       {"no-ack", Fault::NoAck},
+        {"wrong-header", Fault::WrongHeader},
+        {"zero-frame", Fault::ZeroFrame},
+        {"short-frame", Fault::ShortFrame},
+        {"no-answer", Fault::NoAnswer},
+        {"bad-ack", Fault::BadAck},
+        {"no-ack", Fault::NoAck},
         {"slow", Fault::Slow},
     };
     for (const auto& [text, fault] : names) {
@@ -74,14 +73,13 @@ std::optional<Fault> faultFromName(std::string_view name)
 
 GaugeServer::GaugeServer(Gauge gauge, ServerOptions options)
     : gauge_(std::move(gauge)), options_(std::move(options)), started_(Clock::now()),
-      stopEvent_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), wakeEvent_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
+      stopEvent_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      wakeEvent_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (has(Fault::Slow) && options_.replyDelay.count() == 0)
         options_.replyDelay = slowDelay;
 }
 
-GaugeServer::~GaugeServer()
-{
+GaugeServer::~GaugeServer() {
     for (const auto& [fd, client] : clients_)
         ::close(fd);
     if (listener_ >= 0)
@@ -92,8 +90,7 @@ GaugeServer::~GaugeServer()
     ::close(wakeEvent_);
 }
 
-bool GaugeServer::listen(std::string* error)
-{
+bool GaugeServer::listen(std::string* error) {
     const auto fail = [error](std::string text) {
         if (error)
             *error = std::move(text);
@@ -102,7 +99,7 @@ bool GaugeServer::listen(std::string* error)
     sockaddr_un address;
     if (!fillAddress(options_.socketPath, address))
         return fail("socket path is empty or too long: " + options_.socketPath);
-    struct stat existing{};
+    struct stat existing {};
     if (::lstat(options_.socketPath.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode))
             return fail(options_.socketPath + " exists and is not a socket");
@@ -120,16 +117,18 @@ bool GaugeServer::listen(std::string* error)
     return true;
 }
 
-void GaugeServer::stop() { signalEvent(stopEvent_); }
-void GaugeServer::wake() { signalEvent(wakeEvent_); }
+void GaugeServer::stop() {
+    signalEvent(stopEvent_);
+}
+void GaugeServer::wake() {
+    signalEvent(wakeEvent_);
+}
 
-double GaugeServer::seconds(Clock::time_point when) const
-{
+double GaugeServer::seconds(Clock::time_point when) const {
     return std::chrono::duration<double>(when - started_).count();
 }
 
-int GaugeServer::pollTimeout() const
-{
+int GaugeServer::pollTimeout() const {
     std::optional<Clock::time_point> next;
     if (!replies_.empty())
         next = replies_.front().due;
@@ -141,8 +140,7 @@ int GaugeServer::pollTimeout() const
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
-void GaugeServer::run()
-{
+void GaugeServer::run() {
     for (;;) {
         std::vector<pollfd> fds{{stopEvent_, POLLIN, 0}, {wakeEvent_, POLLIN, 0}, {listener_, POLLIN, 0}};
         for (const auto& [fd, client] : clients_)
@@ -171,8 +169,7 @@ void GaugeServer::run()
     }
 }
 
-void GaugeServer::accept()
-{
+void GaugeServer::accept() {
     for (;;) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
@@ -181,8 +178,7 @@ void GaugeServer::accept()
     }
 }
 
-bool GaugeServer::serve(Client& client)
-{
+bool GaugeServer::serve(Client& client) {
     std::uint8_t chunk[4096];
     const ssize_t n = ::recv(client.fd, chunk, sizeof(chunk), 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -195,8 +191,7 @@ bool GaugeServer::serve(Client& client)
     return !client.reader.failed();
 }
 
-void GaugeServer::handle(Client& client, const wire::Packet& packet)
-{
+void GaugeServer::handle(Client& client, const wire::Packet& packet) {
     // A switched-off gauge hears nothing.
     if (gauge_.isOff() || packet.payload.empty())
         return;
@@ -235,8 +230,7 @@ void GaugeServer::handle(Client& client, const wire::Packet& packet)
     }
 }
 
-void GaugeServer::answerWithFrame(int fd)
-{
+void GaugeServer::answerWithFrame(int fd) {
     if (has(Fault::NoAnswer))
         return;
     const Frame frame = gauge_.statusFrame(seconds(Clock::now()));
@@ -250,29 +244,27 @@ void GaugeServer::answerWithFrame(int fd)
     send(fd, wire::frameChannel, std::move(bytes));
 }
 
-void GaugeServer::send(int fd, std::uint8_t channel, std::vector<std::uint8_t> payload)
-{
+void GaugeServer::send(int fd, std::uint8_t channel, std::vector<std::uint8_t> payload) {
     Reply reply{Clock::now() + options_.replyDelay, fd, wire::encodePacket(channel, payload)};
     const auto position = std::upper_bound(replies_.begin(), replies_.end(), reply.due,
                                            [](auto due, const Reply& other) { return due < other.due; });
     replies_.insert(position, std::move(reply));
 }
 
-void GaugeServer::flushDue()
-{
+void GaugeServer::flushDue() {
     const auto now = Clock::now();
     while (!replies_.empty() && replies_.front().due <= now) {
         Reply reply = std::move(replies_.front());
         replies_.erase(replies_.begin());
-        const ssize_t n = ::send(reply.fd, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(reply.fd, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         // A program that stopped reading long ago (or left) is let go.
         if (n != static_cast<ssize_t>(reply.bytes.size()))
             drop(reply.fd);
     }
 }
 
-void GaugeServer::drop(int fd)
-{
+void GaugeServer::drop(int fd) {
     if (clients_.erase(fd) == 0)
         return;
     ::close(fd);

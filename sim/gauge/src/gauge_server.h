@@ -1,5 +1,6 @@
 #pragma once
 
+#include "easyusb23xx_wire.h"
 #include "gauge.h"
 
 #include <chrono>
@@ -9,8 +10,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "easyusb23xx_wire.h"
 
 namespace gaugesim {
 

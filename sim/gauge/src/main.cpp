@@ -11,12 +11,15 @@ namespace {
 // The one server of this process, for the signal handlers.
 gaugesim::GaugeServer* running = nullptr;
 
-void onStopSignal(int) { running->stop(); }
-void onWakeSignal(int) { running->wake(); }
+void onStopSignal(int) {
+    running->stop();
+}
+void onWakeSignal(int) {
+    running->wake();
+}
 
-void install(int signalNumber, void (*handler)(int))
-{
-    struct sigaction action{};
+void install(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(signalNumber, &action, nullptr);
@@ -24,8 +27,7 @@ void install(int signalNumber, void (*handler)(int))
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const auto parsed = gaugesim::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.help) {
         std::cout << gaugesim::usage();
@@ -36,7 +38,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto& options = *parsed.options;
-    gaugesim::GaugeServer server(gaugesim::Gauge(options.settings, options.profile, options.negative), options.server);
+    gaugesim::GaugeServer server(gaugesim::Gauge(options.settings, options.profile, options.negative),
+                                 options.server);
     std::string error;
     if (!server.listen(&error)) {
         std::cerr << "gaugesim: " << error << '\n';

@@ -13,8 +13,7 @@ namespace gaugesim {
 namespace {
 
 template <typename T>
-std::optional<T> parseNumber(const std::string& text)
-{
+std::optional<T> parseNumber(const std::string& text) {
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())
@@ -22,8 +21,7 @@ std::optional<T> parseNumber(const std::string& text)
     return value;
 }
 
-std::optional<std::uint8_t> parseHexByte(const std::string& text)
-{
+std::optional<std::uint8_t> parseHexByte(const std::string& text) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     if (text.empty() || text.size() > 2 || error != std::errc{} || end != text.data() + text.size())
@@ -33,8 +31,7 @@ std::optional<std::uint8_t> parseHexByte(const std::string& text)
 
 } // namespace
 
-std::string usage()
-{
+std::string usage() {
     return R"(Usage: gaugesim [OPTION]...
 Plays a force gauge for the gauge's USB transfer library (EASYUSB23XX=sim:PATH).
 
@@ -76,8 +73,7 @@ SIGUSR1 switches a switched-off gauge on again; SIGTERM and SIGINT stop the simu
 )";
 }
 
-ParsedOptions parseOptions(const std::vector<std::string>& arguments)
-{
+ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions result;
     SimulatorOptions options;
     options.server.socketPath = easyusb23xx::wire::defaultSocketPath();
@@ -96,8 +92,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments)
     };
     using Setter = std::function<bool(const std::string&)>;
     const std::map<std::string, Setter, std::less<>> valued{
-        {"--socket", [&](const std::string& v) { options.server.socketPath = v; return !v.empty(); }},
-        {"--model", [&](const std::string& v) { options.settings.model = v; return v.size() == 3; }},
+        {"--socket",
+         [&](const std::string& v) {
+             options.server.socketPath = v;
+             return !v.empty();
+         }},
+        {"--model",
+         [&](const std::string& v) {
+             options.settings.model = v;
+             return v.size() == 3;
+         }},
         {"--sensor",
          [&](const std::string& v) {
              const auto n = parseNumber<std::uint32_t>(v);

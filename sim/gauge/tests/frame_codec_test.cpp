@@ -5,8 +5,7 @@
 namespace gaugesim {
 namespace {
 
-TEST(FrameCodec, NumericFieldsKeepTheDecimalsTheyAreGivenWith)
-{
+TEST(FrameCodec, NumericFieldsKeepTheDecimalsTheyAreGivenWith) {
     struct Case {
         const char* text;
         Field bytes;
@@ -30,23 +29,21 @@ TEST(FrameCodec, NumericFieldsKeepTheDecimalsTheyAreGivenWith)
     }
 }
 
-TEST(FrameCodec, NumbersAFieldCannotHoldAreRefused)
-{
-    for (const char* text : {"", ".", "-1", "1048576", "104857.6", "1.0000000001", "1,5", "1.", "1e3", " 1", "abc"}) {
+TEST(FrameCodec, NumbersAFieldCannotHoldAreRefused) {
+    for (const char* text :
+         {"", ".", "-1", "1048576", "104857.6", "1.0000000001", "1,5", "1.", "1e3", " 1", "abc"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(numericFromText(text));
     }
 }
 
-TEST(FrameCodec, DecimalsNibbleAboveNineMeansNone)
-{
+TEST(FrameCodec, DecimalsNibbleAboveNineMeansNone) {
     EXPECT_EQ(decodeNumeric(Field{0x30, 0x30, 0x34, 0x3E, 0x32, 0x3B}), (Numeric{1250, 0}));
     EXPECT_EQ(decimalsOf(0x32), 2);
     EXPECT_EQ(decimalsOf(0x3C), 0);
 }
 
-TEST(FrameCodec, LiveFieldsCarryTheSignByteAndFiveDigits)
-{
+TEST(FrameCodec, LiveFieldsCarryTheSignByteAndFiveDigits) {
     EXPECT_EQ(encodeLive(-12.5, 2), (Field{0x2B, 0x30, 0x30, 0x34, 0x3E, 0x32}));
     EXPECT_EQ(encodeLive(12.5, 2), (Field{0x2D, 0x30, 0x30, 0x34, 0x3E, 0x32}));
     EXPECT_EQ(encodeLive(-0.001, 2), (Field{0x2D, 0x30, 0x30, 0x30, 0x30, 0x30})) << "no negative zero";
@@ -54,16 +51,16 @@ TEST(FrameCodec, LiveFieldsCarryTheSignByteAndFiveDigits)
     EXPECT_EQ(encodeLive(7.0, 0), (Field{0x2D, 0x30, 0x30, 0x30, 0x30, 0x37}));
 }
 
-TEST(FrameCodec, UnitTextsAndTheirSizes)
-{
+TEST(FrameCodec, UnitTextsAndTheirSizes) {
     struct Case {
         const char* text;
         UnitBytes bytes;
         double newtons;
     };
     const Case cases[] = {
-        {"N", {0x30, 0x30}, 1.0},         {"kgf", {0x30, 0x31}, 9.80665},       {"Lbf", {0x30, 0x32}, 4.4482216},
-        {"ozf", {0x30, 0x33}, 0.2780139}, {"KN", {0x31, 0x30}, 1000.0},         {"T", {0x31, 0x31}, 9806.65},
+        {"N", {0x30, 0x30}, 1.0},          {"kgf", {0x30, 0x31}, 9.80665},
+        {"Lbf", {0x30, 0x32}, 4.4482216},  {"ozf", {0x30, 0x33}, 0.2780139},
+        {"KN", {0x31, 0x30}, 1000.0},      {"T", {0x31, 0x31}, 9806.65},
         {"klbf", {0x31, 0x32}, 4448.2216}, {"Kozf", {0x31, 0x33}, 278.01385},
     };
     for (const auto& c : cases) {

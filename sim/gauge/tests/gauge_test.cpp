@@ -8,8 +8,7 @@ namespace gaugesim {
 namespace {
 
 // A reading as the gauge program reads it: the sign byte 2B means negative, five low nibbles of digits.
-double reading(const Frame& frame, std::size_t offset)
-{
+double reading(const Frame& frame, std::size_t offset) {
     std::uint32_t digits = 0;
     for (std::size_t i = 1; i <= 5; ++i)
         digits = (digits << 4) | (frame[offset + i] & 0xF);
@@ -17,14 +16,12 @@ double reading(const Frame& frame, std::size_t offset)
     return frame[offset] == 0x2B ? -value : value;
 }
 
-std::vector<std::uint8_t> bytesAt(const Frame& frame, std::size_t offset, std::size_t count)
-{
+std::vector<std::uint8_t> bytesAt(const Frame& frame, std::size_t offset, std::size_t count) {
     return {frame.begin() + static_cast<std::ptrdiff_t>(offset),
             frame.begin() + static_cast<std::ptrdiff_t>(offset + count)};
 }
 
-TEST(Gauge, FrameLayout)
-{
+TEST(Gauge, FrameLayout) {
     GaugeSettings settings;
     settings.model = "AB1";
     settings.sensor = 0x0A0B0C;
@@ -54,8 +51,7 @@ TEST(Gauge, FrameLayout)
     EXPECT_EQ(frame[255], 0);
 }
 
-TEST(Gauge, PeakIsTheLargestMagnitudeSinceTheLastZero)
-{
+TEST(Gauge, PeakIsTheLargestMagnitudeSinceTheLastZero) {
     // A 40 s sine of 100 N: its crest at 10 s falls between two polls and is still caught.
     for (const bool negative : {false, true}) {
         SCOPED_TRACE(negative);
@@ -77,8 +73,7 @@ TEST(Gauge, PeakIsTheLargestMagnitudeSinceTheLastZero)
     }
 }
 
-TEST(Gauge, ZeroTakesThePresentForceAsNothing)
-{
+TEST(Gauge, ZeroTakesThePresentForceAsNothing) {
     Gauge gauge(GaugeSettings{}, ForceProfile::hold(50));
     EXPECT_EQ(reading(gauge.statusFrame(1), at::display), 50);
     gauge.zero(2);
@@ -87,8 +82,7 @@ TEST(Gauge, ZeroTakesThePresentForceAsNothing)
     EXPECT_EQ(reading(frame, at::peak), 0);
 }
 
-TEST(Gauge, ParameterBlockWriteChangesUnitLimitsAndReadings)
-{
+TEST(Gauge, ParameterBlockWriteChangesUnitLimitsAndReadings) {
     Gauge gauge(GaugeSettings{}, ForceProfile::hold(98.0665));
     Frame frame = gauge.statusFrame(1);
     EXPECT_EQ(reading(frame, at::display), 98.07);
@@ -111,18 +105,16 @@ TEST(Gauge, ParameterBlockWriteChangesUnitLimitsAndReadings)
     EXPECT_EQ(gauge.statusFrame(3)[at::unitCode], 0x31);
 }
 
-TEST(Gauge, TensileTestRisesToABreakAndRests)
-{
+TEST(Gauge, TensileTestRisesToABreakAndRests) {
     const auto profile = ForceProfile::tensile(400, 20);
     EXPECT_NEAR(profile.at(1.0), 0, 1.0);                        // resting before the pull
-    EXPECT_GT(profile.at(6.0), profile.at(4.0));                  // rising
-    EXPECT_GT(profile.at(15.9), 350);                             // just before the break
-    EXPECT_NEAR(profile.at(17.0), 0, 1.0);                        // broken
+    EXPECT_GT(profile.at(6.0), profile.at(4.0));                 // rising
+    EXPECT_GT(profile.at(15.9), 350);                            // just before the break
+    EXPECT_NEAR(profile.at(17.0), 0, 1.0);                       // broken
     EXPECT_NEAR(profile.at(26.0), profile.at(6.0), 400 * 0.005); // the next specimen
 }
 
-TEST(Gauge, CsvProfile)
-{
+TEST(Gauge, CsvProfile) {
     const auto table = ForceProfile::fromTable("0,0\n2,-40 # push\n\n4,0\n");
     ASSERT_TRUE(table);
     EXPECT_DOUBLE_EQ(table->at(1), -20);

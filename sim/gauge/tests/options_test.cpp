@@ -1,14 +1,12 @@
 #include "options.h"
+#include "suite/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include "suite/testing/temp_dir.h"
 
 namespace gaugesim {
 namespace {
 
-TEST(Options, DefaultsServeATensileTestOnTheSharedSocket)
-{
+TEST(Options, DefaultsServeATensileTestOnTheSharedSocket) {
     suite::testing::ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/7");
     const auto parsed = parseOptions({});
     ASSERT_TRUE(parsed.options) << parsed.error;
@@ -24,13 +22,37 @@ TEST(Options, DefaultsServeATensileTestOnTheSharedSocket)
     EXPECT_NEAR(o.profile.at(19.0), 0, 2);
 }
 
-TEST(Options, SettingsFromTheCommandLine)
-{
-    const auto parsed = parseOptions({"--socket", "/tmp/g.sock", "--model=XY9", "--sensor", "2000", "--unit", "T",
-                                      "--decimals", "3", "--up-limit", "5", "--down-limit=0.5", "--g", "9.81",
-                                      "--area", "1048575", "--profile", "hold", "--amplitude", "-12.5", "--negative",
-                                      "--no-zero", "--fault", "bad-ack", "--fault", "slow", "--reply-delay", "250",
-                                      "--wake-after", "1.5"});
+TEST(Options, SettingsFromTheCommandLine) {
+    const auto parsed = parseOptions({"--socket",
+                                      "/tmp/g.sock",
+                                      "--model=XY9",
+                                      "--sensor",
+                                      "2000",
+                                      "--unit",
+                                      "T",
+                                      "--decimals",
+                                      "3",
+                                      "--up-limit",
+                                      "5",
+                                      "--down-limit=0.5",
+                                      "--g",
+                                      "9.81",
+                                      "--area",
+                                      "1048575",
+                                      "--profile",
+                                      "hold",
+                                      "--amplitude",
+                                      "-12.5",
+                                      "--negative",
+                                      "--no-zero",
+                                      "--fault",
+                                      "bad-ack",
+                                      "--fault",
+                                      "slow",
+                                      "--reply-delay",
+                                      "250",
+                                      "--wake-after",
+                                      "1.5"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const auto& o = *parsed.options;
     EXPECT_EQ(o.server.socketPath, "/tmp/g.sock");
@@ -50,8 +72,7 @@ TEST(Options, SettingsFromTheCommandLine)
     EXPECT_EQ(o.server.wakeAfter, std::chrono::milliseconds{1500});
 }
 
-TEST(Options, RawUnitBytesAndCsvProfile)
-{
+TEST(Options, RawUnitBytesAndCsvProfile) {
     suite::testing::TempDir dir;
     dir.writeFile("pull.csv", "# a pull\n0,0\n1,100\n2,50\n");
     const auto parsed =
@@ -62,13 +83,22 @@ TEST(Options, RawUnitBytesAndCsvProfile)
     EXPECT_DOUBLE_EQ(parsed.options->profile.at(1.5), 75);
 }
 
-TEST(Options, MistakesAreReportedNotGuessed)
-{
+TEST(Options, MistakesAreReportedNotGuessed) {
     const std::vector<std::vector<std::string>> bad{
-        {"--model", "TOOLONG"}, {"--sensor", "16777216"}, {"--unit", "Kkgf"},      {"--unit-bytes", "3230"},
-        {"--decimals", "10"},   {"--up-limit", "-1"},     {"--area", "2000000.0"}, {"--profile", "square"},
-        {"--fault", "fire"},    {"--period", "0"},        {"--socket"},            {"--bogus"},
-        {"--negative=yes"},     {"--profile", "csv:/nonexistent/file.csv"},
+        {"--model", "TOOLONG"},
+        {"--sensor", "16777216"},
+        {"--unit", "Kkgf"},
+        {"--unit-bytes", "3230"},
+        {"--decimals", "10"},
+        {"--up-limit", "-1"},
+        {"--area", "2000000.0"},
+        {"--profile", "square"},
+        {"--fault", "fire"},
+        {"--period", "0"},
+        {"--socket"},
+        {"--bogus"},
+        {"--negative=yes"},
+        {"--profile", "csv:/nonexistent/file.csv"},
     };
     for (const auto& arguments : bad) {
         SCOPED_TRACE(arguments.front());
@@ -78,7 +108,8 @@ TEST(Options, MistakesAreReportedNotGuessed)
         EXPECT_FALSE(parsed.error.empty());
     }
     EXPECT_TRUE(parseOptions({"--fault", "slow", "--help"}).help);
-    for (const char* option : {"--socket", "--unit-bytes", "--profile", "--fault", "--wake-after", "--no-zero"})
+    for (const char* option :
+         {"--socket", "--unit-bytes", "--profile", "--fault", "--wake-after", "--no-zero"})
         EXPECT_NE(usage().find(option), std::string::npos) << option;
 }
 

@@ -16,8 +16,7 @@ extern char** environ;
 
 namespace {
 
-bool answers(const std::string& path)
-{
+bool answers(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
@@ -29,8 +28,7 @@ bool answers(const std::string& path)
 
 } // namespace
 
-SimProcess::SimProcess(std::string socketPath, std::vector<std::string> options)
-{
+SimProcess::SimProcess(std::string socketPath, std::vector<std::string> options) {
     const char* program = std::getenv("GAUGESIM");
     if (!program)
         return;
@@ -51,16 +49,16 @@ SimProcess::SimProcess(std::string socketPath, std::vector<std::string> options)
     }
 }
 
-SimProcess::~SimProcess() { terminate(); }
+SimProcess::~SimProcess() {
+    terminate();
+}
 
-void SimProcess::signal(int number) const
-{
+void SimProcess::signal(int number) const {
     if (pid_ > 0)
         ::kill(pid_, number);
 }
 
-void SimProcess::terminate()
-{
+void SimProcess::terminate() {
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGCONT); // in case a test left it stopped
@@ -71,8 +69,7 @@ void SimProcess::terminate()
     serving_ = false;
 }
 
-int SimProcess::wait()
-{
+int SimProcess::wait() {
     if (pid_ <= 0)
         return -1;
     int status = 0;
