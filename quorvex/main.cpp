@@ -1,0 +1,44 @@
+#include "app_context.h"
+#include "language_manager.h"
+#include "main_frame.h"
+#include "suite/message_box.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include <sys/utsname.h>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quorvex");
+    QApplication::setOrganizationName("Quorvex");
+
+    utsname system{};
+    if (::uname(&system) != 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Could not get OS version. (err=%lx)", static_cast<unsigned long>(errno));
+        suite::showMessage(text, "Quorvex", suite::MessageIcon::Error);
+    }
+
+    // Settings stay in the current folder; shipped files (language files, help) are looked up beside the
+    // program first.
+    const fs::path base = fs::current_path();
+    const fs::path programFolder = QCoreApplication::applicationDirPath().toStdString();
+    const bool settingsExisted = fs::exists(base / "Quorvex.ini");
+    CAppContext& context = GetAppContext();
+
+    LanguageManager language({programFolder, base}, context.SettingsFile());
+    language.Select(LanguageManager::StartName(context.SettingsFile(), settingsExisted, QLocale::system().name().toStdString()));
+
+    CMainFrame frame(context, language, {programFolder, base});
+    frame.show();
+    return QApplication::exec();
+}

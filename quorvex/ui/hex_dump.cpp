@@ -1,0 +1,111 @@
+#include "hex_dump.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendHex(std::string& out, std::uint8_t byte)
+{
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0x0F];
+}
+} // namespace
+
+bool HexDumpOffsetsValid(const HexDumpOptions& o)
+{
+    return o.bytesPerLine > 0 && o.start % std::uint32_t(o.bytesPerLine) == 0 &&
+           o.end % std::uint32_t(o.bytesPerLine) == 0;
+}
+
+char HexDumpCharacter(std::uint8_t b)
+{
+    if ((b >= 0x20 && b <= 0x7E) || b == 0x91 || b == 0x92 || b >= 0xA0)
+        return static_cast<char>(b);
+    return '.';
+}
+
+std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& o)
+{
+    std::string out;
+    if (o.bytesPerLine <= 0 || o.end < o.start)
+        return out;
+    const std::size_t perLine = std::size_t(o.bytesPerLine);
+    for (std::size_t line = o.start; line <= o.end; line += perLine) {
+        if (o.address) {
+            char address[16];
+            std::snprintf(address, sizeof address, "%08X  ", unsigned(line));
+            out += address;
+        }
+        for (std::size_t i = 0; i < perLine; ++i) {
+            const std::size_t at = line + i;
+            if (at < store.Size()) {
+                AppendHex(out, store.At(at));
+                out += ' ';
+            } else {
+                out += "   ";
+            }
+        }
+        if (o.characters) {
+            out += ' ';
+            for (std::size_t i = 0; i < perLine; ++i) {
+                const std::size_t at = line + i;
+                out += at < store.Size() ? HexDumpCharacter(store.At(at)) : ' ';
+            }
+        } else {
+            out.pop_back();
+        }
+        out += "\r\n";
+        if (line + perLine < line) // offset arithmetic wrapped
+            break;
+    }
+    return out;
+}
+
+std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset)
+{
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X:  ", unsigned(lineOffset));
+    std::string out = address;
+    std::string chars;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::size_t at = lineOffset + i;
+        if (at < store.Size()) {
+            const std::uint8_t b = store.At(at);
+            AppendHex(out, b);
+            out += ' ';
+            chars += b < 0x20 ? '.' : static_cast<char>(b);
+        } else {
+            out += "   ";
+        }
+    }
+    return out + "  " + chars;
+}
+
+bool SaveStoreToFile(const ReceiveStore& store, const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = ::ftruncate(fd, static_cast<off_t>(store.Size())) == 0;
+    off_t position = 0;
+    store.ForEachPiece(0, store.Size(), 2048, [&](const char* p, std::size_t n) {
+        while (ok && n > 0) {
+            const ssize_t w = ::pwrite(fd, p, n, position);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            p += w;
+            n -= std::size_t(w);
+            position += w;
+        }
+    });
+    return ::close(fd) == 0 && ok;
+}

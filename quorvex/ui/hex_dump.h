@@ -1,0 +1,33 @@
+#pragma once
+
+#include "receive_store.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// The most a copy puts on the clipboard.
+constexpr std::size_t kClipboardLimit = 0x8000;
+
+struct HexDumpOptions {
+    std::uint32_t start = 0; // offset of the first exported line
+    std::uint32_t end = 0;   // offset of the last exported line, included
+    int bytesPerLine = 16;
+    bool address = true;
+    bool characters = true;
+};
+
+// True when both offsets are multiples of the bytes per line.
+bool HexDumpOffsetsValid(const HexDumpOptions& options);
+// The export text: one line per `bytesPerLine` bytes from `start` to `end` inclusive, "\r\n" after each.
+std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& options);
+// How the export shows a byte in its character column.
+char HexDumpCharacter(std::uint8_t byte);
+
+// One line of the hex view: "%08X:  " then "XX " per byte, two blanks and the characters (below 0x20 ".").
+std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset);
+
+// Writes the store exactly as received, in pieces of at most 2048 bytes, after creating or truncating the
+// file and sizing it to the store. False when the file cannot be written.
+bool SaveStoreToFile(const ReceiveStore& store, const std::filesystem::path& file);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "receive_store.h"
+
+#include <QAbstractScrollArea>
+
+#include <cstddef>
+#include <string>
+
+// The hex receive view. It owns the receive store and shows it as lines of 16 bytes: the offset, the
+// bytes in upper-case hex and a character column. Only the visible lines are drawn, so the store may grow
+// for hours.
+class CHexEditView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kBytesPerLine = 16;
+
+    explicit CHexEditView(QWidget* parent = nullptr);
+
+    ReceiveStore& Store() { return store_; }
+    const ReceiveStore& Store() const { return store_; }
+
+    void Append(const char* data, std::size_t length) { store_.Append(data, length); }
+    // Moves to the end of the store and repaints.
+    void ShowEnd();
+    void Clear();
+
+    bool HasSelection() const { return selEnd_ > selStart_; }
+    std::size_t SelectionStart() const { return selStart_; }
+    std::size_t SelectionEnd() const { return selEnd_; }
+    void SetSelection(std::size_t start, std::size_t end);
+    void SelectAll() { SetSelection(0, store_.Size()); }
+    std::string SelectedBytes() const { return store_.Copy(selStart_, selEnd_ - selStart_); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void UpdateScrollRange();
+    std::size_t ByteAt(const QPoint& point) const;
+    int VisibleLines() const;
+
+    ReceiveStore store_;
+    std::size_t selStart_ = 0;
+    std::size_t selEnd_ = 0;
+    std::size_t anchor_ = 0;
+};

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "comm_messenger.h"
+#include "hexdump_export_dialog.h"
+#include "tamsel_doc.h"
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAppContext;
+class CHexEditView;
+class CTamselView;
+class LanguageManager;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+
+enum class PortState { Opened, Closed, Failed };
+
+// The main window: menus, toolbars, the receive views, the bars and the status bar. It turns the engine's
+// messages into display updates and counts; the logic lives in the engine, the store and the dump code.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kCounterTimer = 1;
+
+    CMainFrame(CAppContext& context, LanguageManager& language, std::vector<std::filesystem::path> shippedFolders,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Engine commands.
+    void OpenPortCommand();
+    void ClosePortCommand();
+    void OnPortSwitch();
+    void UpdatePortStatus(PortState state);
+    QString PortStatusText() const;
+
+    // Engine messages.
+    int OnCommRxData(int wParam, int lParam);
+    void OnCommPoll(int wParam, int lParam);
+    void OnCommTxDone(int wParam, int lParam);
+    void OnCommEcho();
+    void OnConnectionLost();
+
+    // Receive display.
+    void AppendReceived(const char* data, std::size_t length);
+    void SetDisplayData(bool on);
+    void SetHexDisplay(bool on);
+    void ClearInput();
+    void ResetCounter();
+    void CopySelection();
+    void SelectAll();
+    bool SaveReceived(const QString& file);
+    void ExportHexDump();
+    void UpdateCounters();
+    void SwitchLanguage(const std::string& displayName);
+    void OpenHelp();
+
+    CTamselView* TextView() const { return textView_; }
+    CHexEditView* HexView() const { return hexView_; }
+    CTamselDoc& Document() { return doc_; }
+    QAction* Action(int id) const;
+    QMenu* LanguageMenu() const { return languageMenu_; }
+    QString CounterText(int pane) const;
+    void UpdateCommandStates();
+
+    // Modal dialogs the tests answer themselves.
+    std::function<QString(const QString& proposed, const QString& filter)> chooseSaveFile;
+    std::function<bool(HexDumpExportValues&)> runExportDialog;
+    // The line status pane refresh and visibility (the line status pane plugs in here).
+    std::function<void(int requestCode)> refreshLineStatus;
+    std::function<void(bool show)> showLineStatus;
+    std::function<bool()> lineStatusVisible;
+    // True while the transmit pane sends cyclically with auto send on.
+    std::function<bool()> cyclicSendRunning;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QAction* AddCommand(int id, const char* english, std::function<void()> handler, bool checkable = false);
+    QMenu* AddMenu(QMenu* parent, const char* english);
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void ApplyAccelerators();
+    void Retranslate();
+    void AppendLanguageMenu();
+    void ShowView(QWidget* view);
+    void ShowContextMenu(const QPoint& globalPos);
+    void CopyBytes(const std::string& bytes);
+    void ChooseFont();
+    void ChooseBackground();
+    void ApplyLook();
+    void OpenHomePage();
+    void CheckNewestVersion();
+    void SetTerminalMode();
+    void SaveLayout();
+    void RestoreLayout();
+    std::filesystem::path ShippedFile(const std::string& name) const;
+    QString Tr(const char* english) const;
+    QString Str(int id) const;
+
+    CAppContext& context_;
+    LanguageManager& language_;
+    std::vector<std::filesystem::path> shippedFolders_;
+    CommMessenger messenger_;
+    CTamselDoc doc_;
+    QStackedWidget* views_ = nullptr;
+    CTamselView* textView_ = nullptr;
+    CHexEditView* hexView_ = nullptr;
+    QLabel* portPane_ = nullptr;
+    QLabel* txPane_ = nullptr;
+    QLabel* rxPane_ = nullptr;
+    QToolBar* mainBar_ = nullptr;
+    QToolBar* terminalBar_ = nullptr;
+    QToolBar* monitorBar_ = nullptr;
+    QToolBar* homeBar_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* monitorMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QActionGroup* languageGroup_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::vector<std::pair<QMenu*, std::string>> menus_;
+    QString txFormat_;
+    QString rxFormat_;
+    int formatsGeneration_ = -1;
+    int counterTimerId_ = 0;
+    PortState lastState_ = PortState::Closed;
+    bool languageMenuAdded_ = false;
+    bool closing_ = false;
+};

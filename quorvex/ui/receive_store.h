@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Everything received since the last clear, in order. Bytes live in fixed-size chunks, so an append never
+// moves what is already stored: its cost stays the same whether the store holds a kilobyte or gigabytes.
+class ReceiveStore {
+public:
+    static constexpr std::size_t kChunkSize = std::size_t(1) << 20;
+
+    void Append(const char* data, std::size_t length);
+    void Clear();
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    std::uint8_t At(std::size_t index) const { return chunks_[index / kChunkSize][index % kChunkSize]; }
+    // Bytes [begin, begin + length), cut at the end of the store.
+    std::string Copy(std::size_t begin, std::size_t length) const;
+    // Calls `sink(pointer, length)` for consecutive pieces of at most `piece` bytes covering [begin, end).
+    template <typename Sink>
+    void ForEachPiece(std::size_t begin, std::size_t end, std::size_t piece, Sink&& sink) const
+    {
+        end = end < size_ ? end : size_;
+        while (begin < end) {
+            const std::size_t inChunk = kChunkSize - begin % kChunkSize;
+            std::size_t n = end - begin;
+            n = n < inChunk ? n : inChunk;
+            n = n < piece ? n : piece;
+            sink(reinterpret_cast<const char*>(&chunks_[begin / kChunkSize][begin % kChunkSize]), n);
+            begin += n;
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::size_t size_ = 0;
+};

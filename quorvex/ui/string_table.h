@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+// The program's string table: English texts by number, translated through the language file when used.
+namespace ids {
+constexpr int kPortStatusPane = 61204;
+constexpr int kTxCountPane = 61205;
+constexpr int kRxCountPane = 61206;
+constexpr int kNotFoundOrUsed = 61210;
+constexpr int kStopSendingFirst = 61214;
+constexpr int kTxFormat = 61220;
+constexpr int kRxFormat = 61221;
+constexpr int kOptions = 61237;
+constexpr int kPageGeneral = 61238;
+constexpr int kPageEvents = 61239;
+constexpr int kPageFlow = 61240;
+constexpr int kPageTimeouts = 61241;
+constexpr int kLanguageMenu = 61243;
+constexpr int kCheckingVersion = 61245;
+constexpr int kCantDownloadVersion = 61246;
+constexpr int kDownloadNewest = 61247;
+constexpr int kBetaSuffix = 61248;
+constexpr int kCurrentVersion = 61249;
+constexpr int kHexdumpCaption = 61250;
+constexpr int kCantHexdumpEmpty = 61251;
+constexpr int kNoClipboardMemory = 61252;
+constexpr int kHexdumpSaved = 61253;
+constexpr int kHexdumpNotSaved = 61254;
+constexpr int kPageMonitor = 61257;
+constexpr int kClipboardLimit = 61258;
+constexpr int kBuildSuffix = 61272;
+constexpr int kUpdateUrl = 61273;
+constexpr int kHomePageUrl = 61274;
+constexpr int kIntegerBetween = 61714;
+} // namespace ids
+
+// The English text of a string id (a command id gives its status-bar prompt and, after "\n", its tooltip);
+// empty for an unknown id.
+std::string EnglishString(int id);
