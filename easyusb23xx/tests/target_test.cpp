@@ -19,14 +19,14 @@ TEST(Target, BackendVariable) {
         {"usb", usbDefault},
         {"sim", SimTarget{"/run/user/1000/gaugesim.sock"}},
         {"sim:/tmp/x/g.sock", SimTarget{"/tmp/x/g.sock"}},
-        {"usb:04d8:00DF", UsbTarget{0x04D8, 0x00DF, defaultEndpoints}},
+        {"usb:1A2b:03C4", UsbTarget{0x1A2B, 0x03C4, defaultEndpoints}},
         {"usb:1:2", UsbTarget{1, 2, defaultEndpoints}},
         {"sim:", std::nullopt},
-        {"usb:04d8", std::nullopt},
-        {"usb:04d8:", std::nullopt},
+        {"usb:1a2b", std::nullopt},
+        {"usb:1a2b:", std::nullopt},
         {"usb:12345:0001", std::nullopt},
         {"usb:zz:0001", std::nullopt},
-        {"usb:04d8:00df:7", std::nullopt},
+        {"usb:1a2b:3c4d:7", std::nullopt},
         {"serial", std::nullopt},
     };
     for (const auto& c : cases) {
