@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <QPointer>
+
+class QObject;
+
+namespace pondra {
+
+// One serial connection of one owner window, with its reader thread. The thread performs every read and
+// write on the port and hands each received byte to the owner on the owner's thread, waiting until the
+// owner has processed it before reading the next byte (the link messages of link_messages.h).
+class SerialLink {
+public:
+    // Called on the owner's thread: message, wParam (the byte for WM_LINK_RXCHAR), port number.
+    using Handler = std::function<void(int message, unsigned wParam, int port)>;
+
+    SerialLink();
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // Opens "COMn" from the interface string and configures it from the whole string. True when the
+    // port could be opened, even when a later configuration step failed (that step is reported in an
+    // error box). False for an empty string or a port that cannot be opened or is in use.
+    bool Open(QObject* owner, Handler handler, std::string_view interfaceString, unsigned eventMask,
+              int writeBufferSize);
+    bool StartMonitoring();
+    // Stops delivering until the next Open; used right before Close.
+    void Suspend();
+    // Hands the text to the reader thread, which purges pending input and writes it.
+    void Send(std::string_view text);
+    // Ends the reader thread and closes the port; false when nothing was open.
+    bool Close();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool IsMonitoring() const { return alive_; }
+    int PortNumber() const { return port_; }
+
+    // The text of the error box a failing step shows.
+    static std::string ErrorText(std::string_view step, std::string_view systemText, int port);
+
+private:
+    struct Channel;
+
+    void run();
+    void stopThread();
+    void wake();
+    void drainInput();
+    void writePending();
+    void report(std::string_view step, int error);
+    // Runs `work` on the owner's thread and waits for it, or until the link shuts down.
+    void deliver(std::function<void()> work);
+    void deliverMessage(int message, unsigned wParam);
+
+    int fd_ = -1;
+    int port_ = 0;
+    int wakeFd_ = -1;
+    unsigned eventMask_ = 0;
+    std::string writeBuffer_;
+    std::size_t writeCapacity_ = 0;
+    std::mutex lock_; // guards the port handle and the write buffer between the owner and the thread
+    std::thread thread_;
+    std::atomic<bool> alive_{false};
+    std::atomic<bool> shutdown_{false};
+    std::atomic<bool> suspended_{false};
+    std::atomic<bool> writeRequested_{false};
+    std::shared_ptr<Channel> channel_;
+};
+
+} // namespace pondra
