@@ -78,6 +78,8 @@ Frame Gauge::statusFrame(double t) {
 }
 
 void Gauge::zero(double t) {
+    if (block_[at::zeroPermitted] != 0x31)
+        return; // the gauge is set to refuse zeroing
     zeroOffset_ = direction_ * profile_.at(t);
     peak_ = 0;
     trackedUntil_ = t;

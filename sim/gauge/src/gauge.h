@@ -43,7 +43,7 @@ public:
 
     // The frame for time t: the parameter block with the current peak, sample and display readings.
     Frame statusFrame(double t);
-    // Takes the present force as the new zero and clears the peak.
+    // Takes the present force as the new zero and clears the peak, unless the gauge refuses zeroing.
     void zero(double t);
     // Takes bytes 0..126 as the new parameter block. Refused (false) when the length or header is wrong.
     bool applyParameterBlock(std::span<const std::uint8_t> block);

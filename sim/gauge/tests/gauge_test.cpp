@@ -80,6 +80,12 @@ TEST(Gauge, ZeroTakesThePresentForceAsNothing) {
     const Frame frame = gauge.statusFrame(3);
     EXPECT_EQ(reading(frame, at::display), 0);
     EXPECT_EQ(reading(frame, at::peak), 0);
+
+    GaugeSettings refusing;
+    refusing.zeroPermitted = false;
+    Gauge stubborn(refusing, ForceProfile::hold(50));
+    stubborn.zero(2);
+    EXPECT_EQ(reading(stubborn.statusFrame(3), at::display), 50);
 }
 
 TEST(Gauge, ParameterBlockWriteChangesUnitLimitsAndReadings) {
