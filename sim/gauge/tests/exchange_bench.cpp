@@ -3,14 +3,13 @@
 
 #include "easyusb23xx.h"
 #include "gauge_server.h"
+#include "suite/testing/temp_dir.h"
 
 #include <array>
 #include <cstdlib>
 #include <thread>
 
 #include <benchmark/benchmark.h>
-
-#include "suite/testing/temp_dir.h"
 
 namespace {
 
