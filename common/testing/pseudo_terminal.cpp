@@ -11,8 +11,7 @@
 
 namespace suite::testing {
 
-PseudoTerminal::PseudoTerminal()
-{
+PseudoTerminal::PseudoTerminal() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
         throw std::runtime_error("cannot create a pseudo-terminal");
@@ -29,29 +28,25 @@ PseudoTerminal::PseudoTerminal()
     ::tcsetattr(slave_, TCSANOW, &tio);
 }
 
-PseudoTerminal::~PseudoTerminal()
-{
+PseudoTerminal::~PseudoTerminal() {
     releaseSlave();
     if (master_ >= 0)
         ::close(master_);
 }
 
-void PseudoTerminal::holdSlaveOpen()
-{
+void PseudoTerminal::holdSlaveOpen() {
     if (slave_ < 0)
         slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
-void PseudoTerminal::releaseSlave()
-{
+void PseudoTerminal::releaseSlave() {
     if (slave_ >= 0) {
         ::close(slave_);
         slave_ = -1;
     }
 }
 
-bool PseudoTerminal::write(const std::string& bytes)
-{
+bool PseudoTerminal::write(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -68,12 +63,12 @@ bool PseudoTerminal::write(const std::string& bytes)
     return true;
 }
 
-std::string PseudoTerminal::read(std::size_t count, std::chrono::milliseconds timeout)
-{
+std::string PseudoTerminal::read(std::size_t count, std::chrono::milliseconds timeout) {
     std::string out;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (out.size() < count) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd p{master_, POLLIN, 0};
@@ -89,8 +84,7 @@ std::string PseudoTerminal::read(std::size_t count, std::chrono::milliseconds ti
     return out;
 }
 
-std::string PseudoTerminal::readAvailable(std::chrono::milliseconds quiet)
-{
+std::string PseudoTerminal::readAvailable(std::chrono::milliseconds quiet) {
     std::string out;
     for (;;) {
         pollfd p{master_, POLLIN, 0};
@@ -105,8 +99,7 @@ std::string PseudoTerminal::readAvailable(std::chrono::milliseconds quiet)
     return out;
 }
 
-void PseudoTerminal::hangUp()
-{
+void PseudoTerminal::hangUp() {
     releaseSlave();
     if (master_ >= 0) {
         ::close(master_);

@@ -11,8 +11,7 @@
 
 namespace suite::testing {
 
-XKeyRecorder::XKeyRecorder(const char* displayName)
-{
+XKeyRecorder::XKeyRecorder(const char* displayName) {
     display_ = XOpenDisplay(displayName);
     if (!display_)
         throw std::runtime_error("cannot open the X display");
@@ -28,20 +27,17 @@ XKeyRecorder::XKeyRecorder(const char* displayName)
     takeFocus();
 }
 
-XKeyRecorder::~XKeyRecorder()
-{
+XKeyRecorder::~XKeyRecorder() {
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
 }
 
-void XKeyRecorder::takeFocus()
-{
+void XKeyRecorder::takeFocus() {
     XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
     XSync(display_, False);
 }
 
-void XKeyRecorder::poll()
-{
+void XKeyRecorder::poll() {
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
@@ -70,16 +66,14 @@ void XKeyRecorder::poll()
     }
 }
 
-std::string XKeyRecorder::text() const
-{
+std::string XKeyRecorder::text() const {
     std::string all;
     for (const Key& key : keys_)
         all += key.text;
     return all;
 }
 
-std::vector<std::string> XKeyRecorder::describe() const
-{
+std::vector<std::string> XKeyRecorder::describe() const {
     std::vector<std::string> out;
     for (const Key& key : keys_) {
         const char* name = XKeysymToString(key.keysym);
@@ -88,8 +82,7 @@ std::vector<std::string> XKeyRecorder::describe() const
     return out;
 }
 
-int XKeyRecorder::count(const char* keysymName, bool press) const
-{
+int XKeyRecorder::count(const char* keysymName, bool press) const {
     const KeySym sym = XStringToKeysym(keysymName);
     int n = 0;
     for (const Key& key : keys_)
@@ -97,8 +90,7 @@ int XKeyRecorder::count(const char* keysymName, bool press) const
     return n;
 }
 
-void XKeyRecorder::fakeKey(const char* keysymName, bool press)
-{
+void XKeyRecorder::fakeKey(const char* keysymName, bool press) {
     const KeyCode keycode = XKeysymToKeycode(display_, XStringToKeysym(keysymName));
     if (keycode == 0)
         throw std::runtime_error(std::string("no key for ") + keysymName);
@@ -106,14 +98,12 @@ void XKeyRecorder::fakeKey(const char* keysymName, bool press)
     XSync(display_, False);
 }
 
-void XKeyRecorder::tap(const char* keysymName)
-{
+void XKeyRecorder::tap(const char* keysymName) {
     fakeKey(keysymName, true);
     fakeKey(keysymName, false);
 }
 
-bool XKeyRecorder::sync(const char* keysymName, int timeoutMs)
-{
+bool XKeyRecorder::sync(const char* keysymName, int timeoutMs) {
     const int before = count(keysymName, false);
     tap(keysymName);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

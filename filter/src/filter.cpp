@@ -49,14 +49,12 @@ struct Filter {
     void postTrigger();
 };
 
-Filter& state()
-{
+Filter& state() {
     static Filter filter;
     return filter;
 }
 
-bool Filter::open()
-{
+bool Filter::open() {
     int screenNumber = 0;
     connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -69,9 +67,9 @@ bool Filter::open()
         xcb_screen_next(&screens);
     grab = std::make_unique<KeyGrab>(connection, screens.data->root);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, std::strlen(FILTER_TRIGGER_ATOM), FILTER_TRIGGER_ATOM),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::strlen(FILTER_TRIGGER_ATOM), FILTER_TRIGGER_ATOM),
+            nullptr),
         &std::free);
     triggerAtom = atom ? atom->atom : XCB_NONE;
     wake = eventfd(0, EFD_CLOEXEC);
@@ -79,8 +77,7 @@ bool Filter::open()
     return true;
 }
 
-void Filter::close()
-{
+void Filter::close() {
     if (!connection)
         return;
     if (watcher.joinable()) {
@@ -98,8 +95,7 @@ void Filter::close()
     connection = nullptr;
 }
 
-KeyGrab::Result Filter::grabTrigger()
-{
+KeyGrab::Result Filter::grabTrigger() {
     const unsigned key = triggerKey.load();
     std::lock_guard lock(grabLock);
     // F1 is never the trigger, so it is never taken away from the applications either.
@@ -112,8 +108,7 @@ KeyGrab::Result Filter::grabTrigger()
 
 // Runs on its own thread while the filter is installed: every grabbed key event goes through KeyboardFunc
 // as the keystroke it stands for.
-void Filter::watch()
-{
+void Filter::watch() {
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wake, POLLIN, 0}};
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
@@ -142,8 +137,7 @@ void Filter::watch()
     }
 }
 
-void Filter::postTrigger()
-{
+void Filter::postTrigger() {
     const std::uint32_t window = targetWindow.load();
     if (!connection || window == 0)
         return;
@@ -166,8 +160,7 @@ using filter::state;
 
 extern "C" {
 
-FILTER_EXPORT int InstallFilter(unsigned long targetWindow)
-{
+FILTER_EXPORT int InstallFilter(unsigned long targetWindow) {
     auto& f = state();
     std::lock_guard lock(f.api);
     f.targetWindow = static_cast<std::uint32_t>(targetWindow);
@@ -180,8 +173,7 @@ FILTER_EXPORT int InstallFilter(unsigned long targetWindow)
     return 1;
 }
 
-FILTER_EXPORT int UninstallFilter(void)
-{
+FILTER_EXPORT int UninstallFilter(void) {
     auto& f = state();
     std::lock_guard lock(f.api);
     if (!f.installed())
@@ -190,8 +182,7 @@ FILTER_EXPORT int UninstallFilter(void)
     return 1;
 }
 
-FILTER_EXPORT long KeyboardFunc(int code, unsigned long virtualKey, unsigned long flags)
-{
+FILTER_EXPORT long KeyboardFunc(int code, unsigned long virtualKey, unsigned long flags) {
     auto& f = state();
     // Handed on first, so F1 can never act as the trigger. Nothing watches after the filter: the key
     // goes on to the application.
@@ -205,8 +196,7 @@ FILTER_EXPORT long KeyboardFunc(int code, unsigned long virtualKey, unsigned lon
     return 0;
 }
 
-FILTER_EXPORT void SetHotkey(unsigned long virtualKey)
-{
+FILTER_EXPORT void SetHotkey(unsigned long virtualKey) {
     auto& f = state();
     std::lock_guard lock(f.api);
     f.triggerKey = static_cast<std::uint16_t>(virtualKey & 0xFFFF);

@@ -17,13 +17,13 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 
 } // namespace
 
-std::vector<xcb_keycode_t> KeyGrab::keycodesOf(std::uint32_t keysym) const
-{
+std::vector<xcb_keycode_t> KeyGrab::keycodesOf(std::uint32_t keysym) const {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
     Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
-        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        connection_,
+        xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
         nullptr));
     std::vector<xcb_keycode_t> keycodes;
     if (!mapping)
@@ -34,7 +34,8 @@ std::vector<xcb_keycode_t> KeyGrab::keycodesOf(std::uint32_t keysym) const
     for (int column : {0, -1}) {
         for (int i = 0; i < count; ++i) {
             const xcb_keysym_t* row = syms + i * perKey;
-            const bool match = column == 0 ? row[0] == keysym : std::find(row, row + perKey, keysym) != row + perKey;
+            const bool match =
+                column == 0 ? row[0] == keysym : std::find(row, row + perKey, keysym) != row + perKey;
             if (match)
                 keycodes.push_back(static_cast<xcb_keycode_t>(first + i));
         }
@@ -44,8 +45,7 @@ std::vector<xcb_keycode_t> KeyGrab::keycodesOf(std::uint32_t keysym) const
     return keycodes;
 }
 
-std::vector<std::uint16_t> KeyGrab::lockCombinations() const
-{
+std::vector<std::uint16_t> KeyGrab::lockCombinations() const {
     // Num Lock and Scroll Lock sit on whichever modifier bits the keyboard mapping gives them.
     const auto numLock = keycodesOf(XK_Num_Lock);
     const auto scrollLock = keycodesOf(XK_Scroll_Lock);
@@ -81,8 +81,7 @@ std::vector<std::uint16_t> KeyGrab::lockCombinations() const
     return combinations;
 }
 
-KeyGrab::Result KeyGrab::grab(std::uint32_t keysym)
-{
+KeyGrab::Result KeyGrab::grab(std::uint32_t keysym) {
     std::vector<Grab> wanted;
     for (const xcb_keycode_t kc : keysym == 0 ? std::vector<xcb_keycode_t>{} : keycodesOf(keysym)) {
         for (const std::uint16_t mods : lockCombinations())
@@ -128,8 +127,7 @@ KeyGrab::Result KeyGrab::grab(std::uint32_t keysym)
     return Result::Grabbed;
 }
 
-void KeyGrab::release()
-{
+void KeyGrab::release() {
     for (const Grab& grab : grabs_)
         xcb_ungrab_key(connection_, grab.keycode, root_, grab.modifiers);
     grabs_.clear();
@@ -137,14 +135,12 @@ void KeyGrab::release()
 }
 
 // A round trip: once it returns, the server has applied every grab change made before it.
-void KeyGrab::sync() const
-{
+void KeyGrab::sync() const {
     Reply<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
-bool KeyGrab::holds(xcb_keycode_t keycode) const
-{
+bool KeyGrab::holds(xcb_keycode_t keycode) const {
     return std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& g) { return g.keycode == keycode; });
 }
 

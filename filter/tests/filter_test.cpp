@@ -40,8 +40,7 @@ protected:
 // What the dialog's native event filter does: the filter's client message becomes the timer it names.
 class TriggerEventFilter : public QAbstractNativeEventFilter {
 public:
-    explicit TriggerEventFilter(QWidget* target) : target_(target)
-    {
+    explicit TriggerEventFilter(QWidget* target) : target_(target) {
         auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t* connection = x11->connection();
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -51,8 +50,7 @@ public:
         std::free(reply);
     }
 
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -69,8 +67,7 @@ private:
     xcb_atom_t atom_ = XCB_NONE;
 };
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -83,23 +80,20 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 
 class FilterTest : public ::testing::Test {
 protected:
-    FilterTest() : eventFilter(&target)
-    {
+    FilterTest() : eventFilter(&target) {
         target.winId();
         qApp->installNativeEventFilter(&eventFilter);
         recorder.takeFocus();
         SetHotkey(kF2);
     }
-    ~FilterTest() override
-    {
+    ~FilterTest() override {
         UninstallFilter();
         qApp->removeNativeEventFilter(&eventFilter);
     }
 
     // Taps the keys as the user would and waits until everything they caused has arrived: the recorder
     // has seen a marker key typed after them, and the target has had time to take its triggers.
-    void press(const std::vector<const char*>& keys)
-    {
+    void press(const std::vector<const char*>& keys) {
         for (const char* key : keys)
             recorder.tap(key);
         ASSERT_TRUE(recorder.sync());
@@ -112,16 +106,14 @@ protected:
     XKeyRecorder recorder;
 };
 
-TEST_F(FilterTest, SwallowsTheTriggerKeyAndTriggersOncePerPress)
-{
+TEST_F(FilterTest, SwallowsTheTriggerKeyAndTriggersOncePerPress) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     press({"F2", "a", "F2", "F2", "b"});
     EXPECT_EQ(recorder.describe(), (std::vector<std::string>{"+a", "-a", "+b", "-b"}));
     EXPECT_EQ(target.timers, (std::vector<int>{2, 2, 2}));
 }
 
-TEST_F(FilterTest, SwallowsTheTriggerKeyWhateverLockIsOn)
-{
+TEST_F(FilterTest, SwallowsTheTriggerKeyWhateverLockIsOn) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     for (const char* lock : {"Caps_Lock", "Num_Lock", "Caps_Lock", "Num_Lock"}) {
         recorder.tap(lock); // toggles one lock at a time: caps, caps+num, num, none
@@ -132,8 +124,7 @@ TEST_F(FilterTest, SwallowsTheTriggerKeyWhateverLockIsOn)
     EXPECT_EQ(triggers(), 4u);
 }
 
-TEST_F(FilterTest, EachAutoRepeatPressTriggers)
-{
+TEST_F(FilterTest, EachAutoRepeatPressTriggers) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     // Held past the repeat delay, the server repeats the key: each repeat is one more press.
     recorder.fakeKey("F2", true);
@@ -144,8 +135,7 @@ TEST_F(FilterTest, EachAutoRepeatPressTriggers)
     EXPECT_GT(triggers(), 3u);
 }
 
-TEST_F(FilterTest, HotkeyMovesTheGrabAndF1NeverTriggers)
-{
+TEST_F(FilterTest, HotkeyMovesTheGrabAndF1NeverTriggers) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     SetHotkey(0x10000 | kF5); // only the low 16 bits count
     press({"F5", "F2"});
@@ -159,8 +149,7 @@ TEST_F(FilterTest, HotkeyMovesTheGrabAndF1NeverTriggers)
     EXPECT_EQ(triggers(), 1u);
 }
 
-TEST_F(FilterTest, UninstallGivesTheKeyBack)
-{
+TEST_F(FilterTest, UninstallGivesTheKeyBack) {
     EXPECT_EQ(UninstallFilter(), 0); // nothing installed yet
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     EXPECT_EQ(UninstallFilter(), 1);
@@ -176,8 +165,7 @@ TEST_F(FilterTest, UninstallGivesTheKeyBack)
     EXPECT_EQ(triggers(), 1u);
 }
 
-TEST_F(FilterTest, KeyHeldByAnotherClientCannotBeInstalled)
-{
+TEST_F(FilterTest, KeyHeldByAnotherClientCannotBeInstalled) {
     _XDisplay* other = recorder.display();
     const unsigned long root = XDefaultRootWindow(other);
     const int f2 = XKeysymToKeycode(other, XStringToKeysym("F2"));
@@ -190,8 +178,7 @@ TEST_F(FilterTest, KeyHeldByAnotherClientCannotBeInstalled)
     EXPECT_EQ(InstallFilter(target.winId()), 1);
 }
 
-TEST_F(FilterTest, KeyboardFuncDecidesByCodeKeyAndDirection)
-{
+TEST_F(FilterTest, KeyboardFuncDecidesByCodeKeyAndDirection) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     struct Call {
         int code;
@@ -200,11 +187,11 @@ TEST_F(FilterTest, KeyboardFuncDecidesByCodeKeyAndDirection)
         long result;
     };
     const Call calls[] = {
-        {-1, kF2, 0, 0},          // negative codes pass on
-        {0, kF2, 0, 1},           // press: swallowed, triggers
-        {0, kF2, 0xC0000001, 1},  // release: swallowed, no trigger
-        {3, kF2, 0, 1},           // a look-ahead read triggers as well
-        {0, 0x41, 0, 0},          // any other key passes
+        {-1, kF2, 0, 0},         // negative codes pass on
+        {0, kF2, 0, 1},          // press: swallowed, triggers
+        {0, kF2, 0xC0000001, 1}, // release: swallowed, no trigger
+        {3, kF2, 0, 1},          // a look-ahead read triggers as well
+        {0, 0x41, 0, 0},         // any other key passes
         {0, kF1, 0, 0},
     };
     for (const Call& c : calls)
@@ -216,8 +203,7 @@ TEST_F(FilterTest, KeyboardFuncDecidesByCodeKeyAndDirection)
     EXPECT_EQ(triggers(), 2u);
 }
 
-TEST(FilterLibrary, ExportsTheFourEntryPointsOnly)
-{
+TEST(FilterLibrary, ExportsTheFourEntryPointsOnly) {
     void* library = dlopen("libfilter.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);
     for (const char* name : {"InstallFilter", "UninstallFilter", "KeyboardFunc", "SetHotkey"})
@@ -228,8 +214,7 @@ TEST(FilterLibrary, ExportsTheFourEntryPointsOnly)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

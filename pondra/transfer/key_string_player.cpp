@@ -14,31 +14,28 @@ constexpr std::size_t kNameBufferSize = 15;
 // Larger counts only matter in that they overflow the queue.
 constexpr long kCountLimit = 1'000'000;
 
-std::uint32_t tickCount()
-{
+std::uint32_t tickCount() {
     using namespace std::chrono;
     return static_cast<std::uint32_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool isOrdinaryKey(int code) { return code != 0 && !vk::isModifier(code); }
+bool isOrdinaryKey(int code) {
+    return code != 0 && !vk::isModifier(code);
+}
 
 } // namespace
 
 CKeyStringPlayer::CKeyStringPlayer(CKeyboardLayout& layout, CKeyPlaybackHook& hook)
-    : layout_(layout), hook_(hook), keyNames_(layout)
-{
-}
+    : layout_(layout), hook_(hook), keyNames_(layout) {}
 
-CKeyStringPlayer::~CKeyStringPlayer()
-{
+CKeyStringPlayer::~CKeyStringPlayer() {
     // The hook must not ask a player that is gone for its next event.
     if (hookInstalled_)
         RemoveHook();
 }
 
-int CKeyStringPlayer::Play(std::string_view keys)
-{
+int CKeyStringPlayer::Play(std::string_view keys) {
     // A second key string would overwrite the queue under the running playback.
     if (hookInstalled_)
         return HookFailed;
@@ -78,8 +75,7 @@ int CKeyStringPlayer::Play(std::string_view keys)
     return Started;
 }
 
-bool CKeyStringPlayer::Append(int code)
-{
+bool CKeyStringPlayer::Append(int code) {
     if (count_ >= kQueueSize)
         return false;
     queue_[static_cast<std::size_t>(count_++)] = code;
@@ -88,8 +84,7 @@ bool CKeyStringPlayer::Append(int code)
 
 // A key from the layout: Shift around it when it needs Shift. A character the layout has no key for is
 // left out, so nothing is typed for it.
-bool CKeyStringPlayer::AppendKey(int key)
-{
+bool CKeyStringPlayer::AppendKey(int key) {
     if (key == vk::NoKey)
         return true;
     if ((key & vk::ShiftFlag) == 0)
@@ -97,8 +92,7 @@ bool CKeyStringPlayer::AppendKey(int key)
     return Append(vk::Shift) && Append(key & 0xFF) && Append(vk::Shift);
 }
 
-int CKeyStringPlayer::ParseElement()
-{
+int CKeyStringPlayer::ParseElement() {
     const char c = At(parsePosition_);
     switch (c) {
     case '\0':
@@ -138,8 +132,7 @@ int CKeyStringPlayer::ParseElement()
     }
 }
 
-int CKeyStringPlayer::ParseBraces()
-{
+int CKeyStringPlayer::ParseBraces() {
     const std::size_t nameStart = parsePosition_ + 1;
     std::size_t stop = nameStart;
     bool keyKnown = false;
@@ -208,8 +201,7 @@ int CKeyStringPlayer::ParseBraces()
     return Started;
 }
 
-bool CKeyStringPlayer::ProduceNextEvent()
-{
+bool CKeyStringPlayer::ProduceNextEvent() {
     PlaybackState& s = state_;
     if (isOrdinaryKey(s.currentCode) && s.keyUpPending) {
         s.event = {s.currentCode, false, s.alt && !s.ctrl};
@@ -250,8 +242,7 @@ bool CKeyStringPlayer::ProduceNextEvent()
     return true;
 }
 
-long CKeyStringPlayer::PlaybackProc(int code, std::uintptr_t wParam, EventMsg* event)
-{
+long CKeyStringPlayer::PlaybackProc(int code, std::uintptr_t wParam, EventMsg* event) {
     if (firstFetch_) {
         ProduceNextEvent();
         firstFetch_ = false;
@@ -285,14 +276,12 @@ long CKeyStringPlayer::PlaybackProc(int code, std::uintptr_t wParam, EventMsg* e
     }
 }
 
-void CKeyStringPlayer::CancelPlayback()
-{
+void CKeyStringPlayer::CancelPlayback() {
     if (hookInstalled_)
         RemoveHook();
 }
 
-bool CKeyStringPlayer::RemoveHook()
-{
+bool CKeyStringPlayer::RemoveHook() {
     if (!hook_.Remove())
         return false;
     hookInstalled_ = false;

@@ -2,8 +2,7 @@
 
 namespace pondra {
 
-std::string EscapeKeyText(std::string_view text)
-{
+std::string EscapeKeyText(std::string_view text) {
     std::string keys;
     keys.reserve(text.size() * 3);
     for (const char c : text) {

@@ -54,6 +54,8 @@ inline constexpr int ShiftFlag = 0x100;
 // A character-to-key lookup that found no key for the character.
 inline constexpr int NoKey = -1;
 
-inline constexpr bool isModifier(int code) { return code == Shift || code == Control || code == Menu; }
+inline constexpr bool isModifier(int code) {
+    return code == Shift || code == Control || code == Menu;
+}
 
 } // namespace vk

@@ -4,19 +4,18 @@
 
 namespace pondra {
 
-std::unique_ptr<CX11KeyPlayer> CX11KeyPlayer::Open(const char* displayName)
-{
+std::unique_ptr<CX11KeyPlayer> CX11KeyPlayer::Open(const char* displayName) {
     _XDisplay* display = XOpenDisplay(displayName);
     if (!display)
         return nullptr;
     return std::unique_ptr<CX11KeyPlayer>(new CX11KeyPlayer(display));
 }
 
-void CX11KeyPlayer::DisplayCloser::operator()(_XDisplay* display) const { XCloseDisplay(display); }
+void CX11KeyPlayer::DisplayCloser::operator()(_XDisplay* display) const {
+    XCloseDisplay(display);
+}
 
 CX11KeyPlayer::CX11KeyPlayer(_XDisplay* display)
-    : display_(display), layout_(display), playback_(display, layout_), player_(layout_, playback_)
-{
-}
+    : display_(display), layout_(display), playback_(display, layout_), player_(layout_, playback_) {}
 
 } // namespace pondra

@@ -20,43 +20,63 @@ struct KeySyms {
 
 // Keys named by what they do, whatever layout is active.
 constexpr std::pair<KeySym, int> kNamedKeys[] = {
-    {XK_Shift_L, vk::Shift},     {XK_Control_L, vk::Control}, {XK_Alt_L, vk::Menu},
-    {XK_Meta_L, vk::Menu},       {XK_Shift_R, vk::Shift},     {XK_Control_R, vk::Control},
-    {XK_Caps_Lock, vk::Capital}, {XK_Num_Lock, vk::NumLock},  {XK_Scroll_Lock, vk::Scroll},
-    {XK_Escape, vk::Escape},     {XK_Return, vk::Return},     {XK_Help, vk::Help},
-    {XK_Print, vk::Snapshot},    {XK_Tab, vk::Tab},           {XK_Clear, vk::Clear},
-    {XK_BackSpace, vk::Back},    {XK_Delete, vk::Delete},     {XK_Insert, vk::Insert},
-    {XK_Left, vk::Left},         {XK_Right, vk::Right},       {XK_Up, vk::Up},
-    {XK_Down, vk::Down},         {XK_Prior, vk::Prior},       {XK_Next, vk::Next},
-    {XK_Home, vk::Home},         {XK_End, vk::End},           {XK_Pause, vk::Pause},
-    {XK_space, vk::Space},       {XK_KP_Multiply, vk::Multiply}, {XK_KP_Add, vk::Add},
-    {XK_KP_Subtract, vk::Subtract}, {XK_KP_Divide, vk::Divide},
+    {XK_Shift_L, vk::Shift},
+    {XK_Control_L, vk::Control},
+    {XK_Alt_L, vk::Menu},
+    {XK_Meta_L, vk::Menu},
+    {XK_Shift_R, vk::Shift},
+    {XK_Control_R, vk::Control},
+    {XK_Caps_Lock, vk::Capital},
+    {XK_Num_Lock, vk::NumLock},
+    {XK_Scroll_Lock, vk::Scroll},
+    {XK_Escape, vk::Escape},
+    {XK_Return, vk::Return},
+    {XK_Help, vk::Help},
+    {XK_Print, vk::Snapshot},
+    {XK_Tab, vk::Tab},
+    {XK_Clear, vk::Clear},
+    {XK_BackSpace, vk::Back},
+    {XK_Delete, vk::Delete},
+    {XK_Insert, vk::Insert},
+    {XK_Left, vk::Left},
+    {XK_Right, vk::Right},
+    {XK_Up, vk::Up},
+    {XK_Down, vk::Down},
+    {XK_Prior, vk::Prior},
+    {XK_Next, vk::Next},
+    {XK_Home, vk::Home},
+    {XK_End, vk::End},
+    {XK_Pause, vk::Pause},
+    {XK_space, vk::Space},
+    {XK_KP_Multiply, vk::Multiply},
+    {XK_KP_Add, vk::Add},
+    {XK_KP_Subtract, vk::Subtract},
+    {XK_KP_Divide, vk::Divide},
 };
 
 // Punctuation keys carry the codes of the US keys that type the same character...
 constexpr std::pair<KeySym, int> kPunctuation[] = {
-    {XK_semicolon, vk::Oem1},     {XK_equal, vk::OemPlus},   {XK_comma, vk::OemComma},
-    {XK_minus, vk::OemMinus},     {XK_period, vk::OemPeriod}, {XK_slash, vk::Oem2},
-    {XK_grave, vk::Oem3},         {XK_bracketleft, vk::Oem4}, {XK_backslash, vk::Oem5},
-    {XK_bracketright, vk::Oem6},  {XK_apostrophe, vk::Oem7},
+    {XK_semicolon, vk::Oem1},    {XK_equal, vk::OemPlus},    {XK_comma, vk::OemComma},
+    {XK_minus, vk::OemMinus},    {XK_period, vk::OemPeriod}, {XK_slash, vk::Oem2},
+    {XK_grave, vk::Oem3},        {XK_bracketleft, vk::Oem4}, {XK_backslash, vk::Oem5},
+    {XK_bracketright, vk::Oem6}, {XK_apostrophe, vk::Oem7},
 };
 
 // ...or, failing that, the codes of the US keys in the same place (by the key's scan code).
 constexpr std::pair<int, int> kPunctuationPlaces[] = {
-    {12, vk::OemMinus}, {13, vk::OemPlus},   {26, vk::Oem4}, {27, vk::Oem6}, {39, vk::Oem1}, {40, vk::Oem7},
-    {41, vk::Oem3},     {43, vk::Oem5},      {51, vk::OemComma}, {52, vk::OemPeriod}, {53, vk::Oem2},
-    {86, vk::Oem102},
+    {12, vk::OemMinus}, {13, vk::OemPlus},   {26, vk::Oem4}, {27, vk::Oem6},
+    {39, vk::Oem1},     {40, vk::Oem7},      {41, vk::Oem3}, {43, vk::Oem5},
+    {51, vk::OemComma}, {52, vk::OemPeriod}, {53, vk::Oem2}, {86, vk::Oem102},
 };
 
 // Codes Windows leaves unassigned or to the keyboard maker, handed to keys that have no other name.
-constexpr std::pair<int, int> kSpareRanges[] = {{0x88, 0x8F}, {0x97, 0x9F}, {0xC1, 0xDA}, {0xE3, 0xE4},
-                                                {0xE9, 0xF5}};
+constexpr std::pair<int, int> kSpareRanges[] = {
+    {0x88, 0x8F}, {0x97, 0x9F}, {0xC1, 0xDA}, {0xE3, 0xE4}, {0xE9, 0xF5}};
 
 constexpr int kNumberOfFunctionKeys = 24;
 
 // The keysym a character of a key string stands for (Latin-1 characters are their own keysyms).
-KeySym keysymOfChar(unsigned char c)
-{
+KeySym keysymOfChar(unsigned char c) {
     switch (c) {
     case '\t':
         return XK_Tab;
@@ -74,8 +94,7 @@ KeySym keysymOfChar(unsigned char c)
     }
 }
 
-int charOfKeysym(KeySym sym)
-{
+int charOfKeysym(KeySym sym) {
     if (sym >= XK_a && sym <= XK_z)
         return static_cast<int>(sym - XK_a + 'A');
     if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
@@ -95,8 +114,7 @@ int charOfKeysym(KeySym sym)
 }
 
 // The shift level the key's type gives to Shift alone (0 when Shift does not change the key).
-int shiftLevel(const XkbKeyTypeRec& type)
-{
+int shiftLevel(const XkbKeyTypeRec& type) {
     for (int i = 0; i < type.map_count; ++i) {
         const XkbKTMapEntryRec& entry = type.map[i];
         if (entry.active && entry.mods.mask == ShiftMask)
@@ -111,10 +129,11 @@ struct XkbDescDeleter {
 
 } // namespace
 
-CX11KeyboardLayout::CX11KeyboardLayout(_XDisplay* display) : display_(display) { Refresh(); }
+CX11KeyboardLayout::CX11KeyboardLayout(_XDisplay* display) : display_(display) {
+    Refresh();
+}
 
-void CX11KeyboardLayout::Refresh()
-{
+void CX11KeyboardLayout::Refresh() {
     keycodeOfKey_.fill(0);
     charKey_.fill(vk::NoKey);
     plainChar_.fill(0);
@@ -188,7 +207,8 @@ void CX11KeyboardLayout::Refresh()
         return 0;
     };
     for (int kc = first; kc <= last; ++kc) {
-        if (keyOfKeycode[kc] != 0 || (charOfKeysym(syms[kc].plain) == 0 && charOfKeysym(syms[kc].shifted) == 0))
+        if (keyOfKeycode[kc] != 0 ||
+            (charOfKeysym(syms[kc].plain) == 0 && charOfKeysym(syms[kc].shifted) == 0))
             continue;
         bool done = false;
         for (const auto& [sym, key] : kPunctuation) {
@@ -221,22 +241,21 @@ void CX11KeyboardLayout::Refresh()
     }
 }
 
-int CX11KeyboardLayout::KeyForChar(char c) const { return charKey_[static_cast<unsigned char>(c)]; }
+int CX11KeyboardLayout::KeyForChar(char c) const {
+    return charKey_[static_cast<unsigned char>(c)];
+}
 
-unsigned CX11KeyboardLayout::Keycode(int virtualKey) const
-{
+unsigned CX11KeyboardLayout::Keycode(int virtualKey) const {
     return virtualKey > 0 && virtualKey <= 0xFF ? keycodeOfKey_[virtualKey] : 0;
 }
 
-int CX11KeyboardLayout::ScanCode(int virtualKey) const
-{
+int CX11KeyboardLayout::ScanCode(int virtualKey) const {
     // X keycodes are the kernel's key numbers plus 8, and for the main block those are the scan codes.
     const unsigned kc = Keycode(virtualKey);
     return kc >= 8 ? static_cast<int>(kc - 8) : 0;
 }
 
-int CX11KeyboardLayout::UnshiftedChar(int virtualKey) const
-{
+int CX11KeyboardLayout::UnshiftedChar(int virtualKey) const {
     const unsigned kc = Keycode(virtualKey);
     return kc != 0 ? plainChar_[kc] : 0;
 }

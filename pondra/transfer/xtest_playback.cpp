@@ -15,20 +15,17 @@ constexpr auto kSlice = std::chrono::milliseconds(10);
 } // namespace
 
 CXTestPlayback::CXTestPlayback(_XDisplay* display, const CX11KeyboardLayout& layout)
-    : display_(display), layout_(layout)
-{
+    : display_(display), layout_(layout) {
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] { DeliverSlice(); });
 }
 
-CXTestPlayback::~CXTestPlayback()
-{
+CXTestPlayback::~CXTestPlayback() {
     if (player_)
         Cancel();
 }
 
-bool CXTestPlayback::Install(CKeyStringPlayer& player)
-{
+bool CXTestPlayback::Install(CKeyStringPlayer& player) {
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -41,8 +38,7 @@ bool CXTestPlayback::Install(CKeyStringPlayer& player)
     return true;
 }
 
-bool CXTestPlayback::Remove()
-{
+bool CXTestPlayback::Remove() {
     // Removed other than by the player running out of events: the playback was cut short, and keys it
     // pressed (a modifier held around a group) must not stay down in the server.
     if (!advancing_)
@@ -52,14 +48,12 @@ bool CXTestPlayback::Remove()
     return true;
 }
 
-void CXTestPlayback::Cancel()
-{
+void CXTestPlayback::Cancel() {
     if (player_)
         player_->CancelPlayback();
 }
 
-void CXTestPlayback::DeliverSlice()
-{
+void CXTestPlayback::DeliverSlice() {
     const auto end = std::chrono::steady_clock::now() + kSlice;
     while (player_ && std::chrono::steady_clock::now() < end) {
         EventMsg event;
@@ -74,8 +68,7 @@ void CXTestPlayback::DeliverSlice()
     }
 }
 
-bool CXTestPlayback::Deliver(const EventMsg& event)
-{
+bool CXTestPlayback::Deliver(const EventMsg& event) {
     const unsigned keycode = layout_.Keycode(static_cast<int>(event.paramL & 0xFF));
     if (keycode == 0) // a key this keyboard does not have is not typed
         return true;
@@ -91,8 +84,7 @@ bool CXTestPlayback::Deliver(const EventMsg& event)
     return true;
 }
 
-void CXTestPlayback::ReleaseHeldKeys()
-{
+void CXTestPlayback::ReleaseHeldKeys() {
     for (const unsigned keycode : held_)
         XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
     held_.clear();

@@ -1,11 +1,10 @@
 // Speed of the keystroke player: parsing and event generation alone, and typing into a real X client
 // window through XTest. Run with a display (Xvfb) for the second.
 #include "key_string_player.h"
+#include "suite/testing/x_key_recorder.h"
 #include "system_hook.h"
 #include "us_keyboard_layout.h"
 #include "x11_key_player.h"
-
-#include "suite/testing/x_key_recorder.h"
 
 #include <chrono>
 #include <memory>
@@ -20,8 +19,7 @@
 namespace {
 
 // 500 characters of what transfers type: values, units, separators, capitals.
-std::string keyString500()
-{
+std::string keyString500() {
     const std::string piece = "Net 12.345 kg, Tare 0.500 g; ";
     std::string keys;
     while (keys.size() < 500)
@@ -30,8 +28,7 @@ std::string keyString500()
     return keys;
 }
 
-void ParseAndGenerate(benchmark::State& state)
-{
+void ParseAndGenerate(benchmark::State& state) {
     pondra::CUsKeyboardLayout layout;
     pondra::testing::SystemHook hook;
     pondra::CKeyStringPlayer player(layout, hook);
@@ -47,8 +44,7 @@ void ParseAndGenerate(benchmark::State& state)
 BENCHMARK(ParseAndGenerate);
 
 // From Play until the last release has arrived in the recording window.
-void TypeIntoXWindow(benchmark::State& state)
-{
+void TypeIntoXWindow(benchmark::State& state) {
     auto keys = pondra::CX11KeyPlayer::Open();
     if (!keys) {
         state.SkipWithError("no X display");
@@ -74,8 +70,7 @@ BENCHMARK(TypeIntoXWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

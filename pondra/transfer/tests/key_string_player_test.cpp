@@ -16,8 +16,7 @@ using testing::SystemHook;
 
 // One played event written compactly: "+X" press, "-X" release, with "s" in front for a system key.
 // X is the virtual-key code in hex.
-std::string describe(const EventMsg& e)
-{
+std::string describe(const EventMsg& e) {
     const bool system = e.message == WM_SYSKEYDOWN || e.message == WM_SYSKEYUP;
     const bool down = e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN;
     char text[16];
@@ -25,8 +24,7 @@ std::string describe(const EventMsg& e)
     return text;
 }
 
-std::vector<std::string> describe(const std::vector<EventMsg>& events)
-{
+std::vector<std::string> describe(const std::vector<EventMsg>& events) {
     std::vector<std::string> out;
     for (const EventMsg& e : events)
         out.push_back(describe(e));
@@ -49,8 +47,7 @@ struct PlayCase {
 
 class PlaySequences : public PlayerFixture, public ::testing::WithParamInterface<PlayCase> {};
 
-TEST_P(PlaySequences, QueuesAndPlaysTheKeys)
-{
+TEST_P(PlaySequences, QueuesAndPlaysTheKeys) {
     const PlayCase& c = GetParam();
     ASSERT_EQ(player.Play(c.keys), CKeyStringPlayer::Started);
     EXPECT_EQ(queue(), c.queue);
@@ -78,10 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         PlayCase{"{~}~", {0x10, 0xC0, 0x10, 0x0D}, {"+10", "+C0", "-C0", "-10", "+0D", "-0D"}},
         PlayCase{"+5", {0x10, 0xBB, 0x10, 0x35}, {"+10", "+BB", "-BB", "-10", "+35", "-35"}},
         PlayCase{"^", {0x11, 0x11}, {"+11", "-11"}},
-        PlayCase{"{^}{%}{(}{{}", {0x10, 0x36, 0x10, 0x10, 0x35, 0x10, 0x10, 0x39, 0x10, 0x10, 0xDB, 0x10},
-                 {"+10", "+36", "-36", "-10", "+10", "+35", "-35", "-10", "+10", "+39", "-39", "-10",
-                  "+10", "+DB", "-DB", "-10"}},
-        PlayCase{"a)b}", {0x41, 0x10, 0x30, 0x10, 0x42, 0x10, 0xDD, 0x10},
+        PlayCase{"{^}{%}{(}{{}",
+                 {0x10, 0x36, 0x10, 0x10, 0x35, 0x10, 0x10, 0x39, 0x10, 0x10, 0xDB, 0x10},
+                 {"+10", "+36", "-36", "-10", "+10", "+35", "-35", "-10", "+10", "+39", "-39", "-10", "+10",
+                  "+DB", "-DB", "-10"}},
+        PlayCase{"a)b}",
+                 {0x41, 0x10, 0x30, 0x10, 0x42, 0x10, 0xDD, 0x10},
                  {"+41", "-41", "+10", "+30", "-30", "-10", "+42", "-42", "+10", "+DD", "-DD", "-10"}},
         PlayCase{"((a)b)", {0x41, 0x42}, {"+41", "-41", "+42", "-42"}},
         // A character the layout cannot type is left out.
@@ -97,8 +96,7 @@ struct ErrorCase {
 
 class PlayErrors : public PlayerFixture, public ::testing::WithParamInterface<ErrorCase> {};
 
-TEST_P(PlayErrors, ReturnsTheCodeAndTypesNothing)
-{
+TEST_P(PlayErrors, ReturnsTheCodeAndTypesNothing) {
     EXPECT_EQ(player.Play(GetParam().keys), GetParam().result);
     EXPECT_FALSE(player.IsBusy());
     EXPECT_EQ(hook.installs, 0);
@@ -107,7 +105,7 @@ TEST_P(PlayErrors, ReturnsTheCodeAndTypesNothing)
 INSTANTIATE_TEST_SUITE_P(
     KeyStrings, PlayErrors,
     ::testing::Values(ErrorCase{"{TAB", 2}, ErrorCase{"{TAB 3", 2}, ErrorCase{"{}", 2},
-                      ErrorCase{"{TAB 12\0}", 2}, ErrorCase{"{XYZ}", 3}, ErrorCase{"{INS}", 3},
+                      ErrorCase{std::string("{TAB 12\0}", 9), 2}, ErrorCase{"{XYZ}", 3}, ErrorCase{"{INS}", 3},
                       ErrorCase{"{ 3}", 3}, ErrorCase{"{XYZ 3}", 3},
                       // longer than the name buffer: rejected as unknown, nothing overrun
                       ErrorCase{"{" + std::string(4000, 'F') + "}", 3}, ErrorCase{"{F1234567890123456}", 3},
@@ -116,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"{TAB 1025}", 6}, ErrorCase{"{a 99999999999999999999}", 6},
                       ErrorCase{std::string(1025, '1'), 6}, ErrorCase{std::string(342, 'A'), 6}));
 
-TEST_F(PlayerFixture, FillsTheQueueToExactlyItsSize)
-{
+TEST_F(PlayerFixture, FillsTheQueueToExactlyItsSize) {
     EXPECT_EQ(player.Play(std::string(1024, '1')), CKeyStringPlayer::Started);
     EXPECT_EQ(player.Queue().size(), 1024u);
     hook.Run();
@@ -125,14 +122,12 @@ TEST_F(PlayerFixture, FillsTheQueueToExactlyItsSize)
     EXPECT_EQ(player.Queue().size(), 1024u);
 }
 
-TEST_F(PlayerFixture, KeepsWhatWasParsedBeforeAFailure)
-{
+TEST_F(PlayerFixture, KeepsWhatWasParsedBeforeAFailure) {
     EXPECT_EQ(player.Play("ab{XYZ}c"), CKeyStringPlayer::UnknownKeyName);
     EXPECT_EQ(queue(), (std::vector<int>{0x41, 0x42}));
 }
 
-TEST_F(PlayerFixture, EmptyGroupOffersTheLastEventOnceThenEnds)
-{
+TEST_F(PlayerFixture, EmptyGroupOffersTheLastEventOnceThenEnds) {
     ASSERT_EQ(player.Play("()"), CKeyStringPlayer::Started);
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ(describe(hook.Run()), std::vector<std::string>{"-00"});
@@ -144,15 +139,13 @@ TEST_F(PlayerFixture, EmptyGroupOffersTheLastEventOnceThenEnds)
     EXPECT_EQ(describe(hook.Run()), std::vector<std::string>{"-58"});
 }
 
-TEST_F(PlayerFixture, EmptyKeyStringTypesNothingAndStaysIdle)
-{
+TEST_F(PlayerFixture, EmptyKeyStringTypesNothingAndStaysIdle) {
     EXPECT_EQ(player.Play(""), CKeyStringPlayer::Started);
     EXPECT_FALSE(player.IsBusy());
     EXPECT_EQ(hook.installs, 0);
 }
 
-TEST_F(PlayerFixture, EventRecordCarriesScanCodeRepeatCountAndTime)
-{
+TEST_F(PlayerFixture, EventRecordCarriesScanCodeRepeatCountAndTime) {
     ASSERT_EQ(player.Play("%f"), CKeyStringPlayer::Started);
     EventMsg first;
     player.PlaybackProc(HC_GETNEXT, 0, &first);
@@ -174,8 +167,7 @@ TEST_F(PlayerFixture, EventRecordCarriesScanCodeRepeatCountAndTime)
     EXPECT_EQ(again.paramL, second.paramL);
 }
 
-TEST_F(PlayerFixture, OtherHookCodesArePassedOnAndSysModalOffEndsPlayback)
-{
+TEST_F(PlayerFixture, OtherHookCodesArePassedOnAndSysModalOffEndsPlayback) {
     ASSERT_EQ(player.Play("abc"), CKeyStringPlayer::Started);
     EXPECT_EQ(player.PlaybackProc(-1, 0, nullptr), 42);
     EXPECT_EQ(player.PlaybackProc(4, 0, nullptr), 42);
@@ -185,15 +177,13 @@ TEST_F(PlayerFixture, OtherHookCodesArePassedOnAndSysModalOffEndsPlayback)
     EXPECT_EQ(hook.passedOn, (std::vector<int>{-1, 4, HC_SYSMODALOFF}));
 }
 
-TEST_F(PlayerFixture, HookThatCannotBeInstalledGivesSeven)
-{
+TEST_F(PlayerFixture, HookThatCannotBeInstalledGivesSeven) {
     hook.allowInstall = false;
     EXPECT_EQ(player.Play("a"), CKeyStringPlayer::HookFailed);
     EXPECT_FALSE(player.IsBusy());
 }
 
-TEST_F(PlayerFixture, HookThatCannotBeRemovedKeepsThePlayerBusy)
-{
+TEST_F(PlayerFixture, HookThatCannotBeRemovedKeepsThePlayerBusy) {
     ASSERT_EQ(player.Play("a"), CKeyStringPlayer::Started);
     hook.allowRemove = false;
     EventMsg event;
@@ -206,15 +196,13 @@ TEST_F(PlayerFixture, HookThatCannotBeRemovedKeepsThePlayerBusy)
     EXPECT_FALSE(player.IsBusy());
 }
 
-TEST_F(PlayerFixture, PlayWhileBusyLeavesTheRunningQueueAlone)
-{
+TEST_F(PlayerFixture, PlayWhileBusyLeavesTheRunningQueueAlone) {
     ASSERT_EQ(player.Play("ab"), CKeyStringPlayer::Started);
     EXPECT_EQ(player.Play("xyz"), CKeyStringPlayer::HookFailed);
     EXPECT_EQ(describe(hook.Run()), (std::vector<std::string>{"+41", "-41", "+42", "-42"}));
 }
 
-TEST_F(PlayerFixture, CancelLeavesThePlayerIdle)
-{
+TEST_F(PlayerFixture, CancelLeavesThePlayerIdle) {
     ASSERT_EQ(player.Play("^(abc)"), CKeyStringPlayer::Started);
     EventMsg event;
     player.PlaybackProc(HC_GETNEXT, 0, &event);
@@ -227,8 +215,7 @@ TEST_F(PlayerFixture, CancelLeavesThePlayerIdle)
     EXPECT_EQ(describe(hook.Run()), (std::vector<std::string>{"+41", "-41"}));
 }
 
-TEST(KeyStringPlayerLifetime, DestroyingAPlayingPlayerRemovesTheHook)
-{
+TEST(KeyStringPlayerLifetime, DestroyingAPlayingPlayerRemovesTheHook) {
     CUsKeyboardLayout layout;
     SystemHook hook;
     {
@@ -238,15 +225,14 @@ TEST(KeyStringPlayerLifetime, DestroyingAPlayingPlayerRemovesTheHook)
     EXPECT_FALSE(hook.installed());
 }
 
-TEST(KeyNameTable, HoldsTheNamesInOrder)
-{
+TEST(KeyNameTable, HoldsTheNamesInOrder) {
     CUsKeyboardLayout layout;
     CKeyNameTable table(layout);
     const std::vector<std::string> expected{
-        "CAPSLOCK", "NUMLOCK", "SCROLLOCK", "ESCAPE", "ESC",    "ENTER", "HELP", "PRTSC", "TAB",
-        "BREAK",    "CLEAR",   "BACKSPACE", "BS",     "BKSP",   "DELETE", "DEL", "INSERT", "LEFT",
-        "RIGHT",    "UP",      "DOWN",      "PGUP",   "PGDN",   "HOME",  "END",  "F1",    "F2",
-        "F3",       "F4",      "F5",        "F6",     "F7",     "F8",    "F9",   "F10",   "F11",
+        "CAPSLOCK", "NUMLOCK", "SCROLLOCK", "ESCAPE", "ESC",  "ENTER",  "HELP", "PRTSC",  "TAB",
+        "BREAK",    "CLEAR",   "BACKSPACE", "BS",     "BKSP", "DELETE", "DEL",  "INSERT", "LEFT",
+        "RIGHT",    "UP",      "DOWN",      "PGUP",   "PGDN", "HOME",   "END",  "F1",     "F2",
+        "F3",       "F4",      "F5",        "F6",     "F7",   "F8",     "F9",   "F10",    "F11",
         "F12",      "F13",     "F14",       "F15",    "F16"};
     std::vector<std::string> names;
     for (const auto& entry : table.Entries())
@@ -254,22 +240,20 @@ TEST(KeyNameTable, HoldsTheNamesInOrder)
     EXPECT_EQ(names, expected);
 }
 
-TEST(KeyNameTable, LooksUpNamesAndSingleCharacters)
-{
+TEST(KeyNameTable, LooksUpNamesAndSingleCharacters) {
     CUsKeyboardLayout layout;
     CKeyNameTable table(layout);
     const std::vector<std::pair<std::string, int>> cases{
-        {"CapsLock", 0x14}, {"scrollock", 0x91}, {"esc", 0x1B},  {"Help", 0x2F},   {"PrtSc", 0x2C},
-        {"break", 0x11},    {"clear", 0x0C},     {"BS", 0x08},   {"del", 0x2E},    {"insert", 0x2D},
-        {"PgUp", 0x21},     {"pgdn", 0x22},      {"f1", 0x70},   {"F16", 0x7F},    {"F17", 0},
-        {"INS", 0},         {"SCROLLLOCK", 0},   {"", 0},        {"x", 0x58},      {"X", 0x158},
-        {"}", 0x1DD},       {"~", 0x1C0},        {"^", 0x136},   {"\xE9", vk::NoKey}};
+        {"CapsLock", 0x14}, {"scrollock", 0x91}, {"esc", 0x1B}, {"Help", 0x2F},     {"PrtSc", 0x2C},
+        {"break", 0x11},    {"clear", 0x0C},     {"BS", 0x08},  {"del", 0x2E},      {"insert", 0x2D},
+        {"PgUp", 0x21},     {"pgdn", 0x22},      {"f1", 0x70},  {"F16", 0x7F},      {"F17", 0},
+        {"INS", 0},         {"SCROLLLOCK", 0},   {"", 0},       {"x", 0x58},        {"X", 0x158},
+        {"}", 0x1DD},       {"~", 0x1C0},        {"^", 0x136},  {"\xE9", vk::NoKey}};
     for (const auto& [name, code] : cases)
         EXPECT_EQ(table.LookupKey(name), code) << name;
 }
 
-TEST(EscapeKeyText, BracesNotationCharactersAndDropsControlCharacters)
-{
+TEST(EscapeKeyText, BracesNotationCharactersAndDropsControlCharacters) {
     EXPECT_EQ(EscapeKeyText("-12.5 kg"), "-12.5 kg");
     EXPECT_EQ(EscapeKeyText("^%(){}~+"), "{^}{%}{(}{)}{{}{}}{~}+");
     EXPECT_EQ(EscapeKeyText("1\r\n2\t3\x1b\x7f"), "123");
@@ -277,8 +261,7 @@ TEST(EscapeKeyText, BracesNotationCharactersAndDropsControlCharacters)
 
 // Whatever an instrument sends, the escaped text types exactly its characters: no Ctrl, Alt or Enter,
 // and every modifier it presses is a Shift for one character.
-TEST_F(PlayerFixture, EscapedTextTypesEachCharacterLiterally)
-{
+TEST_F(PlayerFixture, EscapedTextTypesEachCharacterLiterally) {
     std::string text;
     for (int c = 1; c < 0x80; ++c)
         text += static_cast<char>(c);

@@ -11,22 +11,19 @@ namespace pondra::testing {
 // player for events exactly as the system does (get the event, skip to the next) until it is removed.
 class SystemHook final : public CKeyPlaybackHook {
 public:
-    bool Install(CKeyStringPlayer& player) override
-    {
+    bool Install(CKeyStringPlayer& player) override {
         ++installs;
         player_ = &player;
         return allowInstall;
     }
-    bool Remove() override
-    {
+    bool Remove() override {
         ++removals;
         if (!allowRemove)
             return false;
         player_ = nullptr;
         return true;
     }
-    long CallNext(int code, std::uintptr_t, EventMsg*) override
-    {
+    long CallNext(int code, std::uintptr_t, EventMsg*) override {
         passedOn.push_back(code);
         return 42;
     }
@@ -34,8 +31,7 @@ public:
     bool installed() const { return player_ != nullptr; }
 
     // Fetches and skips events until the player removes the hook (bounded, in case it never does).
-    std::vector<EventMsg> Run(std::size_t limit = 10000)
-    {
+    std::vector<EventMsg> Run(std::size_t limit = 10000) {
         std::vector<EventMsg> events;
         while (player_ && events.size() < limit) {
             EventMsg event;

@@ -1,8 +1,7 @@
+#include "suite/testing/x_key_recorder.h"
 #include "us_keyboard_layout.h"
 #include "virtual_keys.h"
 #include "x11_key_player.h"
-
-#include "suite/testing/x_key_recorder.h"
 
 #include <chrono>
 #include <functional>
@@ -26,8 +25,7 @@ namespace {
 
 using suite::testing::XKeyRecorder;
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -40,16 +38,14 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 
 class X11Playback : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         keys = CX11KeyPlayer::Open();
         ASSERT_NE(keys, nullptr) << "no X display";
     }
 
     // Plays a key string into the recorder's window and waits until the player is idle and every key it
     // typed has arrived.
-    void play(const std::string& keyString)
-    {
+    void play(const std::string& keyString) {
         recorder.takeFocus();
         recorder.clear();
         ASSERT_EQ(keys->Player().Play(keyString), CKeyStringPlayer::Started) << keyString;
@@ -61,8 +57,7 @@ protected:
     std::unique_ptr<CX11KeyPlayer> keys;
 };
 
-TEST_F(X11Playback, LiveUsLayoutAgreesWithTheUsTable)
-{
+TEST_F(X11Playback, LiveUsLayoutAgreesWithTheUsTable) {
     const CUsKeyboardLayout us;
     const CX11KeyboardLayout& x = keys->Layout();
     std::string chars = "\t\r\n\b\x1b";
@@ -83,8 +78,7 @@ struct TypedCase {
     std::string text;
 };
 
-TEST_F(X11Playback, KeyStringsArriveAsTheSameKeysInTheSameOrder)
-{
+TEST_F(X11Playback, KeyStringsArriveAsTheSameKeysInTheSameOrder) {
     const std::vector<TypedCase> cases{
         {"12.5{TAB}", {"+1", "-1", "+2", "-2", "+period", "-period", "+5", "-5", "+Tab", "-Tab"}, "12.5\t"},
         {"A", {"+Shift_L", "+a", "-a", "-Shift_L"}, "A"},
@@ -98,9 +92,10 @@ TEST_F(X11Playback, KeyStringsArriveAsTheSameKeysInTheSameOrder)
         {"^", {"+Control_L", "-Control_L"}, ""},
         {"()", {}, ""},
         {"{HOME}{END}{LEFT}{RIGHT}{UP}{DOWN}{PGUP}{PGDN}{INSERT}{DEL}{BS}{ESC}{F5}",
-         {"+Home",  "-Home",   "+End",   "-End",   "+Left",   "-Left",   "+Right",    "-Right",    "+Up",
-          "-Up",    "+Down",   "-Down",  "+Prior", "-Prior",  "+Next",   "-Next",     "+Insert",   "-Insert",
-          "+Delete", "-Delete", "+BackSpace", "-BackSpace", "+Escape", "-Escape", "+F5", "-F5"},
+         {"+Home",      "-Home",   "+End",    "-End",    "+Left",   "-Left",   "+Right",
+          "-Right",     "+Up",     "-Up",     "+Down",   "-Down",   "+Prior",  "-Prior",
+          "+Next",      "-Next",   "+Insert", "-Insert", "+Delete", "-Delete", "+BackSpace",
+          "-BackSpace", "+Escape", "-Escape", "+F5",     "-F5"},
          "\x7f\b\x1b"},
     };
     for (const TypedCase& c : cases) {
@@ -110,8 +105,7 @@ TEST_F(X11Playback, KeyStringsArriveAsTheSameKeysInTheSameOrder)
     }
 }
 
-TEST_F(X11Playback, BreakLeavesCtrlDownUntilTheNextCtrlToggle)
-{
+TEST_F(X11Playback, BreakLeavesCtrlDownUntilTheNextCtrlToggle) {
     play("{BREAK}");
     EXPECT_EQ(recorder.describe(), std::vector<std::string>{"+Control_L"});
     play("a^");
@@ -121,8 +115,7 @@ TEST_F(X11Playback, BreakLeavesCtrlDownUntilTheNextCtrlToggle)
     EXPECT_EQ(recorder.text(), "\x01");
 }
 
-TEST_F(X11Playback, PlayerIsBusyUntilTheLastKeyIsDelivered)
-{
+TEST_F(X11Playback, PlayerIsBusyUntilTheLastKeyIsDelivered) {
     recorder.takeFocus();
     recorder.clear();
     ASSERT_EQ(keys->Player().Play(std::string(400, 'x')), CKeyStringPlayer::Started);
@@ -134,8 +127,7 @@ TEST_F(X11Playback, PlayerIsBusyUntilTheLastKeyIsDelivered)
     EXPECT_EQ(recorder.text(), std::string(400, 'x'));
 }
 
-TEST_F(X11Playback, CancelledPlaybackReleasesTheKeysItHolds)
-{
+TEST_F(X11Playback, CancelledPlaybackReleasesTheKeysItHolds) {
     recorder.takeFocus();
     recorder.clear();
     ASSERT_EQ(keys->Player().Play("^(" + std::string(1000, 'a') + ")"), CKeyStringPlayer::Started);
@@ -153,7 +145,9 @@ TEST_F(X11Playback, CancelledPlaybackReleasesTheKeysItHolds)
 // Switches the server's keyboard layout for the test and back to US afterwards.
 class ScopedLayout {
 public:
-    explicit ScopedLayout(const QString& layout) { ok_ = QProcess::execute("setxkbmap", {"-layout", layout}) == 0; }
+    explicit ScopedLayout(const QString& layout) {
+        ok_ = QProcess::execute("setxkbmap", {"-layout", layout}) == 0;
+    }
     ~ScopedLayout() { QProcess::execute("setxkbmap", {"-layout", "us"}); }
     bool ok() const { return ok_; }
 
@@ -161,13 +155,12 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(X11Playback, OtherLayoutsTypeTheSameCharacters)
-{
+TEST_F(X11Playback, OtherLayoutsTypeTheSameCharacters) {
     struct LayoutCase {
         const char* layout;
         std::string keys;
-        std::string text;     // what arrives
-        int shiftedDigitKey;  // KeyForChar('1') on that layout
+        std::string text;    // what arrives
+        int shiftedDigitKey; // KeyForChar('1') on that layout
     };
     const std::vector<LayoutCase> cases{
         // German: Y and Z change places; '@' needs AltGr, which a key string cannot press, so it is left out.
@@ -186,8 +179,7 @@ TEST_F(X11Playback, OtherLayoutsTypeTheSameCharacters)
     EXPECT_EQ(keys->Layout().KeyForChar('y'), 'Y');
 }
 
-TEST_F(X11Playback, TypesIntoATextField)
-{
+TEST_F(X11Playback, TypesIntoATextField) {
     QPlainTextEdit field;
     field.resize(300, 100);
     field.show();
@@ -207,8 +199,7 @@ TEST_F(X11Playback, TypesIntoATextField)
 } // namespace
 } // namespace pondra
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
