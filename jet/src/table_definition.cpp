@@ -1,6 +1,8 @@
 #include "table_state.h"
 #include "text_codec.h"
 
+#include <algorithm>
+
 namespace jet::detail {
 
 namespace {
@@ -114,6 +116,21 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
     }
     for (auto& c : t.def.columns)
         c.name = readName(r, off);
+    // Rows and callers see the columns in column number order.
+    std::vector<std::size_t> order(columnCount);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return t.def.columns[a].number < t.def.columns[b].number; });
+    {
+        std::vector<ColumnDefinition> sorted;
+        for (std::size_t i : order)
+            sorted.push_back(t.def.columns[i]);
+        t.descriptorOrder.assign(columnCount, 0);
+        for (std::size_t pos = 0; pos < order.size(); ++pos)
+            t.descriptorOrder[order[pos]] = pos;
+        t.def.columns = std::move(sorted);
+    }
     for (auto& ri : t.realIndexes) {
         r.need(off, kRealIndexEntry);
         ri.magic = r.u32(off);
@@ -201,7 +218,14 @@ ByteVec buildTableDefinition(const TableState& t) {
         append32(out, ri.entryCount);
         append32(out, 0);
     }
-    for (const auto& c : t.def.columns) {
+    std::vector<std::size_t> order = t.descriptorOrder;
+    if (order.size() != t.def.columns.size()) {
+        order.resize(t.def.columns.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+    }
+    for (std::size_t pos : order) {
+        const ColumnDefinition& c = t.def.columns[pos];
         std::uint8_t e[kColumnEntry] = {};
         e[0] = std::uint8_t(c.type);
         put32(e + 1, kTableMagic);
@@ -220,8 +244,8 @@ ByteVec buildTableDefinition(const TableState& t) {
         put16(e + 23, c.storedLength);
         out.insert(out.end(), e, e + kColumnEntry);
     }
-    for (const auto& c : t.def.columns)
-        appendName(out, c.name);
+    for (std::size_t pos : order)
+        appendName(out, t.def.columns[pos].name);
     for (const auto& ri : t.realIndexes) {
         std::uint8_t e[kRealIndexEntry] = {};
         put32(e, ri.magic);

@@ -67,6 +67,9 @@ struct TableState {
     std::vector<LogicalIndex> logicalIndexes;
     std::vector<LongValueMaps> longValueMaps;
     ByteVec headerBytes; // bytes 8..63 of the first page as read, kept when rewriting
+    // The order of the column descriptors in the definition (positions in def.columns, which is kept
+    // in column number order). System tables list their columns by name.
+    std::vector<std::size_t> descriptorOrder;
 
     // Position in def.columns of the column with this column number, or -1.
     int columnByNumber(std::uint16_t number) const {
