@@ -10,8 +10,7 @@
 namespace suite {
 namespace fs = std::filesystem;
 
-std::optional<int> parseComPortName(std::string_view name)
-{
+std::optional<int> parseComPortName(std::string_view name) {
     if (name.substr(0, 4) == "\\\\.\\")
         name.remove_prefix(4);
     if (name.size() < 4 || name.size() > 6)
@@ -30,8 +29,7 @@ std::optional<int> parseComPortName(std::string_view name)
     return number;
 }
 
-fs::path comPortsDirectory()
-{
+fs::path comPortsDirectory() {
     if (const char* dir = std::getenv("COMPORTS_DIR"); dir && *dir)
         return dir;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
@@ -42,15 +40,13 @@ fs::path comPortsDirectory()
 
 namespace {
 
-bool isCharacterDevice(const fs::path& path)
-{
+bool isCharacterDevice(const fs::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 // A built-in serial line the kernel probed but found no UART behind reports type 0.
-bool builtinUartPresent(int index)
-{
+bool builtinUartPresent(int index) {
     std::ifstream type("/sys/class/tty/ttyS" + std::to_string(index) + "/type");
     int value = 0;
     if (!(type >> value))
@@ -58,8 +54,7 @@ bool builtinUartPresent(int index)
     return value != 0;
 }
 
-std::string byIdName(const fs::path& device)
-{
+std::string byIdName(const fs::path& device) {
     std::error_code ec;
     const fs::path target = fs::canonical(device, ec);
     if (ec)
@@ -74,8 +69,7 @@ std::string byIdName(const fs::path& device)
 
 } // namespace
 
-ResolvedComPort resolveComPort(int number)
-{
+ResolvedComPort resolveComPort(int number) {
     const std::string name = "COM" + std::to_string(number);
     if (number < kMinComPort || number > kMaxComPort)
         return {{}, "There is no port " + name + ": port numbers run from 1 to 255."};
@@ -85,28 +79,28 @@ ResolvedComPort resolveComPort(int number)
         std::error_code ec2;
         const fs::path target = fs::canonical(link, ec2);
         if (ec2)
-            return {{}, name + " points to " + fs::read_symlink(link, ec).string() + ", which does not exist."};
+            return {{},
+                    name + " points to " + fs::read_symlink(link, ec).string() + ", which does not exist."};
         if (!isCharacterDevice(target))
             return {{}, name + " points to " + target.string() + ", which is not a serial device."};
         return {link.string(), {}};
     }
     const fs::path builtin = "/dev/ttyS" + std::to_string(number - 1);
     if (!isCharacterDevice(builtin))
-        return {{}, name + " does not exist: no link in " + comPortsDirectory().string() + " and no " +
-                        builtin.string() + "."};
+        return {{},
+                name + " does not exist: no link in " + comPortsDirectory().string() + " and no " +
+                    builtin.string() + "."};
     return {builtin.string(), {}};
 }
 
-ResolvedComPort resolveComPort(std::string_view name)
-{
+ResolvedComPort resolveComPort(std::string_view name) {
     auto number = parseComPortName(name);
     if (!number)
         return {{}, "\"" + std::string(name) + "\" is not a port name such as COM1."};
     return resolveComPort(*number);
 }
 
-std::vector<ComPortInfo> listComPorts()
-{
+std::vector<ComPortInfo> listComPorts() {
     std::vector<ComPortInfo> ports;
     const fs::path dir = comPortsDirectory();
     for (int n = kMinComPort; n <= kMaxComPort; ++n) {

@@ -7,8 +7,7 @@
 namespace suite {
 namespace {
 
-std::vector<MessageAnswer> answersOf(MessageButtons buttons)
-{
+std::vector<MessageAnswer> answersOf(MessageButtons buttons) {
     switch (buttons) {
     case MessageButtons::Ok:
         return {MessageAnswer::Ok};
@@ -26,24 +25,21 @@ std::vector<MessageAnswer> answersOf(MessageButtons buttons)
     return {MessageAnswer::Ok};
 }
 
-MessageBoxService*& currentService()
-{
+MessageBoxService*& currentService() {
     static MessageBoxService* service = nullptr;
     return service;
 }
 
 } // namespace
 
-MessageAnswer answerForButton(MessageButtons buttons, int index)
-{
+MessageAnswer answerForButton(MessageButtons buttons, int index) {
     const auto answers = answersOf(buttons);
     if (index < 0 || index >= static_cast<int>(answers.size()))
         return answers.front();
     return answers[static_cast<std::size_t>(index)];
 }
 
-MessageAnswer RecordingMessageBox::show(const MessageRequest& request)
-{
+MessageAnswer RecordingMessageBox::show(const MessageRequest& request) {
     shown_.push_back(request);
     if (script_.empty())
         return answerForButton(request.buttons, request.defaultButton);
@@ -52,23 +48,22 @@ MessageAnswer RecordingMessageBox::show(const MessageRequest& request)
     return answer;
 }
 
-MessageBoxService& messageBoxes()
-{
+MessageBoxService& messageBoxes() {
     static QtMessageBox qtBoxes;
     MessageBoxService* service = currentService();
     return service ? *service : qtBoxes;
 }
 
-ScopedMessageBoxService::ScopedMessageBoxService(MessageBoxService& service) : previous_(currentService())
-{
+ScopedMessageBoxService::ScopedMessageBoxService(MessageBoxService& service) : previous_(currentService()) {
     currentService() = &service;
 }
 
-ScopedMessageBoxService::~ScopedMessageBoxService() { currentService() = previous_; }
+ScopedMessageBoxService::~ScopedMessageBoxService() {
+    currentService() = previous_;
+}
 
 MessageAnswer showMessage(const std::string& text, const std::string& caption, MessageIcon icon,
-                          MessageButtons buttons, int defaultButton)
-{
+                          MessageButtons buttons, int defaultButton) {
     return messageBoxes().show({text, caption, icon, buttons, defaultButton});
 }
 

@@ -14,8 +14,7 @@
 namespace suite {
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -26,9 +25,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string_view trim(std::string_view s)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+std::string_view trim(std::string_view s) {
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
     while (!s.empty() && blank(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && blank(s.back()))
@@ -37,8 +37,7 @@ std::string_view trim(std::string_view s)
 }
 
 // A file as its lines, each keeping its own line ending so untouched lines are written back unchanged.
-std::vector<std::string> loadLines(const std::filesystem::path& file)
-{
+std::vector<std::string> loadLines(const std::filesystem::path& file) {
     std::vector<std::string> lines;
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -57,8 +56,7 @@ std::vector<std::string> loadLines(const std::filesystem::path& file)
     return lines;
 }
 
-std::optional<std::string_view> sectionHeader(std::string_view line)
-{
+std::optional<std::string_view> sectionHeader(std::string_view line) {
     line = trim(line);
     if (line.size() < 2 || line.front() != '[')
         return std::nullopt;
@@ -73,8 +71,7 @@ struct KeyLine {
     std::string_view value;
 };
 
-std::optional<KeyLine> keyLine(std::string_view line)
-{
+std::optional<KeyLine> keyLine(std::string_view line) {
     std::string_view t = trim(line);
     if (t.empty() || t.front() == ';' || t.front() == '[')
         return std::nullopt;
@@ -90,8 +87,7 @@ struct SectionRange {
     std::size_t end;
 };
 
-std::optional<SectionRange> findSection(const std::vector<std::string>& lines, std::string_view section)
-{
+std::optional<SectionRange> findSection(const std::vector<std::string>& lines, std::string_view section) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto name = sectionHeader(lines[i]);
         if (!name || !equalsIgnoringCase(*name, section))
@@ -104,8 +100,8 @@ std::optional<SectionRange> findSection(const std::vector<std::string>& lines, s
     return std::nullopt;
 }
 
-std::optional<std::size_t> findKey(const std::vector<std::string>& lines, SectionRange range, std::string_view key)
-{
+std::optional<std::size_t> findKey(const std::vector<std::string>& lines, SectionRange range,
+                                   std::string_view key) {
     for (std::size_t i = range.header + 1; i < range.end; ++i) {
         auto kv = keyLine(lines[i]);
         if (kv && equalsIgnoringCase(kv->key, key))
@@ -114,8 +110,7 @@ std::optional<std::size_t> findKey(const std::vector<std::string>& lines, Sectio
     return std::nullopt;
 }
 
-std::string lineEndingOf(const std::vector<std::string>& lines)
-{
+std::string lineEndingOf(const std::vector<std::string>& lines) {
     for (const auto& l : lines) {
         if (l.size() >= 2 && l.compare(l.size() - 2, 2, "\r\n") == 0)
             return "\r\n";
@@ -125,8 +120,7 @@ std::string lineEndingOf(const std::vector<std::string>& lines)
     return "\n";
 }
 
-void terminateLastLine(std::vector<std::string>& lines, const std::string& eol)
-{
+void terminateLastLine(std::vector<std::string>& lines, const std::string& eol) {
     if (!lines.empty() && (lines.back().empty() || lines.back().back() != '\n'))
         lines.back() += eol;
 }
@@ -136,8 +130,7 @@ void terminateLastLine(std::vector<std::string>& lines, const std::string& eol)
 Profile::Profile(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::string Profile::readString(std::string_view section, std::string_view key, std::string_view fallback,
-                                std::size_t limit) const
-{
+                                std::size_t limit) const {
     const auto lines = loadLines(file_);
     std::string result(fallback);
     if (auto range = findSection(lines, section)) {
@@ -153,8 +146,7 @@ std::string Profile::readString(std::string_view section, std::string_view key, 
     return result;
 }
 
-long Profile::readInt(std::string_view section, std::string_view key, long fallback) const
-{
+long Profile::readInt(std::string_view section, std::string_view key, long fallback) const {
     const std::string text = readString(section, key, {});
     if (text.empty())
         return fallback;
@@ -167,8 +159,7 @@ long Profile::readInt(std::string_view section, std::string_view key, long fallb
     return value;
 }
 
-std::vector<std::string> Profile::sectionNames() const
-{
+std::vector<std::string> Profile::sectionNames() const {
     std::vector<std::string> names;
     for (const auto& line : loadLines(file_))
         if (auto name = sectionHeader(line))
@@ -176,8 +167,7 @@ std::vector<std::string> Profile::sectionNames() const
     return names;
 }
 
-std::vector<std::string> Profile::keyNames(std::string_view section) const
-{
+std::vector<std::string> Profile::keyNames(std::string_view section) const {
     std::vector<std::string> names;
     const auto lines = loadLines(file_);
     if (auto range = findSection(lines, section))
@@ -187,13 +177,11 @@ std::vector<std::string> Profile::keyNames(std::string_view section) const
     return names;
 }
 
-bool Profile::hasSection(std::string_view section) const
-{
+bool Profile::hasSection(std::string_view section) const {
     return findSection(loadLines(file_), section).has_value();
 }
 
-bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value)
-{
+bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     auto lines = loadLines(file_);
     const std::string eol = lineEndingOf(lines);
     std::string newLine = std::string(key) + "=" + std::string(value) + eol;
@@ -208,8 +196,8 @@ bool Profile::writeString(std::string_view section, std::string_view key, std::s
         const std::string& old = lines[*index];
         // keep the line's own ending (a last line may have none)
         std::string ending = old.size() >= 2 && old.compare(old.size() - 2, 2, "\r\n") == 0 ? "\r\n"
-                             : (!old.empty() && old.back() == '\n')                        ? "\n"
-                                                                                           : "";
+                             : (!old.empty() && old.back() == '\n')                         ? "\n"
+                                                                                            : "";
         // keep the key as it was spelt in the file
         std::string existingKey(keyLine(old)->key);
         lines[*index] = existingKey + "=" + std::string(value) + ending;
@@ -226,13 +214,11 @@ bool Profile::writeString(std::string_view section, std::string_view key, std::s
     return store(lines);
 }
 
-bool Profile::writeInt(std::string_view section, std::string_view key, long value)
-{
+bool Profile::writeInt(std::string_view section, std::string_view key, long value) {
     return writeString(section, key, std::to_string(value));
 }
 
-bool Profile::deleteKey(std::string_view section, std::string_view key)
-{
+bool Profile::deleteKey(std::string_view section, std::string_view key) {
     auto lines = loadLines(file_);
     auto range = findSection(lines, section);
     if (!range)
@@ -244,8 +230,7 @@ bool Profile::deleteKey(std::string_view section, std::string_view key)
     return store(lines);
 }
 
-bool Profile::deleteSection(std::string_view section)
-{
+bool Profile::deleteSection(std::string_view section) {
     auto lines = loadLines(file_);
     auto range = findSection(lines, section);
     if (!range)
@@ -255,8 +240,7 @@ bool Profile::deleteSection(std::string_view section)
     return store(lines);
 }
 
-bool Profile::store(const std::vector<std::string>& lines)
-{
+bool Profile::store(const std::vector<std::string>& lines) {
     // Written beside the file and renamed over it, so a full disk or a crash never leaves half a file.
     std::error_code ec;
     std::filesystem::path target = std::filesystem::weakly_canonical(file_, ec);

@@ -7,8 +7,7 @@
 namespace suite {
 namespace {
 
-QMessageBox::Icon toQt(MessageIcon icon)
-{
+QMessageBox::Icon toQt(MessageIcon icon) {
     switch (icon) {
     case MessageIcon::None:
         return QMessageBox::NoIcon;
@@ -24,8 +23,7 @@ QMessageBox::Icon toQt(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButton toQt(MessageAnswer answer)
-{
+QMessageBox::StandardButton toQt(MessageAnswer answer) {
     switch (answer) {
     case MessageAnswer::Ok:
         return QMessageBox::Ok;
@@ -47,8 +45,7 @@ QMessageBox::StandardButton toQt(MessageAnswer answer)
 
 } // namespace
 
-MessageAnswer QtMessageBox::show(const MessageRequest& request)
-{
+MessageAnswer QtMessageBox::show(const MessageRequest& request) {
     QMessageBox box(toQt(request.icon), QString::fromUtf8(request.caption), QString::fromUtf8(request.text),
                     QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton* defaultButton = nullptr;
@@ -65,8 +62,9 @@ MessageAnswer QtMessageBox::show(const MessageRequest& request)
     if (defaultButton)
         box.setDefaultButton(defaultButton);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
-    for (MessageAnswer answer : {MessageAnswer::Ok, MessageAnswer::Cancel, MessageAnswer::Yes, MessageAnswer::No,
-                                 MessageAnswer::Retry, MessageAnswer::Abort, MessageAnswer::Ignore})
+    for (MessageAnswer answer :
+         {MessageAnswer::Ok, MessageAnswer::Cancel, MessageAnswer::Yes, MessageAnswer::No,
+          MessageAnswer::Retry, MessageAnswer::Abort, MessageAnswer::Ignore})
         if (toQt(answer) == pressed)
             return answer;
     // Closed with Escape or the window's close box: the Cancel/No/last button's meaning.

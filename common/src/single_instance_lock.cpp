@@ -11,23 +11,22 @@
 
 namespace suite {
 
-std::filesystem::path SingleInstanceLock::defaultDirectory()
-{
+std::filesystem::path SingleInstanceLock::defaultDirectory() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return runtime;
     return std::filesystem::temp_directory_path();
 }
 
-SingleInstanceLock::SingleInstanceLock(std::string name, std::filesystem::path directory)
-{
+SingleInstanceLock::SingleInstanceLock(std::string name, std::filesystem::path directory) {
     // The user id keeps users apart when the folder is shared (/tmp).
     file_ = std::move(directory) / (name + "." + std::to_string(::getuid()) + ".lock");
 }
 
-SingleInstanceLock::~SingleInstanceLock() { release(); }
+SingleInstanceLock::~SingleInstanceLock() {
+    release();
+}
 
-bool SingleInstanceLock::tryAcquire(std::chrono::milliseconds wait)
-{
+bool SingleInstanceLock::tryAcquire(std::chrono::milliseconds wait) {
     if (held())
         return true;
     heldByOther_ = false;
@@ -58,8 +57,7 @@ bool SingleInstanceLock::tryAcquire(std::chrono::milliseconds wait)
     return false;
 }
 
-void SingleInstanceLock::release()
-{
+void SingleInstanceLock::release() {
     if (fd_ >= 0) {
         ::flock(fd_, LOCK_UN);
         ::close(fd_);

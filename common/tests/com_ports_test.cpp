@@ -2,29 +2,33 @@
 #include "suite/testing/pseudo_terminal.h"
 #include "suite/testing/temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 using namespace suite;
 using suite::testing::PseudoTerminal;
 using suite::testing::ScopedEnv;
 using suite::testing::TempDir;
 
-TEST(ComPorts, ParsesWindowsNames)
-{
+TEST(ComPorts, ParsesWindowsNames) {
     struct {
         const char* name;
         std::optional<int> number;
-    } cases[] = {{"COM1", 1},     {"com12", 12},     {"\\\\.\\COM255", 255}, {"COM256", std::nullopt},
-                 {"COM0", std::nullopt}, {"COM01", std::nullopt}, {"COM", std::nullopt},   {"LPT1", std::nullopt},
+    } cases[] = {{"COM1", 1},
+                 {"com12", 12},
+                 {"\\\\.\\COM255", 255},
+                 {"COM256", std::nullopt},
+                 {"COM0", std::nullopt},
+                 {"COM01", std::nullopt},
+                 {"COM", std::nullopt},
+                 {"LPT1", std::nullopt},
                  {"COM1x", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(parseComPortName(c.name), c.number) << c.name;
 }
 
-TEST(ComPorts, ResolvesLinksToPseudoTerminalsAndListsThem)
-{
+TEST(ComPorts, ResolvesLinksToPseudoTerminalsAndListsThem) {
     TempDir dir;
     ScopedEnv env("COMPORTS_DIR", dir.path().string());
     PseudoTerminal first, second;
@@ -51,7 +55,7 @@ TEST(ComPorts, ResolvesLinksToPseudoTerminalsAndListsThem)
     for (const auto& info : listComPorts())
         if (std::filesystem::is_symlink(dir / info.name))
             linked.push_back(info.name + " " + info.device);
-    EXPECT_EQ(linked, (std::vector<std::string>{"COM7 " + std::filesystem::canonical(first.slavePath()).string(),
-                                                "COM200 " +
-                                                    std::filesystem::canonical(second.slavePath()).string()}));
+    EXPECT_EQ(linked, (std::vector<std::string>{
+                          "COM7 " + std::filesystem::canonical(first.slavePath()).string(),
+                          "COM200 " + std::filesystem::canonical(second.slavePath()).string()}));
 }

@@ -2,10 +2,10 @@
 #include "suite/single_instance_lock.h"
 
 #include <cstdio>
+
 #include <unistd.h>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
     suite::SingleInstanceLock lock(argv[1], argv[2]);

@@ -4,8 +4,7 @@
 
 using namespace suite;
 
-TEST(MessageBox, RecordingServiceCapturesRequestsAndAnswersFromItsScript)
-{
+TEST(MessageBox, RecordingServiceCapturesRequestsAndAnswersFromItsScript) {
     RecordingMessageBox boxes;
     ScopedMessageBoxService scope(boxes);
     boxes.answerNext(MessageAnswer::No);
@@ -25,8 +24,7 @@ TEST(MessageBox, RecordingServiceCapturesRequestsAndAnswersFromItsScript)
     EXPECT_EQ(boxes.last().text, "Done");
 }
 
-TEST(MessageBox, ScopedServiceRestoresThePreviousOne)
-{
+TEST(MessageBox, ScopedServiceRestoresThePreviousOne) {
     RecordingMessageBox outer, inner;
     ScopedMessageBoxService outerScope(outer);
     {
@@ -39,8 +37,7 @@ TEST(MessageBox, ScopedServiceRestoresThePreviousOne)
     EXPECT_EQ(outer.last().text, "c");
 }
 
-TEST(MessageBox, ButtonsMapToAnswers)
-{
+TEST(MessageBox, ButtonsMapToAnswers) {
     EXPECT_EQ(answerForButton(MessageButtons::YesNoCancel, 2), MessageAnswer::Cancel);
     EXPECT_EQ(answerForButton(MessageButtons::AbortRetryIgnore, 1), MessageAnswer::Retry);
     EXPECT_EQ(answerForButton(MessageButtons::OkCancel, 5), MessageAnswer::Ok);

@@ -2,7 +2,6 @@
 #include "suite/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using suite::Profile;
@@ -31,19 +30,18 @@ struct ReadCase {
     const char* expected;
 };
 
-TEST(Profile, ReadsByTheWindowsRules)
-{
+TEST(Profile, ReadsByTheWindowsRules) {
     TempDir dir;
     dir.writeFile("a.ini", kSample);
     Profile profile(dir / "a.ini");
     const ReadCase cases[] = {
-        {"Main", "Port", "3"},                  // blanks trimmed
-        {"MAIN", "port", "3"},                  // case-insensitive, first of two equal keys
-        {"Main", "Name", "  quoted value  "},   // matching quotes removed, inner blanks kept
-        {"Main", "Half", "\"open"},             // unmatched quote kept
-        {"Main", "Expr", "a=b"},                // key ends at the first '='
-        {"Main", "; a comment", "<default>"},   // comments are no keys
-        {"Main", "Late", "<default>"},          // the first of two equal sections wins
+        {"Main", "Port", "3"},                // blanks trimmed
+        {"MAIN", "port", "3"},                // case-insensitive, first of two equal keys
+        {"Main", "Name", "  quoted value  "}, // matching quotes removed, inner blanks kept
+        {"Main", "Half", "\"open"},           // unmatched quote kept
+        {"Main", "Expr", "a=b"},              // key ends at the first '='
+        {"Main", "; a comment", "<default>"}, // comments are no keys
+        {"Main", "Late", "<default>"},        // the first of two equal sections wins
         {"Second", "Key", "second"},
         {"Missing", "Key", "<default>"},
         {"Main", "Missing", "<default>"},
@@ -58,8 +56,7 @@ TEST(Profile, ReadsByTheWindowsRules)
     EXPECT_EQ((std::vector<std::string>{"Port", "Name", "Half", "Expr", "port"}), profile.keyNames("main"));
 }
 
-TEST(Profile, MissingFileGivesDefaults)
-{
+TEST(Profile, MissingFileGivesDefaults) {
     TempDir dir;
     Profile profile(dir / "none.ini");
     EXPECT_EQ(profile.readString("A", "B", "fallback"), "fallback");
@@ -67,8 +64,7 @@ TEST(Profile, MissingFileGivesDefaults)
     EXPECT_TRUE(profile.sectionNames().empty());
 }
 
-TEST(Profile, WritingKeepsEverythingElseByteForByte)
-{
+TEST(Profile, WritingKeepsEverythingElseByteForByte) {
     TempDir dir;
     dir.writeFile("a.ini", kSample);
     Profile profile(dir / "a.ini");
@@ -92,12 +88,11 @@ TEST(Profile, WritingKeepsEverythingElseByteForByte)
 
     ASSERT_TRUE(profile.deleteKey("second", "new"));
     ASSERT_TRUE(profile.deleteSection("THIRD"));
-    EXPECT_EQ(dir.readFile("a.ini"), std::string(kSample).replace(std::string(kSample).find("  Port = 3  \r\n"), 14,
-                                                                   "Port=4\r\n"));
+    EXPECT_EQ(dir.readFile("a.ini"),
+              std::string(kSample).replace(std::string(kSample).find("  Port = 3  \r\n"), 14, "Port=4\r\n"));
 }
 
-TEST(Profile, WritingCreatesTheFileAndTerminatesAnOpenLastLine)
-{
+TEST(Profile, WritingCreatesTheFileAndTerminatesAnOpenLastLine) {
     TempDir dir;
     Profile created(dir / "new.ini");
     ASSERT_TRUE(created.writeInt("S", "n", 5));
@@ -109,8 +104,7 @@ TEST(Profile, WritingCreatesTheFileAndTerminatesAnOpenLastLine)
     EXPECT_EQ(dir.readFile("open.ini"), "[S]\na=1\nb=2\n");
 }
 
-TEST(Profile, UnwritableFileIsAClearError)
-{
+TEST(Profile, UnwritableFileIsAClearError) {
     TempDir dir;
     Profile profile(dir / "no-such-folder" / "x.ini");
     EXPECT_FALSE(profile.writeString("S", "k", "v"));

@@ -1,13 +1,12 @@
 #include "suite/single_instance_lock.h"
 #include "suite/testing/temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +20,7 @@ struct Holder {
     pid_t pid = -1;
     std::string said;
 
-    Holder(const std::string& name, const std::string& dir)
-    {
+    Holder(const std::string& name, const std::string& dir) {
         int out[2];
         if (::pipe(out) != 0)
             return;
@@ -40,14 +38,12 @@ struct Holder {
         if (n > 0)
             said.assign(buf, static_cast<std::size_t>(n));
     }
-    void kill9()
-    {
+    void kill9() {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         pid = -1;
     }
-    ~Holder()
-    {
+    ~Holder() {
         if (pid > 0)
             kill9();
     }
@@ -55,8 +51,7 @@ struct Holder {
 
 } // namespace
 
-TEST(SingleInstanceLock, SecondProcessIsRefusedUntilTheFirstIsKilled)
-{
+TEST(SingleInstanceLock, SecondProcessIsRefusedUntilTheFirstIsKilled) {
     ASSERT_NE(std::getenv("LOCK_HOLDER"), nullptr);
     TempDir dir;
     Holder first("quillkolmarOnlyOne", dir.path().string());
@@ -76,8 +71,7 @@ TEST(SingleInstanceLock, SecondProcessIsRefusedUntilTheFirstIsKilled)
     EXPECT_TRUE(mine.held());
 }
 
-TEST(SingleInstanceLock, WaitsForAHolderThatLetsGo)
-{
+TEST(SingleInstanceLock, WaitsForAHolderThatLetsGo) {
     TempDir dir;
     SingleInstanceLock old("Tessaly", dir.path());
     ASSERT_TRUE(old.tryAcquire());
@@ -87,8 +81,7 @@ TEST(SingleInstanceLock, WaitsForAHolderThatLetsGo)
     EXPECT_TRUE(fresh.tryAcquire(std::chrono::milliseconds{500}));
 }
 
-TEST(SingleInstanceLock, MissingFolderIsAClearError)
-{
+TEST(SingleInstanceLock, MissingFolderIsAClearError) {
     SingleInstanceLock lock("x", "/nonexistent-folder/for-locks");
     EXPECT_FALSE(lock.tryAcquire());
     EXPECT_FALSE(lock.heldByOther());
