@@ -33,8 +33,9 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "fenmark_window_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Kept to the end of the process: destroying it among other statics at exit is not safe.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Reads the gauge's frame straight from the simulator, beside the window.
