@@ -1,0 +1,238 @@
+#include "app_context.h"
+#include "engine_fixture.h"
+#include "hex_edit_view.h"
+#include "language_manager.h"
+#include "main_frame.h"
+#include "qt_app.h"
+#include "tamsel_view.h"
+#include "suite/message_box.h"
+#include "suite/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QMenu>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    MainFrameTest() { TestApp(); }
+
+    EngineFixture fx;
+    suite::RecordingMessageBox boxes;
+    suite::ScopedMessageBoxService useBoxes{boxes};
+    CAppContext context{fx.settings()};
+    std::unique_ptr<LanguageManager> language;
+    std::unique_ptr<CMainFrame> frame;
+
+    void makeFrame(const std::string& languageName = "English")
+    {
+        language = std::make_unique<LanguageManager>(std::vector<std::filesystem::path>{fx.dir.path()},
+                                                     fx.settings());
+        language->Select(languageName);
+        frame = std::make_unique<CMainFrame>(context, *language, std::vector<std::filesystem::path>{fx.dir.path()});
+        frame->show();
+    }
+    void openPort()
+    {
+        frame->OpenPortCommand();
+        ASSERT_TRUE(context.port.IsOpen());
+        // The event thread empties the queues when it starts; its first poll says it is listening.
+        ASSERT_TRUE(WaitUntil([&] { return context.port.EventThreadRunning(); }));
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+    }
+    std::string shownText() const { return frame->TextView()->toPlainText().toStdString(); }
+    const ReceiveStore& store() const { return frame->HexView()->Store(); }
+};
+
+TEST_F(MainFrameTest, OpeningShowsTheSettingsInTitleAndStatusAndClosingSaysClosed)
+{
+    makeFrame();
+    EXPECT_EQ(frame->windowTitle(), " Quorvex - COM1(115200,N,8,1) Closed");
+    openPort();
+    EXPECT_EQ(frame->windowTitle(), " Quorvex - COM1(115200,N,8,1) Opened");
+    EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Opened");
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(32774)->isChecked());
+    frame->OnPortSwitch();
+    EXPECT_FALSE(context.port.IsOpen());
+    EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Closed");
+    EXPECT_FALSE(frame->Action(32774)->isChecked());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameTest, PortInUseIsReportedInTitleAndMessage)
+{
+    suite::testing::TempDir otherDir;
+    CAppContext other(otherDir / "Quorvex.ini");
+    RecordingOwner owner(other);
+    ASSERT_EQ(other.port.InitPort(&owner, 1, 9600, 'N', 8, 0, EV_RXCHAR, 8192), 1);
+    makeFrame();
+    frame->OpenPortCommand();
+    EXPECT_EQ(frame->windowTitle(), " Quorvex - COM1 Not found or it has been used!");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, "Not found or it has been used!");
+}
+
+TEST_F(MainFrameTest, HangUpShowsConnectionFailureOnceAndThePortReadsClosed)
+{
+    makeFrame();
+    openPort();
+    fx.pty().hangUp();
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.empty() && !context.port.IsOpen(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !context.port.EventThreadRunning() && !context.port.WriterRunning(); }));
+    WaitUntil([] { return false; }, 700ms);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, "Error, connection failure!");
+    EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Closed");
+}
+
+TEST_F(MainFrameTest, ReceivedBytesAreShownCountedAndSavedUnchanged)
+{
+    makeFrame();
+    openPort();
+    fx.pty().write(std::string("a\0b", 3));
+    ASSERT_TRUE(WaitUntil([&] { return store().Size() == 3; }));
+    EXPECT_EQ(shownText(), "a.b");
+    EXPECT_EQ(context.rxCount.load(), 3u);
+    frame->UpdateCounters();
+    EXPECT_EQ(frame->CounterText(61206), "Rx 3");
+
+    const QString file = QString::fromStdString((fx.dir / "received.xls").string());
+    QString proposed;
+    frame->chooseSaveFile = [&](const QString& p, const QString&) {
+        proposed = p;
+        return file;
+    };
+    ASSERT_TRUE(frame->Document().OnFileSave());
+    EXPECT_EQ(proposed, "untitle");
+    EXPECT_EQ(fx.dir.readFile("received.xls"), std::string("a\0b", 3));
+
+    frame->ResetCounter();
+    EXPECT_EQ(frame->CounterText(61206), "Rx 0");
+}
+
+TEST_F(MainFrameTest, DisplayOffStoresQuietlyAndOnShowsEverythingInOrder)
+{
+    makeFrame();
+    openPort();
+    fx.pty().write("one,");
+    ASSERT_TRUE(WaitUntil([&] { return store().Size() == 4; }));
+    frame->SetDisplayData(false);
+    fx.pty().write("two,");
+    ASSERT_TRUE(WaitUntil([&] { return store().Size() == 8; }));
+    fx.pty().write("three");
+    ASSERT_TRUE(WaitUntil([&] { return store().Size() == 13; }));
+    EXPECT_EQ(shownText(), "one,");
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(32786)->isEnabled());
+    frame->SetDisplayData(true);
+    EXPECT_EQ(shownText(), "one,two,three");
+}
+
+TEST_F(MainFrameTest, AddCrLfFollowsEveryBlockAndEchoesAreStoredOnce)
+{
+    context.SetFlag(sysbit::AddCrLf, true);
+    context.SetFlag(sysbit::Echo, true);
+    makeFrame();
+    openPort();
+    fx.pty().write("ping");
+    ASSERT_TRUE(WaitUntil([&] { return store().Size() == 6; }));
+    EXPECT_EQ(store().Copy(0, 6), "ping\r\n");
+
+    static const char reply[] = "pong";
+    context.port.QueueWrite(reply, 4);
+    EXPECT_EQ(fx.pty().read(4), "pong");
+    ASSERT_TRUE(WaitUntil([&] { return store().Size() == 12; }));
+    EXPECT_EQ(store().Copy(0, 12), "ping\r\npong\r\n");
+    EXPECT_EQ(context.txCount.load(), 4u);
+    EXPECT_EQ(context.rxCount.load(), 4u);
+    EXPECT_EQ(shownText(), "ping\npong\n");
+}
+
+TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo)
+{
+    makeFrame();
+    std::string bytes(40000, 'c');
+    bytes[32767] = 'L';
+    bytes[32768] = 'X';
+    frame->AppendReceived(bytes.data(), bytes.size());
+    frame->SetHexDisplay(true);
+    frame->SelectAll();
+    frame->CopySelection();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, "Max buffer size of clipboard is 32K bytes, redundant data will be discarded.");
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied.size(), 32768);
+    EXPECT_EQ(copied.back(), QChar('L'));
+
+    boxes.clear();
+    frame->SetHexDisplay(false);
+    frame->TextView()->selectAll();
+    frame->CopySelection();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(QApplication::clipboard()->text().size(), 32768);
+}
+
+TEST_F(MainFrameTest, HexDumpExportChecksOffsetsAndWritesTheFile)
+{
+    makeFrame();
+    const std::string bytes = "0123456789ABCDEFghij";
+    frame->AppendReceived(bytes.data(), bytes.size());
+    HexDumpExportValues proposed;
+    HexDumpExportValues answer;
+    frame->runExportDialog = [&](HexDumpExportValues& v) {
+        proposed = v;
+        v = answer;
+        return true;
+    };
+    answer.options = {0x10, 0x18, 16, true, true};
+    frame->ExportHexDump();
+    EXPECT_EQ(proposed.options.start, 0u);
+    EXPECT_EQ(proposed.options.end, 0x10u);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, "Offsets must be multiples of the number of bytes per line.");
+    EXPECT_EQ(boxes.last().caption, "Export hexdump");
+
+    boxes.clear();
+    answer.options = {0x10, 0x10, 16, false, false};
+    const QString file = QString::fromStdString((fx.dir / "hexdump.txt").string());
+    frame->chooseSaveFile = [&](const QString& p, const QString&) { return p == "hexdump.txt" ? file : QString(); };
+    frame->ExportHexDump();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, "Hexdump saved.");
+    EXPECT_EQ(fx.dir.readFile("hexdump.txt"), "67 68 69 6A" + std::string(36, ' ') + "\r\n");
+    // The dialog's choices are kept in the settings file.
+    EXPECT_FALSE(context.Flag(sysbit::ExportAddress));
+    CAppContext reloaded(fx.settings());
+    EXPECT_FALSE(reloaded.Flag(sysbit::ExportChars));
+}
+
+TEST_F(MainFrameTest, LanguageFileTranslatesThePortStatusAfterTheNextUpdate)
+{
+    std::filesystem::create_directories(fx.dir / "Language");
+    fx.dir.writeFile("Language/German.ini", "[Info]\r\nLanguage=Deutsch\r\n[String]\r\nOpened=Offen\r\n"
+                                            "Tx %d=Gesendet %d\r\n&File=&Datei\r\n");
+    fx.dir.writeFile("Language/English.ini", "[Info]\r\nLanguage=English\r\n");
+    makeFrame();
+    openPort();
+    EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Opened");
+    ASSERT_NE(frame->LanguageMenu(), nullptr);
+    EXPECT_EQ(frame->LanguageMenu()->actions().size(), 2);
+    frame->SwitchLanguage("Deutsch");
+    EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Opened");
+    frame->UpdatePortStatus(PortState::Opened);
+    EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Offen");
+    EXPECT_EQ(frame->CounterText(61205), "Gesendet 0");
+    EXPECT_EQ(language->CurrentName(), "Deutsch");
+    EXPECT_EQ(suite::Profile(fx.settings()).readString("Setting", "Language"), "Deutsch");
+}
+
+} // namespace
