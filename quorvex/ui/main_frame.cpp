@@ -390,10 +390,12 @@ void CMainFrame::Retranslate()
         if (english.isEmpty())
             continue;
         action->setText(Utf8(language_.Translate(english.toStdString())));
-        const QString prompt = Str(id);
-        const qsizetype cut = prompt.indexOf('\n');
-        action->setStatusTip(cut < 0 ? prompt : prompt.left(cut));
-        action->setToolTip(cut < 0 ? action->text().remove('&').section('\t', 0, 0) : prompt.mid(cut + 1));
+        // A prompt is the status-bar text and, after the line break, the tooltip; each is translated alone.
+        const std::string prompt = EnglishString(id);
+        const std::size_t cut = prompt.find('\n');
+        action->setStatusTip(Utf8(language_.Translate(prompt.substr(0, cut))));
+        action->setToolTip(cut == std::string::npos ? action->text().remove('&').section('\t', 0, 0)
+                                                    : Utf8(language_.Translate(prompt.substr(cut + 1))));
     }
     mainBar_->setWindowTitle(Tr("Standard"));
     terminalBar_->setWindowTitle(Tr("Terminal"));
@@ -600,7 +602,7 @@ void CMainFrame::OnCommEcho()
 
 void CMainFrame::OnConnectionLost()
 {
-    suite::showMessage(kConnectionFailureText, kProgramName, suite::MessageIcon::Warning);
+    suite::showMessage(language_.Translate(kConnectionFailureText), kProgramName, suite::MessageIcon::Warning);
     // The engine gives the port up once this returns; show it closed right after.
     QMetaObject::invokeMethod(this, [this] { UpdatePortStatus(PortState::Closed); }, Qt::QueuedConnection);
 }
