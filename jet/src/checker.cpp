@@ -1,7 +1,130 @@
+// The consistency checker: every index against a full table scan, usage maps against the pages that
+// hold rows, row counts, and every long value read to its end.
 #include "engine.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace jet {
 
-CheckReport Database::Impl::check() { return {}; }
+using namespace detail;
+
+CheckReport Database::Impl::check() {
+    CheckReport report;
+    auto problem = [&](const std::string& text) { report.problems.push_back(text); };
+
+    for (const auto& entry : catalog) {
+        const std::string name = entry.name;
+        try {
+            TableState& t = table(name);
+            std::vector<std::pair<RowId, Row>> rows;
+            scanRaw(t, [&](RowId id, std::span<const std::uint8_t> bytes) {
+                rows.emplace_back(id, decodeRow(store, t, bytes, "table " + name));
+                return true;
+            });
+            if (rows.size() != t.rowCount)
+                problem("table " + name + ": the definition counts " + std::to_string(t.rowCount) + " rows, a scan finds " +
+                        std::to_string(rows.size()));
+            const auto mapped = readUsageMap(store, t.usedPages, "table " + name);
+            const std::set<std::uint32_t> mappedSet(mapped.begin(), mapped.end());
+            for (std::uint32_t p : mapped) {
+                const Page& page = store.page(p);
+                if (page[0] == 0x01 && le32(page.data() + 4) != t.tdefPage && le32(page.data() + 4) != kLvalMarker)
+                    problem("table " + name + ": its usage map names page " + std::to_string(p) +
+                            " which holds rows of another table");
+            }
+            for (std::size_t k = 0; k < t.realIndexes.size(); ++k) {
+                const RealIndex& ri = t.realIndexes[k];
+                std::string indexName = std::to_string(k);
+                for (const auto& li : t.logicalIndexes)
+                    if (li.realIndex == k)
+                        indexName = li.name;
+                const std::string where = "table " + name + ", index " + indexName;
+                StoredIndex stored;
+                try {
+                    stored = readIndex(store, ri.rootPage, where);
+                } catch (const Error& e) {
+                    problem(e.what());
+                    continue;
+                }
+                for (std::size_t i = 1; i < stored.entries.size(); ++i)
+                    if (stored.entries[i] < stored.entries[i - 1]) {
+                        problem(where + ": entries out of order at position " + std::to_string(i));
+                        break;
+                    }
+                const auto owned = readUsageMap(store, ri.usedPages, where);
+                const std::set<std::uint32_t> ownedSet(owned.begin(), owned.end());
+                if (!ri.usedPages.null()) {
+                    for (auto p : stored.leaves)
+                        if (!ownedSet.count(p))
+                            problem(where + ": page " + std::to_string(p) + " is not in the index's usage map");
+                }
+                std::vector<IndexEntry> expected;
+                bool encodable = true;
+                for (const auto& [id, row] : rows) {
+                    if ((ri.flags & 0x02) && allKeyColumnsNull(t, ri, row))
+                        continue;
+                    try {
+                        expected.push_back({encodeIndexKey(t, ri, row), {id.page, std::uint8_t(id.row)}});
+                    } catch (const Error& e) {
+                        if (e.kind() != ErrorKind::Unsupported)
+                            throw;
+                        encodable = false;
+                        expected.push_back({{}, {id.page, std::uint8_t(id.row)}});
+                    }
+                }
+                if (expected.size() != stored.entries.size()) {
+                    problem(where + ": " + std::to_string(stored.entries.size()) + " entries for " +
+                            std::to_string(expected.size()) + " rows");
+                    continue;
+                }
+                if (!encodable) {
+                    // Keys the engine cannot build: check that every row is there exactly once.
+                    auto byRow = [](const IndexEntry& a, const IndexEntry& b) { return a.row.encode() < b.row.encode(); };
+                    std::vector<IndexEntry> s = stored.entries;
+                    std::sort(s.begin(), s.end(), byRow);
+                    std::sort(expected.begin(), expected.end(), byRow);
+                    for (std::size_t i = 0; i < s.size(); ++i)
+                        if (s[i].row.encode() != expected[i].row.encode()) {
+                            problem(where + ": entries do not point to the table's rows");
+                            break;
+                        }
+                    continue;
+                }
+                std::sort(expected.begin(), expected.end());
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    const auto& a = expected[i];
+                    const auto& b = stored.entries[i];
+                    if (a.key != b.key || a.row.encode() != b.row.encode()) {
+                        auto hex = [](const ByteVec& v) {
+                            static const char* digits = "0123456789abcdef";
+                            std::string s;
+                            for (std::size_t j = 0; j < v.size() && j < 40; ++j) {
+                                s += digits[v[j] >> 4];
+                                s += digits[v[j] & 15];
+                            }
+                            return s;
+                        };
+                        problem(where + ": entry " + std::to_string(i) + " (" + hex(b.key) + " -> " +
+                                std::to_string(b.row.page) + ":" + std::to_string(b.row.row) +
+                                ") differs from the key of row " + std::to_string(a.row.page) + ":" +
+                                std::to_string(a.row.row) + " (" + hex(a.key) + ")");
+                        break;
+                    }
+                }
+                if (ri.flags & 0x01)
+                    for (std::size_t i = 1; i < expected.size(); ++i)
+                        if (expected[i].key == expected[i - 1].key && expected[i].key.size() > ri.columns.size()) {
+                            problem(where + ": a unique index holds one key twice");
+                            break;
+                        }
+            }
+        } catch (const Error& e) {
+            problem("table " + name + ": " + e.what());
+        }
+    }
+    return report;
+}
 
 } // namespace jet

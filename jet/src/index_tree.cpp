@@ -11,22 +11,43 @@ namespace jet::detail {
 
 namespace {
 
+// Index page header: type, 1, free space, table definition page, 4 unknown bytes, previous and next
+// page of the same level, the tail page, the shared prefix length, then the entry-end bit mask.
 constexpr std::size_t kMaskOffset = 27;
 constexpr std::size_t kMaskSize = 453;
 constexpr std::size_t kFirstEntry = kMaskOffset + kMaskSize; // 480
 constexpr std::size_t kEntrySpace = kPageSize - kFirstEntry;  // 3616
 
-// Text keys in the General sort order: each character becomes one sort code, letters without regard
-// to case. Only characters whose codes are known are encoded; anything else is refused rather than
-// written in a way the Jet engine would sort differently.
-std::optional<std::uint8_t> generalSortCode(char16_t c) {
+// Text keys in the General sort order: each character becomes its sort code (letters without regard
+// to case). Only characters whose codes are known are encoded; a key with any other character is
+// refused rather than written in an order the Jet engine would not agree with.
+ByteVec generalSortCode(char16_t c) {
+    static const std::uint8_t letters[26] = {0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59,
+                                             0x5B, 0x5C, 0x5E, 0x60, 0x62, 0x64, 0x66, 0x68, 0x69,
+                                             0x6B, 0x6D, 0x6F, 0x71, 0x73, 0x75, 0x76, 0x00};
     if (c >= u'0' && c <= u'9')
-        return std::uint8_t(0x56 + (c - u'0'));
-    if (c >= u'A' && c <= u'Z')
-        return std::uint8_t(0x60 + (c - u'A'));
+        return {std::uint8_t(0x36 + 2 * (c - u'0'))};
     if (c >= u'a' && c <= u'z')
-        return std::uint8_t(0x60 + (c - u'a'));
-    return std::nullopt;
+        c = char16_t(c - u'a' + u'A');
+    if (c >= u'A' && c <= u'Z') {
+        if (letters[c - u'A'] == 0)
+            return {};
+        return {letters[c - u'A']};
+    }
+    switch (c) {
+    case u' ':
+        return {0x07};
+    case u'!':
+        return {0x09};
+    case u'(':
+        return {0x14};
+    case u'.':
+        return {0x1C};
+    case u'_':
+        return {0x2B, 0x03};
+    default:
+        return {};
+    }
 }
 
 void flipAll(std::uint8_t* p, std::size_t n) {
@@ -106,12 +127,12 @@ void encodeColumnKey(ByteVec& out, const ColumnDefinition& c, const Value& v, bo
         if (text.size() > 255)
             text.resize(255);
         for (char16_t ch : text) {
-            auto code = generalSortCode(ch);
-            if (!code)
+            const ByteVec code = generalSortCode(ch);
+            if (code.empty())
                 throw Error(ErrorKind::Unsupported,
                             "column " + c.name + ": the text key \"" + std::get<std::string>(v) +
                                 "\" holds a character the engine cannot sort in the General order yet");
-            out.push_back(*code);
+            out.insert(out.end(), code.begin(), code.end());
         }
         out.push_back(0x01);
         if (!ascending) {
@@ -134,11 +155,11 @@ struct PageEntries {
 };
 
 PageEntries readIndexPage(const Page& p, std::uint32_t number, const std::string& context) {
-    PageEntries pe{p[0], le32(p.data() + 16), {}};
+    PageEntries pe{p[0], le32(p.data() + 20), {}};
     if (pe.type != 0x03 && pe.type != 0x04)
         corrupt(context + ": page " + std::to_string(number) + " is not an index page (type " +
                 std::to_string(p[0]) + ")");
-    const std::size_t prefix = le16(p.data() + 20);
+    const std::size_t prefix = le16(p.data() + 24);
     std::size_t start = 0;
     ByteVec first;
     for (std::size_t bit = 1; bit <= kEntrySpace; ++bit) {
@@ -216,15 +237,15 @@ void writeIndexPage(Page& page, std::uint8_t type, std::uint32_t tdefPage, std::
     page[0] = type;
     page[1] = 0x01;
     put32(page.data() + 4, tdefPage);
-    put32(page.data() + 8, prev);
-    put32(page.data() + 12, next);
+    put32(page.data() + 12, prev);
+    put32(page.data() + 16, next);
     std::size_t prefix = 0;
     if (to - from > 1) {
         prefix = entries[from].size() - trailer + 3;
         for (std::size_t k = from + 1; k < to; ++k)
             prefix = std::min({prefix, commonPrefix(entries[from], entries[k]), entries[k].size() - trailer + 3});
     }
-    put16(page.data() + 20, std::uint32_t(prefix));
+    put16(page.data() + 24, std::uint32_t(prefix));
     std::size_t pos = 0;
     for (std::size_t k = from; k < to; ++k) {
         const std::size_t skip = k == from ? 0 : prefix;
@@ -279,7 +300,8 @@ StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& c
             corrupt(context + ": index tree deeper than 32 levels");
         if (!seen.insert(number).second)
             corrupt(context + ": index page " + std::to_string(number) + " is reached twice");
-        const PageEntries pe = readIndexPage(store.page(number), number, context);
+        const Page& page = store.page(number);
+        const PageEntries pe = readIndexPage(page, number, context);
         if (pe.type == 0x04) {
             out.leaves.push_back(number);
             out.leafCounts.push_back(pe.full.size());
@@ -299,10 +321,20 @@ StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& c
             walk(child, depth + 1);
             last = child;
         }
-        if (pe.tail != 0 && pe.tail != last)
+        if (pe.tail != 0 && pe.tail != last && !seen.count(pe.tail))
             walk(pe.tail, depth + 1);
     };
     walk(root, 0);
+    // Leaves the engine linked at the end of a level but not yet into the tree above.
+    for (std::size_t i = 0; i < out.leaves.size(); ++i) {
+        const std::uint32_t next = le32(store.page(out.leaves[i]).data() + 16);
+        if (next != 0 && !seen.count(next) && next < store.pageCount() && store.page(next)[0] == 0x04)
+            walk(next, 1);
+    }
+    if (!std::is_sorted(out.entries.begin(), out.entries.end())) {
+        std::sort(out.entries.begin(), out.entries.end());
+        out.reordered = true;
+    }
     return out;
 }
 
@@ -311,7 +343,7 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
                          std::vector<std::uint32_t>& freed) {
     // Leaves before the first change stay as they are.
     std::size_t keep = 0, pos = 0;
-    while (keep + 1 < old.leaves.size()) {
+    while (!old.reordered && keep + 1 < old.leaves.size()) {
         const std::size_t n = old.leafCounts[keep];
         if (pos + n > entries.size())
             break;

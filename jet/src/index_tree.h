@@ -25,6 +25,7 @@ struct StoredIndex {
     std::vector<std::uint32_t> leaves;     // in key order
     std::vector<std::size_t> leafCounts;   // entries per leaf
     std::vector<std::uint32_t> nodes;      // intermediate pages
+    bool reordered = false;                // pages were linked out of key order; entries were sorted
 };
 StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& context);
 
