@@ -1,3 +1,4 @@
+#include "suite/testing/temp_dir.h"
 #include "suite/testing/x_key_recorder.h"
 #include "us_keyboard_layout.h"
 #include "virtual_keys.h"
@@ -105,6 +106,19 @@ TEST_F(X11Playback, KeyStringsArriveAsTheSameKeysInTheSameOrder) {
     }
 }
 
+TEST_F(X11Playback, KeyStringsThatDoNotParseTypeNothing)
+{
+    recorder.takeFocus();
+    recorder.clear();
+    for (const char* keyString : {"ab{TAB", "ab{XYZ}", "(ab", "ab{TAB 0}", "ab{TAB -1}"}) {
+        EXPECT_NE(keys->Player().Play(keyString), CKeyStringPlayer::Started) << keyString;
+        EXPECT_FALSE(keys->Player().IsBusy()) << keyString;
+    }
+    pumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(recorder.sync());
+    EXPECT_TRUE(recorder.keys().empty());
+}
+
 TEST_F(X11Playback, BreakLeavesCtrlDownUntilTheNextCtrlToggle) {
     play("{BREAK}");
     EXPECT_EQ(recorder.describe(), std::vector<std::string>{"+Control_L"});
@@ -142,16 +156,22 @@ TEST_F(X11Playback, CancelledPlaybackReleasesTheKeysItHolds) {
     EXPECT_LT(recorder.count("a", true), 1000);
 }
 
-// Switches the server's keyboard layout for the test and back to US afterwards.
+// Switches the server's keyboard layout for the test, then puts the keymap that was there back.
 class ScopedLayout {
 public:
-    explicit ScopedLayout(const QString& layout) {
-        ok_ = QProcess::execute("setxkbmap", {"-layout", layout}) == 0;
+    explicit ScopedLayout(const QString& layout)
+    {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        saved_ = QString::fromStdString((dir_ / "keymap.xkb").string());
+        ok_ = QProcess::execute("xkbcomp", {"-xkb", display, saved_}) == 0 &&
+              QProcess::execute("setxkbmap", {"-layout", layout}) == 0;
     }
-    ~ScopedLayout() { QProcess::execute("setxkbmap", {"-layout", "us"}); }
+    ~ScopedLayout() { QProcess::execute("xkbcomp", {saved_, qEnvironmentVariable("DISPLAY")}); }
     bool ok() const { return ok_; }
 
 private:
+    suite::testing::TempDir dir_;
+    QString saved_;
     bool ok_ = false;
 };
 
