@@ -1,0 +1,131 @@
+#include "data_list.h"
+#include "file_transfer.h"
+#include "send_data.h"
+#include "suite/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+TEST(HexStringTest, TokensBecomeBytes)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"41 42,0x43 4445h", "\x41\x42\x43\x44\x45"},
+        {"0x1FF", "\xFF"},
+        {"ABC", std::string("\xAB\x0C", 2)},
+        {"x41 X7e", "\x41\x7E"},
+        {"zz 1", std::string("\x00\x01", 2)},
+        {"", ""},
+        {"  ,, ", ""},
+    };
+    for (const auto& [text, bytes] : cases)
+        EXPECT_EQ(HexStringBytes(text), bytes) << text;
+}
+
+TEST(ItemBytesTest, ContentTypesConvertAsListed)
+{
+    EXPECT_EQ(ItemBytes("01 03 00 00 00 0A", kHexString), std::string("\x01\x03\x00\x00\x00\x0A", 6));
+    EXPECT_EQ(ItemBytes("0x1FF", kHexString), "\xFF");
+    EXPECT_EQ(ItemBytes("1.5 -2", kFloatType), std::string("\x00\x00\xC0\x3F\x00\x00\x00\xC0", 8));
+    EXPECT_EQ(ItemBytes("a b", kPlainText), "a b");
+    EXPECT_EQ(ItemBytes("anything", kEmptyType), "");
+}
+
+TEST(TypingTest, EnterSendsTheLineOnceAndRealTimeSendsEachNewCharacter)
+{
+    std::size_t mark = 0;
+    // Press Enter to send on, real-time off: typing queues nothing until the line end.
+    EXPECT_FALSE(TypingStep("hell", mark, true, false).changed);
+    auto r = TypingStep("hello\r\n", mark, true, false);
+    EXPECT_EQ(r.toQueue, "hello");
+    EXPECT_TRUE(r.clearPane);
+
+    mark = 0;
+    EXPECT_EQ(TypingStep("a", mark, false, true).toQueue, "a");
+    EXPECT_EQ(TypingStep("ab", mark, false, true).toQueue, "b");
+    r = TypingStep("a", mark, false, true);
+    EXPECT_TRUE(r.toQueue.empty()); // deleting sends nothing
+    EXPECT_EQ(mark, 1u);
+    EXPECT_EQ(TypingStep("ac", mark, false, true).toQueue, "c");
+}
+
+TEST(DataListFileTest, LinesAreReadByTheListRules)
+{
+    auto item = ParseDataListLine("Ping\t0\tPong\r\n", false);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(*item, (DataItem{"Ping", "Pong", 0, 0}));
+    item = ParseDataListLine("\t1\t01 02", false);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->id, "");
+    EXPECT_EQ(item->contentType, 1);
+    EXPECT_EQ(item->content, "01"); // the next blank-delimited word
+    EXPECT_FALSE(ParseDataListLine("Ping\t0\t", false));
+    item = ParseDataListLine("AA 55\t65537\t06", true);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->id, "AA");
+    item = ParseDataListLine("AA55\t65536\tok", true);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->idType, 1);
+    EXPECT_EQ(item->contentType, 0);
+
+    suite::testing::TempDir dir;
+    const std::vector<DataItem> items = {{"Q1", "hello world", 0, 0}, {"AA", "01 02", 1, 1}, {"F", "1.5", 2, 0}};
+    ASSERT_TRUE(WriteDataListFile(dir / "AutoAckData.txt", items, true));
+    EXPECT_EQ(dir.readFile("AutoAckData.txt"), "Q1\t0\thello world\r\nAA\t65537\t01 02\r\nF\t2\t1.5\r\n");
+    EXPECT_EQ(ReadDataListFile(dir / "AutoAckData.txt", true), items);
+    EXPECT_FALSE(ReadDataListFile(dir / "none.txt", false));
+}
+
+TEST(AutoAckTest, OnlyAnExactBlockMatchesAndAnEmptyIdEndsTheSearch)
+{
+    const std::vector<DataItem> items = {{"AA 55", "06", 1, 1}, {"ping", "pong", 0, 0}, {"", "x", 0, 0}, {"late", "no", 0, 0}};
+    ASSERT_NE(FindAutoAck(items, "\xAA\x55"), nullptr);
+    EXPECT_EQ(FindAutoAck(items, "\xAA\x55")->content, "06");
+    EXPECT_EQ(FindAutoAck(items, "\xAA\x55\x0D"), nullptr);
+    EXPECT_EQ(FindAutoAck(items, "\xAA"), nullptr);
+    EXPECT_EQ(FindAutoAck(items, "ping")->content, "pong");
+    EXPECT_EQ(FindAutoAck(items, "late"), nullptr);
+    const std::vector<DataItem> blocked = {{"", "x", 0, 0}, {"ping", "pong", 0, 0}};
+    EXPECT_EQ(FindAutoAck(blocked, "ping"), nullptr);
+}
+
+TEST(StepNextTest, WrapsToTheFirstItem)
+{
+    EXPECT_EQ(StepNextIndex(0, 3), 1u);
+    EXPECT_EQ(StepNextIndex(2, 3), 0u);
+    EXPECT_EQ(StepNextIndex(0, 1), 0u);
+}
+
+TEST(FileTransferJobTest, SendsWholeBlocksThenTheRestAndStopsOnCancel)
+{
+    const std::string data(20000, 'f');
+    std::mutex m;
+    std::vector<std::size_t> blocks;
+    FileTransferJob job;
+    job.Start(&data, 8192, [&](const char*, std::size_t n) {
+        std::lock_guard lock(m);
+        blocks.push_back(n);
+    });
+    job.Wait();
+    EXPECT_EQ(blocks, (std::vector<std::size_t>{8192, 8192, 3616}));
+    EXPECT_EQ(job.Percent(), 100);
+
+    blocks.clear();
+    job.Start(&data, 1000, [&](const char*, std::size_t n) {
+        std::lock_guard lock(m);
+        blocks.push_back(n);
+        if (blocks.size() == 3)
+            job.Pause();
+    });
+    while (!job.Paused() || blocks.size() < 3)
+        std::this_thread::yield();
+    EXPECT_EQ(job.Sent(), 3000u);
+    job.Cancel();
+    job.Wait();
+    EXPECT_EQ(blocks.size(), 3u);
+}
+
+} // namespace
