@@ -1,0 +1,195 @@
+#include "pondra/text_document.h"
+
+#include "pondra/link_messages.h"
+#include "pondra/messages.h"
+
+#include <QFile>
+
+namespace pondra {
+
+CTextFileDoc::CTextFileDoc(CDeviceRegistry& devices, CSettingsStore& settings, QObject* parent)
+    : QObject(parent), devices_(devices), settings_(settings)
+{
+    requestTimer_.setInterval(kTimerPeriodMs);
+    connect(&requestTimer_, &QTimer::timeout, this, &CTextFileDoc::OnRequestTimer);
+}
+
+CTextFileDoc::~CTextFileDoc()
+{
+    requestTimer_.stop();
+    serial_.Close();
+    tcp_.Close();
+    settings_.WriteTextLogClose(deviceName_, interval_);
+}
+
+void CTextFileDoc::OnNewDocument()
+{
+    deviceName_ = settings_.ReadString("Balance");
+    interval_ = 1;
+}
+
+void CTextFileDoc::SetDevice(CDeviceRegistry::Device device)
+{
+    device_ = std::move(device);
+    if (device_)
+        deviceName_ = QString::fromStdString(device_->name);
+}
+
+void CTextFileDoc::SetModified(bool modified)
+{
+    if (modified_ == modified)
+        return;
+    modified_ = modified;
+    emit modifiedChanged(modified);
+}
+
+void CTextFileDoc::OnConnect()
+{
+    emit interfaceControlsEnabled(false);
+    if (connectionKind_ == 1) {
+        if (!device_ || device_->interface.empty() || tcp_.IsConnected()) {
+            emit interfaceControlsEnabled(true);
+            return;
+        }
+        if (!tcp_.Connect(device_->interface)) {
+            ShowMessageId(17100);
+            emit interfaceControlsEnabled(true);
+            return;
+        }
+    } else if (connectionKind_ == 2) {
+        bool opened = device_ && !device_->interface.empty() && ownerView_ &&
+                      serial_.Open(
+                          ownerView_.data(),
+                          [this](int message, unsigned wParam, int port) { OnLinkMessage(message, wParam, port); },
+                          device_->interface, kOwnerEventMask, kOwnerWriteBufferSize);
+        if (!opened || !serial_.StartMonitoring()) {
+            serial_.Close();
+            ShowMessageId(17100);
+            emit interfaceControlsEnabled(true);
+            return;
+        }
+    } else {
+        emit interfaceControlsEnabled(true);
+        return;
+    }
+    lineBuffer_.clear();
+    emit connectionChanged(true);
+}
+
+void CTextFileDoc::OnDisconnect()
+{
+    stopTimer();
+    tcp_.Close();
+    if (serial_.IsOpen()) {
+        serial_.Suspend();
+        serial_.Close();
+    }
+    emit connectionChanged(false);
+    emit interfaceControlsEnabled(true);
+}
+
+void CTextFileDoc::stopTimer()
+{
+    requestTimer_.stop();
+    if (automatic_) {
+        automatic_ = false;
+        emit automaticChanged(false);
+    }
+}
+
+void CTextFileDoc::OnAutomatic()
+{
+    SetModified(true);
+    if (automatic_) {
+        stopTimer();
+        return;
+    }
+    requestTimer_.start();
+    automatic_ = true;
+    emit automaticChanged(true);
+}
+
+void CTextFileDoc::OnSingleRequest()
+{
+    SetModified(true);
+    stopTimer();
+    request();
+}
+
+void CTextFileDoc::OnRequestTimer()
+{
+    if (interval_ == 0)
+        return;
+    if (ticks_ < interval_ - 1) {
+        ++ticks_;
+        return;
+    }
+    ticks_ = 0;
+    request();
+}
+
+void CTextFileDoc::request()
+{
+    if (!device_)
+        return;
+    if (connectionKind_ == 1 && tcp_.IsConnected()) {
+        std::string reply = tcp_.Exchange(device_->command);
+        if (!reply.empty()) {
+            emit insertText(QString::fromLatin1(reply.data(), static_cast<qsizetype>(reply.size())));
+            SetModified(true);
+        }
+    } else if (connectionKind_ == 2 && serial_.IsOpen()) {
+        serial_.Send(device_->command);
+    }
+}
+
+void CTextFileDoc::OnLinkMessage(int message, unsigned wParam, int)
+{
+    if (message != WM_LINK_RXCHAR)
+        return;
+    auto byte = static_cast<char>(wParam);
+    if (byte == '\r') {
+        lineBuffer_ += "\r\n";
+        emit insertText(QString::fromLatin1(lineBuffer_.data(), static_cast<qsizetype>(lineBuffer_.size())));
+        lineBuffer_.clear();
+        SetModified(true);
+    } else if (byte != '\0' && byte != '\n') {
+        lineBuffer_ += byte;
+    }
+}
+
+bool CTextFileDoc::SaveText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray bytes = text.toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+
+bool CTextFileDoc::LoadText(const QString& path, QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = QString::fromUtf8(file.readAll());
+    return true;
+}
+
+QString CTextFileDoc::ExportText(const QString& text)
+{
+    QString out;
+    const QStringList lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (i == lines.size() - 1 && line.isEmpty())
+            break; // the text's own last line break
+        line.replace('\t', ';');
+        out += line + '\n';
+    }
+    return out;
+}
+
+} // namespace pondra

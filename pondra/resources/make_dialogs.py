@@ -1,0 +1,122 @@
+# Writes the dialog templates (.ui) of both language bundles. Run it after changing a layout; its output is checked in.
+import os, html
+ROOT = os.path.dirname(os.path.abspath(__file__))
+T = {
+ 'en': dict(device='Device', command='Command', iface='Interface', baud='Baud rate', parity='Parity', data='Data bits',
+            stop='Stop bits', hs='Handshake', ip='IP address', port='Port', test='Test...', hours='Hours', minutes='Minutes',
+            seconds='Seconds', tenths='Tenths', beep='Beep on every reading', unitcheck='Keep only readings with a unit',
+            interval='Request interval', devmenu='Device...', name='Name', esc='...', send='Send', received='Received bytes',
+            read='Read', write='Write', lines='Header lines', close='Close', ok='OK', cancel='Cancel',
+            about_title='About Pondra', about='Pondra 1.0\nBalance and gauge data acquisition\n\u00a9 Nemoria',
+            newdev='New device', chgcmd='Change command', ifacetest='Interface test', headers='Header lines',
+            progress='Please wait...', textlog='Text log'),
+ 'cn': dict(device='设备', command='命令', iface='接口', baud='波特率', parity='校验', data='数据位', stop='停止位',
+            hs='握手', ip='IP 地址', port='端口', test='测试...', hours='时', minutes='分', seconds='秒', tenths='十分之一秒',
+            beep='每次读数时鸣响', unitcheck='只保留带单位的读数', interval='请求间隔', devmenu='设备...', name='名称',
+            esc='...', send='发送', received='收到的字节', read='读取', write='写入', lines='表头', close='关闭', ok='确定',
+            cancel='取消', about_title='关于 Pondra', about='Pondra 1.0\n天平和测力计数据采集\n\u00a9 Nemoria',
+            newdev='新设备', chgcmd='修改命令', ifacetest='接口测试', headers='表头', progress='请稍候...', textlog='文本记录'),
+}
+BAUD = ['110','300','600','1200','2400','4800','9600','19200']
+PAR = {'en': ['None','Odd','Even','Mark','Space'], 'cn': ['无','奇','偶','标记','空格']}
+DATA = ['4','5','6','7','8']
+STOP = ['1','1.5','2']
+HS = {'en': ['None','XON/XOFF','RTS/CTS','Both'], 'cn': ['无','XON/XOFF','RTS/CTS','全部']}
+IFACE = ['TCP/IP','COM1','COM2','COM3','COM4']
+
+def prop(name, kind, value):
+    return f'<property name="{name}"><{kind}>{html.escape(value)}</{kind}></property>'
+
+def widget(cls, name, extra='', items=None):
+    s = f'<widget class="{cls}" name="{name}">{extra}'
+    for it in items or []:
+        s += f'<item>{prop("text","string",it)}</item>'
+    return s + '</widget>'
+
+def label(text, n=[0]):
+    n[0] += 1
+    return widget('QLabel', f'label_{n[0]}', prop('text', 'string', text))
+
+def grid(rows, name='grid'):
+    s = f'<layout class="QGridLayout" name="{name}">'
+    for r, row in enumerate(rows):
+        for c, cell in enumerate(row):
+            if cell is None:
+                continue
+            span = ''
+            if isinstance(cell, tuple):
+                cell, cs = cell
+                span = f' colspan="{cs}"'
+            s += f'<item row="{r}" column="{c}"{span}>{cell}</item>'
+    return s + '</layout>'
+
+def ui(cls, name, title, body, w=420, h=300):
+    return (f'<?xml version="1.0" encoding="UTF-8"?>\n<ui version="4.0"><class>{name}</class>'
+            f'<widget class="{cls}" name="{name}"><property name="geometry"><rect><x>0</x><y>0</y><width>{w}</width>'
+            f'<height>{h}</height></rect></property>{prop("windowTitle","string",title)}{body}</widget></ui>\n')
+
+def combo(name, items):
+    return widget('QComboBox', name, items=items)
+
+def edit(name, maxlen=None):
+    return widget('QLineEdit', name, prop('maxLength', 'number', str(maxlen)) if maxlen else '')
+
+def button(name, text):
+    return widget('QPushButton', name, prop('text', 'string', text))
+
+def check(name, text):
+    return widget('QCheckBox', name, prop('text', 'string', text))
+
+def interface_rows(t, lang):
+    return [[label(t['iface']), combo('1008', IFACE), label(t['ip']), edit('1057')],
+            [label(t['baud']), combo('1000', BAUD), label(t['port']), edit('1058', 5)],
+            [label(t['parity']), combo('1002', PAR[lang]), None, button('1076', t['test'])],
+            [label(t['data']), combo('1003', DATA)],
+            [label(t['stop']), combo('1001', STOP)],
+            [label(t['hs']), combo('1004', HS[lang])]]
+
+def device_rows(t):
+    return [[label(t['device']), combo('1010', []), None, button('1063', t['devmenu'])],
+            [label(t['command']), edit('1009', 32)]]
+
+def okcancel(t):
+    return [(f'<layout class="QHBoxLayout" name="buttons">'
+             f'<item>{button("1", t["ok"])}</item><item>{button("2", t["cancel"])}</item></layout>', 4)]
+
+for lang, folder in (('en', 'english'), ('cn', 'chinese')):
+    t = T[lang]
+    out = os.path.join(ROOT, folder, 'dialogs')
+    os.makedirs(out, exist_ok=True)
+    files = {}
+    files[100] = ui('QDialog', 'dialog100', t['about_title'],
+                    grid([[widget('QLabel', '1000', prop('text', 'string', t['about']))], [button('1', t['ok'])]]), 320, 140)
+    timer_rows = [[label(t['hours']), edit('1005', 2), label(t['minutes']), edit('1006', 2)],
+                  [label(t['seconds']), edit('1007', 2), label(t['tenths']), edit('1013', 1)],
+                  [(check('1011', t['beep']), 4)], [(check('1012', t['unitcheck']), 4)]]
+    spacer = '<spacer name="stretch"><property name="orientation"><enum>Qt::Vertical</enum></property></spacer>'
+    files[130] = ui('QWidget', 'form130', t['interval'],
+                    grid(device_rows(t) + interface_rows(t, lang) + timer_rows + [[spacer]]), 460, 420)
+    files[101] = ui('QWidget', 'form101', t['textlog'],
+                    grid(device_rows(t) + interface_rows(t, lang) +
+                         [[(widget('QTextEdit', '1056'), 4)]]), 560, 520)
+    files[140] = ui('QDialog', 'dialog140', t['newdev'],
+                    grid([[label(t['name']), edit('1010', 50)],
+                          [label(t['command']), edit('1066', 32), button('1070', t['esc'])]] + [okcancel(t)]), 380, 130)
+    files[141] = ui('QDialog', 'dialog141', t['chgcmd'],
+                    grid([[label(t['name']), widget('QLineEdit', '1010', prop('readOnly', 'bool', 'true'))],
+                          [label(t['command']), edit('1066', 32), button('1070', t['esc'])]] + [okcancel(t)]), 380, 130)
+    files[145] = ui('QDialog', 'dialog145', t['ifacetest'],
+                    grid([[button('1052', t['send']), button('2', t['close'])],
+                          [(widget('QPlainTextEdit', '1080', prop('readOnly', 'bool', 'true')), 2)]]), 360, 320)
+    files[149] = ui('QDialog', 'dialog149', t['headers'],
+                    grid([[(widget('QTableWidget', '1049'), 4)],
+                          [label('Port'), combo('1008', ['COM0', 'COM1', 'COM2', 'COM3', 'COM4']), label(t['baud']), combo('1000', BAUD)],
+                          [label(t['data']), combo('1003', DATA), label(t['parity']), combo('1002', PAR[lang])],
+                          [label(t['stop']), combo('1001', STOP), label(t['hs']), combo('1004', HS[lang])],
+                          [button('1050', t['read']), button('1048', t['write']), None, button('2', t['close'])]]), 420, 380)
+    files[103] = ui('QDialog', 'dialog103', t['progress'],
+                    grid([[widget('QProgressBar', '1000')]]), 300, 60)
+    for n, text in files.items():
+        with open(os.path.join(out, f'{n}.ui'), 'w', encoding='utf-8') as f:
+            f.write(text)
+print('ok')

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pondra/device_registry.h"
+#include "pondra/interface_string.h"
+
+#include <functional>
+
+#include <QDialog>
+#include <QObject>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace pondra {
+
+// Device dialogs of the device menu: 140 (new device: name and command) and 141 (change command, the
+// name only shown). Button 1070 offers menu 143, whose command appends "{ESC}" to the command.
+class CDeviceDialog : public QDialog {
+    Q_OBJECT
+public:
+    CDeviceDialog(int templateId, QWidget* parent = nullptr);
+
+    QString Name() const;
+    void SetName(const QString& name);
+    QString Command() const;
+    void SetCommand(const QString& command);
+    void AppendEscape();
+
+    void accept() override;
+
+private:
+    int templateId_;
+    QWidget* root_ = nullptr;
+};
+
+// What a settings form changes in its document.
+struct DeviceFormTarget {
+    std::function<std::string()> deviceName;
+    std::function<void(const CDeviceRegistry::Device&)> setDevice;
+    std::function<void(int)> setConnectionKind;
+    std::function<void()> markModified;
+};
+
+// The device and interface part shared by the series form and the text log form: device combo 1010,
+// device menu 1063, command 1009 and the interface controls (1008, 1000, 1002, 1003, 1001, 1004, 1057,
+// 1058, test 1076). Every edit goes into the selected device list entry at once.
+class CDeviceForm : public QObject {
+    Q_OBJECT
+public:
+    CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarget target);
+
+    // Fills the combo box and shows the document's device (the form's initial update).
+    void Fill();
+    CDeviceRegistry::Device Selected() const;
+    void SelectDevice(int index);
+
+    void ShowInterface(const std::string& interfaceString);
+    std::string BuildInterface() const;
+
+    // Device menu commands.
+    void OnDeviceMenu(int command);
+    void AddDevice(const QString& name, const QString& command);
+    void ChangeCommand(const QString& command);
+    void DeleteDevice();
+
+    // The text log's connection state rule.
+    void SetConnected(bool connected, int kind);
+    void RunInterfaceTest();
+
+    QWidget* Root() const { return root_; }
+
+private:
+    void applySelection();
+    void storeInterface();
+    void setLayoutFor(int interfaceIndex);
+    void refreshNames();
+
+    QWidget* root_;
+    CDeviceRegistry& devices_;
+    DeviceFormTarget target_;
+    InterfaceSelection selection_;
+    bool filling_ = false;
+};
+
+} // namespace pondra

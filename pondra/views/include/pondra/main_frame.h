@@ -1,0 +1,83 @@
+#pragma once
+
+#include "pondra/command_state.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include <QMainWindow>
+#include <QTimer>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace pondra {
+
+class CChildFrame;
+class CDeviceRegistry;
+class CSettingsStore;
+class CTextChildFrame;
+
+// The program's main window: series and text log windows inside, menus and toolbar from the language
+// bundle, a status bar with the clock.
+class CMainFrame : public QMainWindow, public CCommandTarget {
+    Q_OBJECT
+public:
+    struct Services {
+        std::function<std::string()> language;
+        std::function<void(const std::string&)> switchLanguage;
+    };
+
+    CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Services services, QWidget* parent = nullptr);
+
+    CChildFrame* NewSeries();
+    CTextChildFrame* NewTextLog();
+    // Opens a series file (or a text log for other extensions); adds it to the recent files.
+    bool OpenFile(const QString& path);
+    QList<QMdiSubWindow*> Children() const;
+    QWidget* ActiveChild() const;
+
+    // Runs a command as the menu would; false when no window handles it or it is disabled.
+    bool Dispatch(int id);
+    CommandState StateOf(int id);
+    QAction* Action(int id) const;
+    QString ClockText() const;
+    QStringList RecentFiles() const;
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CommandState& state) override;
+    int MenuId() const override { return 128; }
+
+    static constexpr int kClockTimerPeriodMs = 1000;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void rebuildMenu();
+    void updateCommands();
+    void updateClock();
+    void addRecent(const QString& path);
+    QMdiSubWindow* addChild(QWidget* frame);
+    CCommandTarget* activeTarget() const;
+
+    CDeviceRegistry& devices_;
+    CSettingsStore& settings_;
+    Services services_;
+    QMdiArea* mdi_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* clockPane_ = nullptr;
+    QTimer clock_;
+    QTimer commandUpdate_;
+    int shownMenu_ = 0;
+    int seriesCount_ = 0;
+    int textCount_ = 0;
+    std::map<int, QAction*> actions_;
+};
+
+} // namespace pondra

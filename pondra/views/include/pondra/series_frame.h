@@ -1,0 +1,50 @@
+#pragma once
+
+#include "pondra/command_state.h"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace pondra {
+
+class CBigView;
+class CDeviceRegistry;
+class CVazovoView;
+class CVoskBCDoc;
+class CVoskBCView;
+
+// A series window: the settings tab (the form) and the data tab (grid left, big value view above the
+// chart area right).
+class CChildFrame : public QWidget, public CCommandTarget {
+    Q_OBJECT
+public:
+    // Takes ownership of the document.
+    CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CVoskBCDoc& Document() { return *document_; }
+    CVazovoView& SettingsView() { return *form_; }
+    CVoskBCView& Grid() { return *grid_; }
+    CBigView& BigView() { return *bigView_; }
+    QTabWidget& Tabs() { return *tabs_; }
+    // Switches to a tab as the user would: leaving the settings tab validates the form first.
+    bool ShowTab(int index);
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CommandState& state) override;
+    int MenuId() const override { return 129; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CVoskBCDoc* document_;
+    QTabWidget* tabs_ = nullptr;
+    CVazovoView* form_ = nullptr;
+    CVoskBCView* grid_ = nullptr;
+    CBigView* bigView_ = nullptr;
+    bool switching_ = false;
+};
+
+} // namespace pondra

@@ -1,0 +1,96 @@
+#include "pondra/interface_test_dialog.h"
+
+#include "pondra/link_messages.h"
+#include "pondra/messages.h"
+#include "pondra/resource_ui.h"
+
+#include <cstdio>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace pondra {
+
+CInterfaceTestDlg::CInterfaceTestDlg(std::string command, QWidget* parent)
+    : QDialog(parent), command_(std::move(command))
+{
+    root_ = EmbedTemplate(145, this);
+    if (auto* send = Control<QPushButton>(root_, 1052))
+        connect(send, &QPushButton::clicked, this, &CInterfaceTestDlg::OnSend);
+    if (auto* close = Control<QPushButton>(root_, 2))
+        connect(close, &QPushButton::clicked, this, &CInterfaceTestDlg::reject);
+}
+
+bool CInterfaceTestDlg::ConnectTcp(const std::string& interfaceString)
+{
+    if (!tcp_.Connect(interfaceString))
+        return false;
+    kind_ = 1;
+    return true;
+}
+
+bool CInterfaceTestDlg::OpenSerial(const std::string& interfaceString)
+{
+    bool opened = serial_.Open(
+        this,
+        [this](int message, unsigned wParam, int) {
+            if (message == WM_LINK_RXCHAR)
+                appendByte(static_cast<unsigned char>(wParam));
+        },
+        interfaceString, kOwnerEventMask, kOwnerWriteBufferSize);
+    if (!opened)
+        return false;
+    kind_ = 2;
+    serial_.StartMonitoring();
+    return true;
+}
+
+QString CInterfaceTestDlg::ByteLine(unsigned char byte)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "%c\t\t%d\t\t%2.2x", byte, byte, byte);
+    return QString::fromLatin1(line);
+}
+
+void CInterfaceTestDlg::appendByte(unsigned char byte)
+{
+    if (auto* edit = Control<QPlainTextEdit>(root_, 1080))
+        edit->appendPlainText(ByteLine(byte));
+}
+
+void CInterfaceTestDlg::OnSend()
+{
+    if (kind_ == 1) {
+        std::string reply = tcp_.Exchange(command_);
+        for (char c : reply) {
+            if (c == '\r')
+                break;
+            appendByte(static_cast<unsigned char>(c));
+        }
+    } else if (kind_ == 2) {
+        serial_.Send(command_); // no CR LF on this path
+    }
+}
+
+QString CInterfaceTestDlg::ReceivedText() const
+{
+    auto* edit = Control<QPlainTextEdit>(root_, 1080);
+    return edit ? edit->toPlainText() : QString();
+}
+
+void CInterfaceTestDlg::Run(QWidget* parent, const std::string& interfaceString, const std::string& command)
+{
+    CInterfaceTestDlg dialog(command, parent);
+    bool ok = false;
+    if (interfaceString.starts_with("TCP/IP"))
+        ok = dialog.ConnectTcp(interfaceString);
+    else if (!interfaceString.empty())
+        ok = dialog.OpenSerial(interfaceString);
+    if (!ok) {
+        ShowMessageId(17100);
+        return;
+    }
+    dialog.exec();
+}
+
+} // namespace pondra

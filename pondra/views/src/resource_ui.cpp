@@ -1,0 +1,150 @@
+#include "pondra/resource_ui.h"
+
+#include "pondra/resource_bundle.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QUiLoader>
+#include <QVBoxLayout>
+
+namespace pondra {
+
+QWidget* EmbedTemplate(int id, QWidget* host)
+{
+    QString path = Resources().DialogPath(id);
+    if (path.isEmpty())
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QUiLoader loader;
+    QWidget* root = loader.load(&file, host);
+    if (!root)
+        return nullptr;
+    root->setWindowFlags(Qt::Widget); // a dialog template becomes the host's content
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    host->setWindowTitle(root->windowTitle());
+    host->resize(root->size());
+    return root;
+}
+
+namespace {
+
+struct MenuLine {
+    enum Kind { Popup, Item, Separator, End } kind;
+    int id = 0;
+    QString text;
+};
+
+QList<MenuLine> readMenu(int menuId)
+{
+    QList<MenuLine> lines;
+    const QString text = QString::fromUtf8(Resources().Data(QStringLiteral("menus/%1.menu").arg(menuId)));
+    for (QString line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line.startsWith("POPUP "))
+            lines.push_back({MenuLine::Popup, 0, line.mid(6)});
+        else if (line == "END")
+            lines.push_back({MenuLine::End, 0, {}});
+        else if (line == "SEPARATOR")
+            lines.push_back({MenuLine::Separator, 0, {}});
+        else if (line.startsWith("ITEM ")) {
+            int space = line.indexOf(' ', 5);
+            lines.push_back({MenuLine::Item, line.mid(5, space - 5).toInt(), line.mid(space + 1)});
+        }
+    }
+    return lines;
+}
+
+QAction* makeAction(QMenu* menu, const MenuLine& line, const std::function<void(int)>& triggered)
+{
+    QString text = line.text;
+    QString shortcut;
+    if (int tab = text.indexOf('\t'); tab >= 0) {
+        shortcut = text.mid(tab + 1);
+        text = text.left(tab);
+    }
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::number(line.id));
+    action->setData(line.id);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
+    int id = line.id;
+    QObject::connect(action, &QAction::triggered, menu, [triggered, id] { triggered(id); });
+    return action;
+}
+
+void fill(QMenu* root, const QList<MenuLine>& lines, qsizetype& i, const std::function<void(int)>& triggered)
+{
+    for (; i < lines.size(); ++i) {
+        const MenuLine& line = lines[i];
+        switch (line.kind) {
+        case MenuLine::End: return;
+        case MenuLine::Separator: root->addSeparator(); break;
+        case MenuLine::Item: makeAction(root, line, triggered); break;
+        case MenuLine::Popup: {
+            QMenu* sub = root->addMenu(line.text);
+            ++i;
+            fill(sub, lines, i, triggered);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const std::function<void(int)>& triggered)
+{
+    bar->clear();
+    auto lines = readMenu(menuId);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != MenuLine::Popup)
+            continue;
+        QMenu* menu = bar->addMenu(lines[i].text);
+        ++i;
+        fill(menu, lines, i, triggered);
+    }
+}
+
+QMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::function<void(int)>& triggered)
+{
+    auto lines = readMenu(menuId);
+    auto* menu = new QMenu(parent);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == MenuLine::Popup) {
+            menu->setTitle(lines[i].text);
+            ++i;
+            fill(menu, lines, i, triggered);
+            break;
+        }
+    }
+    return menu;
+}
+
+void BuildToolBar(QToolBar* bar, int toolbarId, const std::function<QAction*(int)>& actionFor)
+{
+    bar->clear();
+    const QString text = QString::fromUtf8(Resources().Data(QStringLiteral("toolbars/%1.toolbar").arg(toolbarId)));
+    for (QString line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line == "SEPARATOR") {
+            bar->addSeparator();
+            continue;
+        }
+        if (QAction* action = actionFor(line.toInt()))
+            bar->addAction(action);
+    }
+}
+
+} // namespace pondra

@@ -1,0 +1,137 @@
+#include "pondra/series_frame.h"
+
+#include "pondra/big_view.h"
+#include "pondra/messages.h"
+#include "pondra/resource_bundle.h"
+#include "pondra/series_document.h"
+#include "pondra/series_form_view.h"
+#include "pondra/series_grid_view.h"
+#include "pondra/series_io.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace pondra {
+
+CChildFrame::CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget* parent)
+    : QWidget(parent), document_(document)
+{
+    setObjectName("CChildFrame");
+    document_->setParent(this);
+    tabs_ = new QTabWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs_);
+
+    form_ = new CVazovoView(*document_, devices);
+    auto* data = new QSplitter(Qt::Horizontal);
+    grid_ = new CVoskBCView(*document_);
+    auto* right = new QSplitter(Qt::Vertical);
+    bigView_ = new CBigView(*document_);
+    auto* chartArea = new QLabel; // the live chart takes this place
+    chartArea->setObjectName("CRealTime");
+    chartArea->setFrameShape(QFrame::StyledPanel);
+    right->addWidget(bigView_);
+    right->addWidget(chartArea);
+    right->setSizes({150, 420});
+    data->addWidget(grid_);
+    data->addWidget(right);
+    data->setSizes({195, 420});
+    tabs_->addTab(form_, Resources().String(17203));
+    tabs_->addTab(data, Resources().String(17202));
+
+    // Leaving the settings tab stores the form; when it does not validate the tab stays.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (switching_)
+            return;
+        if (index != 0 && !form_->SaveData()) {
+            switching_ = true;
+            tabs_->setCurrentIndex(0);
+            switching_ = false;
+        }
+    });
+    connect(document_, &CVoskBCDoc::connectionChanged, this, [this](bool connected) {
+        tabs_->setTabEnabled(0, !connected);
+        form_->setEnabled(!connected);
+    });
+    connect(document_, &CVoskBCDoc::beepRequested, this, [] { QApplication::beep(); });
+    connect(document_, &CVoskBCDoc::modifiedChanged, this, [this](bool modified) {
+        QString title = document_->Title();
+        setWindowTitle(modified ? title + "*" : title);
+    });
+
+    form_->OnInitialUpdate();
+    grid_->OnInitialUpdate();
+    bigView_->OnInitialUpdate();
+    setWindowTitle(document_->Title());
+    resize(640, 480);
+}
+
+CChildFrame::~CChildFrame() = default;
+
+bool CChildFrame::ShowTab(int index)
+{
+    tabs_->setCurrentIndex(index);
+    return tabs_->currentIndex() == index;
+}
+
+bool CChildFrame::OnCommand(int id)
+{
+    switch (id) {
+    case ID_CONNECT: {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        document_->OnConnect();
+        QApplication::restoreOverrideCursor();
+        return true;
+    }
+    case ID_DISCONNECT: document_->OnDisconnect(); return true;
+    case ID_AUTOMATIC: document_->OnAutomatic(); return true;
+    case ID_SINGLE_REQUEST: document_->OnSingleRequest(); return true;
+    case ID_EXPORT: ExportSeriesInteractive(*document_, this); return true;
+    case 57603: SaveSeriesInteractive(*document_, this, false); return true;
+    case 57604: SaveSeriesInteractive(*document_, this, true); return true;
+    case 57602: close(); return true;
+    default: return false;
+    }
+}
+
+bool CChildFrame::OnUpdateCommand(int id, CommandState& state)
+{
+    bool connected = document_->IsConnected();
+    switch (id) {
+    case ID_CONNECT: state.enabled = !connected && tabs_->currentIndex() == 1; return true;
+    case ID_DISCONNECT:
+    case ID_SINGLE_REQUEST: state.enabled = connected; return true;
+    case ID_AUTOMATIC:
+        state.enabled = connected;
+        state.checkable = true;
+        state.checked = document_->IsAutomatic();
+        return true;
+    case 57602:
+    case 57603:
+    case 57604: state.enabled = !connected; return true;
+    case ID_EXPORT: return true;
+    default: return false;
+    }
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (document_->IsConnected()) {
+        ShowMessageId(17002, suite::MessageIcon::Information);
+        event->ignore();
+        return;
+    }
+    if (!AskToSave(*document_, this)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace pondra

@@ -1,0 +1,52 @@
+#include "pondra/series_io.h"
+
+#include "pondra/messages.h"
+#include "pondra/resource_bundle.h"
+#include "pondra/series_document.h"
+#include "pondra/series_file.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace pondra {
+
+bool SaveSeriesInteractive(CVoskBCDoc& document, QWidget* parent, bool askName)
+{
+    QString path = document.PathName();
+    if (askName || path.isEmpty()) {
+        path = QFileDialog::getSaveFileName(parent, QString(), document.Title() + "." + kSeriesExtension,
+                                            QStringLiteral("Series (*.%1)").arg(kSeriesExtension));
+        if (path.isEmpty())
+            return false;
+    }
+    return document.OnSaveDocument(path);
+}
+
+bool ExportSeriesInteractive(CVoskBCDoc& document, QWidget* parent)
+{
+    QFileDialog dialog(parent, Resources().String(150), QString(), Resources().String(151));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("csv");
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.selectFile(QString::fromStdString(ProposedExportName(document.Title().toStdString())));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ok = document.ExportCsv(dialog.selectedFiles().front());
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+bool AskToSave(CVoskBCDoc& document, QWidget* parent)
+{
+    if (!document.IsModified())
+        return true;
+    std::string text = "Save changes to " + document.Title().toStdString() + "?";
+    switch (suite::showMessage(text, kProgramTitle, suite::MessageIcon::Warning, suite::MessageButtons::YesNoCancel)) {
+    case suite::MessageAnswer::Yes: return SaveSeriesInteractive(document, parent, false);
+    case suite::MessageAnswer::No: return true;
+    default: return false;
+    }
+}
+
+} // namespace pondra

@@ -1,0 +1,167 @@
+#include "pondra/text_log_frame.h"
+
+#include "pondra/messages.h"
+#include "pondra/resource_bundle.h"
+#include "pondra/resource_ui.h"
+#include "pondra/series_document.h"
+#include "pondra/series_file.h"
+#include "pondra/text_document.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace pondra {
+
+CTextFileView::CTextFileView(CTextFileDoc& document, CDeviceRegistry& devices, QWidget* parent)
+    : QWidget(parent), document_(document)
+{
+    setObjectName("CTextFileView");
+    root_ = EmbedTemplate(101, this);
+    text_ = Control<QTextEdit>(root_, 1056);
+    if (text_)
+        text_->setAcceptRichText(false);
+    DeviceFormTarget target;
+    target.deviceName = [this] { return document_.DeviceName().toStdString(); };
+    target.setDevice = [this](const CDeviceRegistry::Device& device) { document_.SetDevice(device); };
+    target.setConnectionKind = [this](int kind) { document_.SetConnectionKind(kind); };
+    target.markModified = [this] { document_.SetModified(true); };
+    form_ = new CDeviceForm(root_ ? root_ : this, devices, std::move(target));
+    connect(&document_, &CTextFileDoc::insertText, this, &CTextFileView::InsertAtCaret);
+    connect(&document_, &CTextFileDoc::interfaceControlsEnabled, this,
+            [this](bool enabled) { form_->SetConnected(!enabled, document_.ConnectionKind()); });
+}
+
+void CTextFileView::OnInitialUpdate()
+{
+    document_.SetOwnerView(this);
+    form_->Fill();
+}
+
+void CTextFileView::InsertAtCaret(const QString& text)
+{
+    if (text_)
+        text_->textCursor().insertText(text);
+}
+
+QString CTextFileView::PlainText() const
+{
+    return text_ ? text_->toPlainText() : QString();
+}
+
+CTextChildFrame::CTextChildFrame(CTextFileDoc* document, CDeviceRegistry& devices, QWidget* parent)
+    : QWidget(parent), document_(document)
+{
+    setObjectName("CTextChildFrame");
+    document_->setParent(this);
+    view_ = new CTextFileView(*document_, devices, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    view_->OnInitialUpdate();
+    setWindowTitle(document_->Title());
+    resize(640, 560);
+}
+
+bool CTextChildFrame::Save(const QString& path)
+{
+    if (!CTextFileDoc::SaveText(path, view_->PlainText()))
+        return false;
+    path_ = path;
+    document_->SetModified(false);
+    return true;
+}
+
+bool CTextChildFrame::Load(const QString& path)
+{
+    QString text;
+    if (!CTextFileDoc::LoadText(path, text))
+        return false;
+    view_->TextArea()->setPlainText(text);
+    path_ = path;
+    document_->SetModified(false);
+    return true;
+}
+
+bool CTextChildFrame::Export(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ShowMessageId(17113, suite::MessageIcon::None, suite::MessageButtons::OkCancel);
+        return false;
+    }
+    return file.write(CTextFileDoc::ExportText(view_->PlainText()).toUtf8()) >= 0;
+}
+
+bool CTextChildFrame::OnCommand(int id)
+{
+    switch (id) {
+    case ID_CONNECT: document_->OnConnect(); return true;
+    case ID_DISCONNECT: document_->OnDisconnect(); return true;
+    case ID_AUTOMATIC: document_->OnAutomatic(); return true;
+    case ID_SINGLE_REQUEST: document_->OnSingleRequest(); return true;
+    case ID_EXPORT: {
+        QFileDialog dialog(this, Resources().String(150), QString(), Resources().String(151));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("csv");
+        dialog.selectFile(QString::fromStdString(ProposedExportName(document_->Title().toStdString())));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            Export(dialog.selectedFiles().front());
+            QApplication::restoreOverrideCursor();
+        }
+        return true;
+    }
+    case 57603:
+    case 57604: {
+        QString path = path_;
+        if (id == 57604 || path.isEmpty())
+            path = QFileDialog::getSaveFileName(this, QString(), document_->Title() + ".txt", "Text (*.txt)");
+        if (!path.isEmpty())
+            Save(path);
+        return true;
+    }
+    case 57602: close(); return true;
+    default: return false;
+    }
+}
+
+bool CTextChildFrame::OnUpdateCommand(int id, CommandState& state)
+{
+    bool connected = document_->IsConnected();
+    switch (id) {
+    case ID_CONNECT: state.enabled = !connected; return true;
+    case ID_DISCONNECT:
+    case ID_SINGLE_REQUEST: state.enabled = connected; return true;
+    case ID_AUTOMATIC:
+        state.enabled = connected;
+        state.checkable = true;
+        state.checked = document_->IsAutomatic();
+        return true;
+    default: return false;
+    }
+}
+
+void CTextChildFrame::closeEvent(QCloseEvent* event)
+{
+    document_->OnDisconnect(); // closing the frame ends the connection first
+    if (document_->IsModified()) {
+        std::string text = "Save changes to " + document_->Title().toStdString() + "?";
+        auto answer = suite::showMessage(text, kProgramTitle, suite::MessageIcon::Warning,
+                                         suite::MessageButtons::YesNoCancel);
+        if (answer == suite::MessageAnswer::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == suite::MessageAnswer::Yes && !OnCommand(57603)) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+} // namespace pondra

@@ -1,0 +1,100 @@
+#include "pondra/value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pondra {
+
+namespace {
+
+std::string unitOrNA(int code)
+{
+    switch (code) {
+    case 1: return "kg";
+    case 2: return "HA";
+    case 3: return "lb";
+    case 4: return "kN";
+    default: return "N/A";
+    }
+}
+
+void useDecimalCharacter(std::string& text, char decimal)
+{
+    if (auto dot = text.find('.'); dot != std::string::npos)
+        text[dot] = decimal;
+}
+
+// printf with the C locale's point, whatever the user's locale says.
+std::string formatFixed(double value, int width, int precision)
+{
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%*.*f", width, precision, value);
+    std::string text = buffer;
+    for (char& c : text) {
+        if (c == ',')
+            c = '.';
+    }
+    return text;
+}
+
+} // namespace
+
+std::array<std::string, 3> GridRowTexts(const CMeasurePoint& r)
+{
+    double t = r.time;
+    long hours = static_cast<long>(t / 3600);
+    long minutes = static_cast<long>(t / 60) % 60;
+    long s = static_cast<long>(t);
+    long f = static_cast<long>((t - static_cast<double>(s) + 0.05) * 10);
+    long seconds = s % 60;
+    long tenths = f;
+    if (f == 10) {
+        seconds = s % 60 + 1; // the carry stops here: 59.96 s shows as 00:00:60.0
+        tenths = 0;
+    }
+    char time[64];
+    std::snprintf(time, sizeof time, "%2.2ld:%2.2ld:%2.2ld.%1.1ld", hours, minutes, seconds, tenths);
+    return {time, formatFixed(r.value, 0, r.decimals), unitOrNA(r.unit)};
+}
+
+std::string BigValue::Text()
+{
+    std::string text;
+    if (mode == 1) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, leadingZeros ? "%0*ld" : "%*ld", static_cast<int>(digits),
+                      static_cast<long>(wholeValue));
+        text = buffer;
+        if (text.size() > static_cast<std::size_t>(digits))
+            text.assign(static_cast<std::size_t>(digits), '-');
+        return text;
+    }
+    if (mode == 2) {
+        char whole[64];
+        std::snprintf(whole, sizeof whole, "%ld", static_cast<long>(value));
+        int n = static_cast<int>(std::string(whole).size());
+        if (n > digits)
+            return std::string(static_cast<std::size_t>(digits), '-');
+        text = formatFixed(value, n, digits - n);
+        useDecimalCharacter(text, decimalCharacter);
+        if (keepSeparator && decimals == 0)
+            text += decimalCharacter;
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == decimalCharacter && !keepSeparator)
+            text.pop_back();
+        return text;
+    }
+    text = formatFixed(value, 0, decimals);
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    useDecimalCharacter(text, decimalCharacter);
+    if (keepSeparator && decimals == 0)
+        text += decimalCharacter;
+    if (text.size() - 1 > static_cast<std::size_t>(digits))
+        return std::string(static_cast<std::size_t>(digits), '-');
+    return text;
+}
+
+} // namespace pondra
