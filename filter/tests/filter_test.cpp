@@ -1,5 +1,6 @@
 #include "filter.h"
 #include "filter_trigger.h"
+#include "suite/testing/temp_dir.h"
 #include "suite/testing/x_key_recorder.h"
 
 #include <chrono>
@@ -175,6 +176,15 @@ TEST_F(FilterTest, KeyHeldByAnotherClientCannotBeInstalled) {
     EXPECT_EQ(UninstallFilter(), 0);
     XUngrabKey(other, f2, 0, root);
     XSync(other, False);
+    EXPECT_EQ(InstallFilter(target.winId()), 1);
+}
+
+TEST_F(FilterTest, NoDisplayMeansNotInstalled) {
+    {
+        suite::testing::ScopedEnv display("DISPLAY", ":999");
+        EXPECT_EQ(InstallFilter(target.winId()), 0);
+    }
+    EXPECT_EQ(UninstallFilter(), 0);
     EXPECT_EQ(InstallFilter(target.winId()), 1);
 }
 
