@@ -87,6 +87,10 @@ public:
     LineControlSettings lineControl;
     std::atomic<std::uint32_t> txCount{0};
     std::atomic<std::uint32_t> rxCount{0};
+    // Transmit hold flags and queue counts as the line status pane last read them.
+    std::atomic<std::uint32_t> holdFlags{0};
+    std::size_t inQueue = 0;
+    std::size_t outQueue = 0;
     std::uint32_t exportStart = 0;
     std::uint32_t exportEnd = 0;
 
