@@ -27,6 +27,12 @@ void CVoskBCView::OnInitialUpdate()
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setStyleSheet("QTableWidget { background-color: rgb(255, 255, 224); }");
+    // The fixed column widths were made for a small dialog font; the time must fit in 65 pixels.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    horizontalHeader()->setFont(small);
+    verticalHeader()->setDefaultSectionSize(18);
     QStringList headers{Resources().String(17003), Resources().String(17004), Resources().String(17005)};
     for (int c = 0; c < 3; ++c) {
         auto* item = new QTableWidgetItem(headers[c]);

@@ -1,0 +1,141 @@
+#include "pondra/header_line_dialog.h"
+#include "pondra/interface_test_dialog.h"
+#include "pondra/main_frame.h"
+#include "pondra/series_document.h"
+#include "pondra/series_frame.h"
+#include "pondra/series_grid_view.h"
+#include "pondra/testing/balance_sim.h"
+#include "pondra_app.h"
+#include "window_test_support.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+
+using namespace pondra;
+using pondra::testing::BundleDirPath;
+using pondra::testing::SpinUntil;
+
+namespace {
+
+class MainFrameTest : public pondra::testing::WindowTest {
+protected:
+    CMainFrame::Services services()
+    {
+        CMainFrame::Services s;
+        s.language = [] { return std::string("en-us"); };
+        s.switchLanguage = [this](const std::string& language) { switchedTo = language; };
+        return s;
+    }
+    std::string switchedTo;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, TransferAndHeaderLinesOnlyWithoutChildWindows)
+{
+    CMainFrame frame(devices, settings, services());
+    EXPECT_TRUE(frame.StateOf(32808).enabled);
+    EXPECT_TRUE(frame.StateOf(32822).checked);
+    EXPECT_FALSE(frame.StateOf(32821).checked);
+    frame.NewSeries();
+    EXPECT_FALSE(frame.StateOf(32808).enabled);
+    EXPECT_FALSE(frame.StateOf(32780).enabled);
+    EXPECT_FALSE(frame.Dispatch(32808));
+    // The series frame's own language commands reach the application.
+    EXPECT_TRUE(frame.Dispatch(32825));
+    EXPECT_EQ(switchedTo, "cn");
+    EXPECT_FALSE(frame.ClockText().isEmpty());
+    ASSERT_NE(frame.Action(32775), nullptr); // the series menu is shown
+}
+
+TEST_F(MainFrameTest, SeriesSavedClosedAndReopenedShowsTheSameRows)
+{
+    devices.Add({"NV-ZE", "SI", "TCP/IP: 127.0.0.1:4001"});
+    CMainFrame frame(devices, settings, services());
+    CChildFrame* series = frame.NewSeries();
+    CVoskBCDoc& doc = series->Document();
+    doc.Data().firstConnection = TimeStamp::FromCalendar(2026, 12, 13, 8, 0, 0);
+    for (const CMeasurePoint& p : {CMeasurePoint{0.5, 12.34, 2, 2}, CMeasurePoint{1.7, 12.5, 2, 3}})
+        doc.Data().records.push_back(p);
+    auto path = QString::fromStdString((dir / "run.vbc").string());
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    ASSERT_TRUE(frame.Children().front()->close());
+    ASSERT_TRUE(SpinUntil([&] { return frame.Children().isEmpty(); }));
+
+    ASSERT_TRUE(frame.OpenFile(path));
+    auto* reopened = dynamic_cast<CChildFrame*>(frame.ActiveChild());
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->Grid().rowCount(), 2);
+    EXPECT_EQ(reopened->Grid().RowTexts(0), (QStringList{"00:00:00.5", "12.34", "HA"}));
+    EXPECT_EQ(reopened->Grid().RowTexts(1), (QStringList{"00:00:01.7", "12.500", "HA"}));
+    EXPECT_EQ(reopened->Document().Interval(), 1u);
+    EXPECT_EQ(frame.RecentFiles().front(), QFileInfo(path).absoluteFilePath());
+
+    dir.writeFile("foreign.vbc", "PK\x03\x04 not a series");
+    EXPECT_FALSE(frame.OpenFile(QString::fromStdString((dir / "foreign.vbc").string())));
+    EXPECT_EQ(boxes.last().text, LoadString(17000));
+}
+
+TEST_F(MainFrameTest, SecondInstanceIsRefused)
+{
+    auto lockFolder = dir / "locks";
+    std::filesystem::create_directories(lockFolder);
+    devices.Add({"NV-ZE", "SI", "COM1: baud=9600"});
+    SaveDeviceListFile(devices.Snapshot());
+    CPondraApp first(BundleDirPath(), lockFolder);
+    ASSERT_TRUE(first.InitInstance({"Pondra"}, false));
+    EXPECT_EQ(first.Devices().Size(), 1);
+    CPondraApp second(BundleDirPath(), lockFolder);
+    EXPECT_FALSE(second.InitInstance({"Pondra"}, false));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.last().text, LoadString(11000));
+    first.ExitInstance();
+    // The device list is written back in the current folder at the end.
+    EXPECT_EQ(LoadDeviceListFile().size(), 1u);
+    CPondraApp third(BundleDirPath(), lockFolder);
+    EXPECT_TRUE(third.InitInstance({"Pondra"}, false));
+}
+
+TEST_F(MainFrameTest, LanguageSwitchAnsweredNoChangesNothing)
+{
+    auto lockFolder = dir / "locks";
+    std::filesystem::create_directories(lockFolder);
+    CPondraApp app(BundleDirPath(), lockFolder);
+    ASSERT_TRUE(app.InitInstance({"Pondra"}, false));
+    boxes.answerNext(suite::MessageAnswer::No);
+    app.SwitchLanguage("cn");
+    EXPECT_EQ(boxes.last().text, "你要将语言设为中文吗？");
+    EXPECT_EQ(app.Language(), "en-us");
+}
+
+TEST_F(MainFrameTest, HeaderLinesDialogWritesAndReadsThroughTheSimulator)
+{
+    pondra::testing::BalanceSim sim({}, dir / "comports" / "COM1");
+    ASSERT_TRUE(sim.Started()) << "BALANCESIM must name the simulator";
+    CHeaderLineDlg dialog;
+    EXPECT_EQ(dialog.Lines()[0], "1. Zeile");
+    dialog.SetLine(0, "A line much longer than twenty-four characters");
+    EXPECT_EQ(dialog.Lines()[0], "A line much longer than ");
+    dialog.OnWrite();
+    EXPECT_EQ(boxes.last().text, LoadString(17110));
+    dialog.SetLine(0, "changed");
+    dialog.OnRead();
+    EXPECT_EQ(boxes.last().text, LoadString(17110));
+    EXPECT_EQ(dialog.Lines()[0], "A line much longer than ");
+    EXPECT_EQ(dialog.Lines()[4], "5. Zeile");
+}
+
+TEST_F(MainFrameTest, InterfaceTestListsEveryByteOfTheReply)
+{
+    pondra::testing::BalanceSim sim({"--values", "1.5"});
+    ASSERT_TRUE(sim.Started());
+    CInterfaceTestDlg dialog("SI");
+    ASSERT_TRUE(dialog.ConnectTcp(sim.InterfaceString()));
+    dialog.OnSend();
+    QStringList lines = dialog.ReceivedText().split('\n');
+    ASSERT_EQ(lines.size(), 7); // "1  1.50" up to the CR
+    EXPECT_EQ(lines[0], "1\t\t49\t\t31");
+    EXPECT_EQ(lines[3], "1\t\t49\t\t31");
+    EXPECT_EQ(lines[4], ".\t\t46\t\t2e");
+}

@@ -1,0 +1,219 @@
+#include "pondra/big_view.h"
+#include "pondra/series_document.h"
+#include "pondra/series_form_view.h"
+#include "pondra/series_frame.h"
+#include "pondra/series_grid_view.h"
+#include "pondra/testing/balance_sim.h"
+#include "window_test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+
+using namespace pondra;
+using pondra::testing::SpinUntil;
+
+namespace {
+
+class SeriesWindow : public pondra::testing::WindowTest {
+protected:
+    // A series window whose device reaches the simulator.
+    std::unique_ptr<CChildFrame> OpenSeries(const std::string& interfaceString, const std::string& name = "NV-ZE")
+    {
+        devices.Add({name, "SI", interfaceString});
+        settings.WriteString("Balance", QString::fromStdString(name));
+        auto* document = new CVoskBCDoc(devices, settings);
+        document->OnNewDocument();
+        document->SetTitle("Series1");
+        auto frame = std::make_unique<CChildFrame>(document, devices);
+        frame->show();
+        return frame;
+    }
+};
+
+} // namespace
+
+TEST_F(SeriesWindow, CollectsReadingsOverTcpIntoGridAndBigView)
+{
+    pondra::testing::BalanceSim sim({"--values", "12.34,12.5,-3.25"});
+    ASSERT_TRUE(sim.Started()) << "BALANCESIM must name the simulator";
+    auto frame = OpenSeries(sim.InterfaceString());
+    CVoskBCDoc& doc = frame->Document();
+    EXPECT_EQ(doc.ConnectionKind(), 1);
+    EXPECT_EQ(doc.Interval(), 10u); // TimerS 1 by default: one request a second
+
+    CommandState state;
+    frame->OnUpdateCommand(ID_CONNECT, state);
+    EXPECT_FALSE(state.enabled); // connect is offered on the data tab only
+    ASSERT_TRUE(frame->ShowTab(1));
+    frame->OnUpdateCommand(ID_CONNECT, state);
+    EXPECT_TRUE(state.enabled);
+
+    frame->OnCommand(ID_CONNECT);
+    ASSERT_TRUE(doc.IsConnected());
+    EXPECT_FALSE(frame->Tabs().isTabEnabled(0));
+    EXPECT_FALSE(doc.Data().firstConnection.IsNull());
+    frame->OnCommand(ID_AUTOMATIC);
+    EXPECT_TRUE(doc.IsAutomatic());
+    ASSERT_TRUE(SpinUntil([&] { return frame->Grid().rowCount() >= 3; }, std::chrono::seconds(10)));
+    EXPECT_EQ(frame->Grid().RowTexts(0).mid(1), (QStringList{"12.34", "HA"}));
+    EXPECT_EQ(frame->Grid().RowTexts(1).mid(1), (QStringList{"12.50", "HA"}));
+    EXPECT_EQ(frame->Grid().RowTexts(2).mid(1), (QStringList{"-3.25", "HA"}));
+    EXPECT_EQ(frame->BigView().ShownText(), "-3.25");
+    EXPECT_EQ(frame->BigView().ShownUnit(), "HA");
+    EXPECT_TRUE(doc.IsModified());
+    // Readings a second apart: the time column counts up.
+    EXPECT_LT(doc.Data().records[0].time, doc.Data().records[2].time);
+
+    if (const char* shots = std::getenv("PONDRA_SCREENSHOT_DIR")) {
+        QDir().mkpath(shots);
+        frame->resize(700, 520);
+        frame->grab().save(QString::fromLocal8Bit(shots) + "/series-window-collecting.png");
+    }
+
+    // A single request stops automatic requests and still gives a reading.
+    int rows = frame->Grid().rowCount();
+    frame->OnCommand(ID_SINGLE_REQUEST);
+    EXPECT_FALSE(doc.IsAutomatic());
+    EXPECT_EQ(frame->Grid().rowCount(), rows + 1);
+    SpinUntil([] { return false; }, std::chrono::milliseconds(1300));
+    EXPECT_EQ(frame->Grid().rowCount(), rows + 1);
+
+    // A connected series cannot be closed.
+    EXPECT_FALSE(frame->close());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.last().text, LoadString(17002));
+    frame->OnCommand(ID_DISCONNECT);
+    EXPECT_FALSE(doc.IsConnected());
+    EXPECT_TRUE(frame->Tabs().isTabEnabled(0));
+}
+
+TEST_F(SeriesWindow, CollectsReadingsOverASerialLine)
+{
+    pondra::testing::BalanceSim sim({"--values", "7.5"}, dir / "comports" / "COM1");
+    ASSERT_TRUE(sim.Started());
+    auto frame = OpenSeries("COM1:  baud=9600 parity=N data=8 stop=1");
+    CVoskBCDoc& doc = frame->Document();
+    EXPECT_EQ(doc.ConnectionKind(), 2);
+    ASSERT_TRUE(frame->ShowTab(1));
+    frame->OnCommand(ID_CONNECT);
+    ASSERT_TRUE(doc.IsConnected());
+    frame->OnCommand(ID_AUTOMATIC);
+    ASSERT_TRUE(SpinUntil([&] { return frame->Grid().rowCount() >= 2; }, std::chrono::seconds(10)));
+    EXPECT_EQ(frame->Grid().RowTexts(1).mid(1), (QStringList{"7.50", "HA"}));
+    frame->OnCommand(ID_DISCONNECT);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SeriesWindow, TwentyFourHoursAfterTheFirstConnectionRepliesAreRefused)
+{
+    pondra::testing::BalanceSim sim({"--values", "1.5"});
+    ASSERT_TRUE(sim.Started());
+    auto frame = OpenSeries(sim.InterfaceString());
+    CVoskBCDoc& doc = frame->Document();
+    ASSERT_TRUE(frame->ShowTab(1));
+
+    // 23 h 59 min ago: one more connection is accepted.
+    auto minutesAgo = [](int minutes) {
+        TimeStamp now = TimeStamp::Now();
+        return TimeStamp(TimeStatus::Valid, now.Count() - std::int64_t{minutes} * 60 * TimeStamp::kTicksPerSecond);
+    };
+    doc.Data().firstConnection = minutesAgo(23 * 60 + 59);
+    frame->OnCommand(ID_CONNECT);
+    ASSERT_TRUE(doc.IsConnected());
+
+    doc.Data().firstConnection = minutesAgo(24 * 60);
+    frame->OnCommand(ID_SINGLE_REQUEST);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.last().text, LoadString(11001));
+    EXPECT_FALSE(doc.IsConnected());
+    EXPECT_TRUE(doc.Data().records.empty());
+    EXPECT_TRUE(frame->Tabs().isTabEnabled(0));
+
+    boxes.clear();
+    frame->OnCommand(ID_CONNECT);
+    EXPECT_FALSE(doc.IsConnected());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, LoadString(11001));
+}
+
+TEST_F(SeriesWindow, FailedConnectShows17100)
+{
+    auto frame = OpenSeries("TCP/IP: 127.0.0.1:1");
+    ASSERT_TRUE(frame->ShowTab(1));
+    frame->OnCommand(ID_CONNECT);
+    EXPECT_FALSE(frame->Document().IsConnected());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, LoadString(17100));
+}
+
+TEST_F(SeriesWindow, HoursOutOfRangeKeepTheSettingsTab)
+{
+    auto frame = OpenSeries("TCP/IP: 127.0.0.1:4001");
+    auto* hours = frame->SettingsView().Root()->findChild<QLineEdit*>("1005");
+    ASSERT_NE(hours, nullptr);
+    hours->setText("25");
+    EXPECT_FALSE(frame->ShowTab(1));
+    EXPECT_EQ(frame->Tabs().currentIndex(), 0);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.last().text.find("0 and 24"), std::string::npos);
+
+    // 1 h 2 min 3.4 s is kept as 37234 tenths.
+    hours->setText("1");
+    frame->SettingsView().Root()->findChild<QLineEdit*>("1006")->setText("2");
+    frame->SettingsView().Root()->findChild<QLineEdit*>("1007")->setText("3");
+    frame->SettingsView().Root()->findChild<QLineEdit*>("1013")->setText("4");
+    frame->SettingsView().Root()->findChild<QCheckBox*>("1011")->setChecked(true);
+    EXPECT_TRUE(frame->ShowTab(1));
+    EXPECT_EQ(frame->Document().Interval(), 37234u);
+    EXPECT_TRUE(frame->Document().Beep());
+}
+
+TEST_F(SeriesWindow, BaudRateChangedOnOneFormChangesTheDeviceEverywhere)
+{
+    auto first = OpenSeries("COM1: baud=9600 parity=N data=8 stop=1");
+    auto* document = new CVoskBCDoc(devices, settings);
+    document->OnNewDocument();
+    CChildFrame second(document, devices);
+
+    auto* baud = first->SettingsView().Root()->findChild<QComboBox*>("1000");
+    ASSERT_NE(baud, nullptr);
+    baud->setCurrentIndex(7);
+    emit baud->activated(7);
+    EXPECT_EQ(devices.Devices().front()->interface, "COM1:  baud=19200 parity=N data=8 stop=1");
+    EXPECT_EQ(second.SettingsView().Root()->findChild<QComboBox*>("1000")->currentIndex(), 7);
+
+    // A command typed on one form is the device's command on every form.
+    auto* command = first->SettingsView().Root()->findChild<QLineEdit*>("1009");
+    command->setText("P{ESC}");
+    emit command->textEdited("P{ESC}");
+    EXPECT_EQ(devices.Devices().front()->command, "P{ESC}");
+    EXPECT_EQ(second.SettingsView().Root()->findChild<QLineEdit*>("1009")->text(), "P{ESC}");
+}
+
+TEST_F(SeriesWindow, EmptyDeviceListShowsTcpDefaults)
+{
+    auto* document = new CVoskBCDoc(devices, settings);
+    document->OnNewDocument();
+    CChildFrame frame(document, devices);
+    QWidget* root = frame.SettingsView().Root();
+    EXPECT_EQ(root->findChild<QLineEdit*>("1057")->text(), "192.168.1.1");
+    EXPECT_EQ(root->findChild<QLineEdit*>("1058")->text(), "8000");
+    EXPECT_EQ(root->findChild<QLineEdit*>("1009")->text(), "");
+    EXPECT_FALSE(root->findChild<QComboBox*>("1000")->isEnabled());
+}
+
+TEST_F(SeriesWindow, ClosingWritesDeviceAndIntervalToTheSettings)
+{
+    {
+        auto frame = OpenSeries("TCP/IP: 127.0.0.1:4001", "QT-6000");
+        frame->Document().SetInterval(36000 + 600 + 10 + 5);
+    }
+    EXPECT_EQ(settings.ReadString("Balance"), "QT-6000");
+    EXPECT_EQ(settings.ReadInt("TimerH"), 1);
+    EXPECT_EQ(settings.ReadInt("TimerM"), 1);
+    EXPECT_EQ(settings.ReadInt("TimerS"), 1);
+    EXPECT_EQ(settings.ReadInt("TimerT"), 5);
+}

@@ -1,0 +1,102 @@
+#include "pondra/series_document.h"
+#include "pondra/testing/balance_sim.h"
+#include "pondra/text_document.h"
+#include "pondra/text_log_frame.h"
+#include "suite/testing/pseudo_terminal.h"
+#include "window_test_support.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTextEdit>
+
+using namespace pondra;
+using pondra::testing::SpinUntil;
+
+namespace {
+
+class TextLogWindow : public pondra::testing::WindowTest {
+protected:
+    std::unique_ptr<CTextChildFrame> OpenTextLog(const std::string& interfaceString)
+    {
+        devices.Add({"NV-ZE", "SI", interfaceString});
+        auto* document = new CTextFileDoc(devices, settings);
+        document->OnNewDocument();
+        document->SetTitle("Text1");
+        auto frame = std::make_unique<CTextChildFrame>(document, devices);
+        frame->show();
+        return frame;
+    }
+};
+
+} // namespace
+
+TEST_F(TextLogWindow, TcpReplyIsInsertedExactlyAsReceived)
+{
+    pondra::testing::BalanceSim sim({"--values", "12.34"});
+    ASSERT_TRUE(sim.Started()) << "BALANCESIM must name the simulator";
+    auto frame = OpenTextLog(sim.InterfaceString());
+    CTextFileDoc& doc = frame->Document();
+    QSignalSpy inserted(&doc, &CTextFileDoc::insertText);
+    frame->OnCommand(ID_CONNECT);
+    ASSERT_TRUE(doc.IsConnected());
+    auto* interfaceList = frame->View().Form().Root()->findChild<QComboBox*>("1008");
+    EXPECT_FALSE(interfaceList->isEnabled());
+    frame->OnCommand(ID_SINGLE_REQUEST);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][0].toString(), "1 12.34\r\n");
+    EXPECT_TRUE(frame->View().PlainText().startsWith("1 12.34"));
+    EXPECT_TRUE(doc.IsModified());
+    frame->OnCommand(ID_DISCONNECT);
+    EXPECT_TRUE(interfaceList->isEnabled());
+}
+
+TEST_F(TextLogWindow, SerialLinesEndAtCarriageReturnWithoutLineFeedsAndNuls)
+{
+    suite::testing::PseudoTerminal pty;
+    std::filesystem::create_symlink(pty.slavePath(), dir / "comports" / "COM2");
+    auto frame = OpenTextLog("COM2: baud=9600 parity=N data=8 stop=1");
+    CTextFileDoc& doc = frame->Document();
+    EXPECT_EQ(doc.ConnectionKind(), 2);
+    QSignalSpy inserted(&doc, &CTextFileDoc::insertText);
+    frame->OnCommand(ID_CONNECT);
+    ASSERT_TRUE(doc.IsConnected());
+    frame->OnCommand(ID_SINGLE_REQUEST);
+    EXPECT_EQ(pty.read(2), "SI");
+    pty.write(std::string("ab\r\n\0cd\r", 8));
+    ASSERT_TRUE(SpinUntil([&] { return inserted.size() == 2; }));
+    EXPECT_EQ(inserted[0][0].toString(), "ab\r\n");
+    EXPECT_EQ(inserted[1][0].toString(), "cd\r\n");
+    EXPECT_EQ(frame->View().PlainText(), "ab\ncd\n");
+}
+
+TEST_F(TextLogWindow, SavesLoadsAndExportsWithSemicolons)
+{
+    auto frame = OpenTextLog("TCP/IP: 127.0.0.1:4001");
+    frame->View().TextArea()->setPlainText("1\t2\nx\ty\tz\n");
+    auto path = QString::fromStdString((dir / "log.txt").string());
+    ASSERT_TRUE(frame->Save(path));
+    EXPECT_FALSE(frame->Document().IsModified());
+    auto csv = QString::fromStdString((dir / "log.csv").string());
+    ASSERT_TRUE(frame->Export(csv));
+    EXPECT_EQ(dir.readFile("log.csv"), "1;2\nx;y;z\n");
+
+    auto again = OpenTextLog("TCP/IP: 127.0.0.1:4001");
+    ASSERT_TRUE(again->Load(path));
+    EXPECT_EQ(again->View().PlainText(), "1\t2\nx\ty\tz\n");
+
+    EXPECT_FALSE(frame->Export(QString::fromStdString((dir / "missing" / "x.csv").string())));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.last().text, LoadString(17113));
+    EXPECT_EQ(boxes.last().buttons, suite::MessageButtons::OkCancel);
+}
+
+TEST_F(TextLogWindow, ClosingResetsTheIntervalSettingsToOneSecond)
+{
+    settings.WriteInt("TimerH", 2);
+    settings.WriteInt("TimerS", 30);
+    OpenTextLog("TCP/IP: 127.0.0.1:4001").reset();
+    EXPECT_EQ(settings.ReadInt("TimerH"), 0);
+    EXPECT_EQ(settings.ReadInt("TimerM"), 0);
+    EXPECT_EQ(settings.ReadInt("TimerS"), 1);
+    EXPECT_EQ(settings.ReadString("Balance"), "NV-ZE");
+}

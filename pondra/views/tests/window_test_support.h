@@ -1,0 +1,79 @@
+#pragma once
+
+#include "pondra/device_registry.h"
+#include "pondra/resource_bundle.h"
+#include "pondra/settings_store.h"
+#include "suite/message_box.h"
+#include "suite/testing/temp_dir.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+
+namespace pondra::testing {
+
+inline QApplication& WidgetApp()
+{
+    static int argc = 1;
+    static char name[] = "pondra_window_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+inline QString BundleDir()
+{
+    const char* dir = std::getenv("PONDRA_BUNDLE_DIR");
+    return QString::fromLocal8Bit(dir ? dir : ".");
+}
+
+inline std::filesystem::path BundleDirPath()
+{
+    return BundleDir().toStdString();
+}
+
+inline bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(8))
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Offscreen application, the English bundle, settings and COM ports in a fresh folder, boxes recorded.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WidgetApp();
+        if (!Resources().IsLoaded()) {
+            ASSERT_TRUE(Resources().Load(BundleDir() + "/english.dll"));
+        }
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString((dir / "settings").string()));
+        std::filesystem::create_directories(dir / "comports");
+        previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previousFolder); }
+
+    suite::testing::TempDir dir;
+    suite::testing::ScopedEnv ports{"COMPORTS_DIR", (dir / "comports").string()};
+    suite::RecordingMessageBox boxes;
+    suite::ScopedMessageBoxService service{boxes};
+    CDeviceRegistry devices;
+    CSettingsStore settings{"PondraWindowTest"};
+    std::filesystem::path previousFolder;
+};
+
+} // namespace pondra::testing
