@@ -2,6 +2,11 @@
 
 #include "app_context.h"
 #include "comm_errors.h"
+#include "data_list_bar.h"
+#include "options_dialog.h"
+#include "status_pane.h"
+#include "transfer_file_dialog.h"
+#include "tx_pane.h"
 #include "help_launcher.h"
 #include "hex_dump.h"
 #include "hex_edit_view.h"
@@ -25,6 +30,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QStatusTipEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -124,6 +131,26 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint& p) { ShowContextMenu(view->mapToGlobal(p)); });
 
+    txPane_ = new CTxPane(context_, language_, this);
+    statusPane_ = new CStatusPane(context_, language_, this);
+    dataListBar_ = new CDataListBar(context_, language_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, txPane_);
+    addDockWidget(Qt::BottomDockWidgetArea, statusPane_);
+    addDockWidget(Qt::BottomDockWidgetArea, dataListBar_);
+    txPane_->setVisible(context_.Flag(sysbit::SendingBar));
+    statusPane_->hide();
+    refreshLineStatus = [this](int code) { statusPane_->Refresh(code); };
+    showLineStatus = [this](bool show) {
+        if (!show)
+            statusPane_->ClearAll();
+        statusPane_->setVisible(show);
+    };
+    lineStatusVisible = [this] { return statusPane_->isVisible(); };
+    cyclicSendRunning = [this] { return txPane_->Cycling(); };
+    runOptionsDialog = [](COptionsSheet& sheet) { return sheet.exec() == QDialog::Accepted; };
+    if (context_.Flag(sysbit::PredefShown))
+        dataListBar_->ShowList(CDataListBar::Predefined);
+
     CreateMenus();
     CreateToolBars();
     CreateStatusBar();
@@ -183,6 +210,10 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english)
     QMenu* menu = parent ? parent->addMenu(QString()) : menuBar()->addMenu(QString());
     menus_.emplace_back(menu, english);
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    // The last highlighted item, for the status bar's stop-by-pointing rule; closing reports none.
+    connect(menu, &QMenu::hovered, this,
+            [this](QAction* action) { highlightedCommand_ = action->property("commandId").toInt(); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { highlightedCommand_ = 0; });
     return menu;
 }
 
@@ -199,20 +230,20 @@ void CMainFrame::CreateMenus()
     file->addAction(AddCommand(57665, "E&xit", [this] { close(); }));
 
     QMenu* edit = AddMenu(nullptr, "&Edit");
-    edit->addAction(AddCommand(57643, "&Undo\tCtrl+Z", {}));
+    edit->addAction(AddCommand(57643, "&Undo\tCtrl+Z", [this] { EditCommand(57643); }));
     edit->addSeparator();
-    edit->addAction(AddCommand(57635, "Cu&t\tCtrl+X", {}));
-    edit->addAction(AddCommand(57634, "&Copy\tCtrl+C", [this] { CopySelection(); }));
-    edit->addAction(AddCommand(57637, "&Paste\tCtrl+V", {}));
-    edit->addAction(AddCommand(32837, "&Delete\tDel", [this] { ClearInput(); }));
+    edit->addAction(AddCommand(57635, "Cu&t\tCtrl+X", [this] { EditCommand(57635); }));
+    edit->addAction(AddCommand(57634, "&Copy\tCtrl+C", [this] { EditCommand(57634); }));
+    edit->addAction(AddCommand(57637, "&Paste\tCtrl+V", [this] { EditCommand(57637); }));
+    edit->addAction(AddCommand(32837, "&Delete\tDel", [this] { EditCommand(32837); }));
     edit->addSeparator();
-    edit->addAction(AddCommand(57642, "Select A&ll\tCtrl+A", [this] { SelectAll(); }));
+    edit->addAction(AddCommand(57642, "Select A&ll\tCtrl+A", [this] { EditCommand(57642); }));
 
     viewMenu_ = AddMenu(nullptr, "&View");
     viewMenu_->addAction(AddCommand(59392, "&Tool Bar", [this] { mainBar_->setVisible(!mainBar_->isVisible()); }, true));
     viewMenu_->addAction(
         AddCommand(59393, "&Status Bar", [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, true));
-    viewMenu_->addAction(AddCommand(32805, "S&ending Bar", {}, true));
+    viewMenu_->addAction(AddCommand(32805, "S&ending Bar", [this] { ToggleSendingBar(); }, true));
     viewMenu_->addSeparator();
     viewMenu_->addAction(AddCommand(32773, "&Display Data\tCtrl+D", [this] { SetDisplayData(!context_.displayData); }, true));
 
@@ -230,8 +261,8 @@ void CMainFrame::CreateMenus()
 
     QMenu* tools = AddMenu(nullptr, "&Tools");
     tools->addAction(AddCommand(32774, "&Port Switch\tCtrl+P", [this] { OnPortSwitch(); }, true));
-    tools->addAction(AddCommand(32775, "Tran&sfer File\tAlt+S", {}));
-    tools->addAction(AddCommand(32772, "&Configuration\tF2", {}));
+    tools->addAction(AddCommand(32775, "Tran&sfer File\tAlt+S", [this] { OnTransferFile(); }));
+    tools->addAction(AddCommand(32772, "&Configuration\tF2", [this] { OnConfiguration(); }));
     tools->addSeparator();
     QMenu* debug = AddMenu(tools, "Start &Debug");
     debug->addAction(AddCommand(32817, "&Go\tF5", {}));
@@ -239,16 +270,17 @@ void CMainFrame::CreateMenus()
     debug->addAction(AddCommand(32819, "Stop &Debugging\tShift+F5", {}));
     debug->addAction(AddCommand(32820, "&Break", {}));
     debug->addSeparator();
-    debug->addAction(AddCommand(32821, "Step &Next\tF10", {}));
+    debug->addAction(AddCommand(32821, "Step &Next\tF10", [this] { dataListBar_->StepNext(); }));
     debug->addAction(AddCommand(32822, "Run to &Cursor\tCtrl+F10", {}));
     tools->addSeparator();
     tools->addAction(AddCommand(32778, "Select &Font", [this] { ChooseFont(); }));
     tools->addAction(AddCommand(32811, "Background Color", [this] { ChooseBackground(); }));
 
     QMenu* operation = AddMenu(nullptr, "&Operation");
-    operation->addAction(AddCommand(1023, "&Send Data\tF10", {}));
-    operation->addAction(AddCommand(1029, "Cl&ear Output\tShift+F10", {}));
-    operation->addAction(AddCommand(32796, "Output &Format\tShift+F2", {}));
+    operation->addAction(AddCommand(1023, "&Send Data\tF10", [this] { txPane_->Send(); }));
+    operation->addAction(AddCommand(1029, "Cl&ear Output\tShift+F10", [this] { txPane_->ClearPane(); }));
+    operation->addAction(AddCommand(32796, "Output &Format\tShift+F2",
+                                  [this] { txPane_->SetHexEntry(!context_.Flag(sysbit::TxHexEntry)); }));
     operation->addSeparator();
     operation->addAction(AddCommand(32777, "&Reset Counter\tCtrl+R", [this] { ResetCounter(); }));
     operation->addSeparator();
@@ -267,7 +299,11 @@ void CMainFrame::CreateMenus()
     AddCommand(57664, "About", [this] { OpenHelp(); });
     AddCommand(32852, "Home Page", [this] { OpenHomePage(); });
     AddCommand(32798, "Check Newest Version", [this] { CheckNewestVersion(); });
-    AddCommand(32809, "Predefine Mode", {});
+    AddCommand(32809, "Predefine Mode", [] {});
+    AddCommand(32824, "Show Predefine Data List", [this] { dataListBar_->ToggleList(CDataListBar::Predefined); }, true);
+    AddCommand(32827, "Show Auto Ack Data List", [this] { dataListBar_->ToggleList(CDataListBar::AutoAck); }, true);
+    AddCommand(32826, "Echo in Rx pane", [this] { context_.SetFlag(sysbit::Echo, !context_.Flag(sysbit::Echo)); }, true);
+    AddCommand(32828, "Hide Data List", [this] { dataListBar_->HideBar(); });
     AddCommand(32792, "Work Mode", [] {});
     AddCommand(32793, "Terminal", [this] { SetTerminalMode(); }, true);
     AddCommand(32794, "Monitor", {}, true);
@@ -313,6 +349,13 @@ void CMainFrame::CreateToolBars()
     modes->addAction(Action(32793));
     modes->addAction(Action(32794));
     Action(32792)->setMenu(modes);
+    auto* predefine = new QMenu(this);
+    for (int id : {32824, 32827, 32826, 32828})
+        predefine->addAction(Action(id));
+    connect(predefine, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    Action(32809)->setMenu(predefine);
+    if (auto* button = qobject_cast<QToolButton*>(mainBar_->widgetForAction(Action(32809))))
+        button->setPopupMode(QToolButton::InstantPopup);
     if (auto* button = qobject_cast<QToolButton*>(mainBar_->widgetForAction(Action(32792))))
         button->setPopupMode(QToolButton::InstantPopup);
 
@@ -337,16 +380,16 @@ void CMainFrame::CreateStatusBar()
 {
     portPane_ = new QLabel(this);
     portPane_->setObjectName("PortStatusPane");
-    txPane_ = new QLabel(this);
-    txPane_->setObjectName("TxCountPane");
-    rxPane_ = new QLabel(this);
-    rxPane_->setObjectName("RxCountPane");
+    txCountPane_ = new QLabel(this);
+    txCountPane_->setObjectName("TxCountPane");
+    rxCountPane_ = new QLabel(this);
+    rxCountPane_->setObjectName("RxCountPane");
     statusBar()->addWidget(portPane_, 1);
-    statusBar()->addPermanentWidget(txPane_);
-    statusBar()->addPermanentWidget(rxPane_);
+    statusBar()->addPermanentWidget(txCountPane_);
+    statusBar()->addPermanentWidget(rxCountPane_);
     const QFontMetrics fm(font());
-    txPane_->setMinimumWidth(fm.horizontalAdvance(Str(ids::kTxCountPane)) + 8);
-    rxPane_->setMinimumWidth(fm.horizontalAdvance(Str(ids::kRxCountPane)) + 8);
+    txCountPane_->setMinimumWidth(fm.horizontalAdvance(Str(ids::kTxCountPane)) + 8);
+    rxCountPane_->setMinimumWidth(fm.horizontalAdvance(Str(ids::kRxCountPane)) + 8);
 }
 
 void CMainFrame::ApplyAccelerators()
@@ -403,6 +446,11 @@ void CMainFrame::Retranslate()
     homeBar_->setWindowTitle(Tr("Home Page"));
     if (languageMenu_)
         languageMenu_->setTitle(Str(ids::kLanguageMenu));
+    if (txPane_) {
+        txPane_->Retranslate();
+        statusPane_->Retranslate();
+        dataListBar_->Retranslate();
+    }
 }
 
 void CMainFrame::showEvent(QShowEvent* event)
@@ -463,10 +511,34 @@ void CMainFrame::UpdateCommandStates()
     Action(59393)->setChecked(statusBar()->isVisible());
     Action(32805)->setChecked(context_.Flag(sysbit::SendingBar));
     Action(32793)->setChecked(terminal);
+    Action(32805)->setEnabled(terminal);
+    Action(32805)->setChecked(txPane_->isVisible());
+    Action(1023)->setEnabled(open);
+    Action(1029)->setEnabled(txPane_->ClearButton()->isEnabled());
+    Action(32796)->setEnabled(context_.SelectCharMode == 0 && !txPane_->Cycling());
+    Action(32821)->setEnabled(open && dataListBar_->isVisible());
+    Action(32824)->setChecked(dataListBar_->ShowsList(CDataListBar::Predefined));
+    Action(32827)->setChecked(dataListBar_->ShowsList(CDataListBar::AutoAck));
+    Action(32826)->setChecked(context_.Flag(sysbit::Echo));
+    txPane_->UpdateControls();
     // The receive view's edit rules: never cut, paste or undo; copy with a selection; delete and select
     // all with content.
     const bool textMode = !hex;
     const bool hasSelection = textMode ? textView_->textCursor().hasSelection() : hexView_->HasSelection();
+    if (QPlainTextEdit* edit = txPane_->FocusedEdit()) {
+        const bool selection = edit->textCursor().hasSelection();
+        const bool writable = !edit->isReadOnly();
+        Action(57643)->setEnabled(writable && edit->document()->isUndoAvailable());
+        Action(57635)->setEnabled(selection && writable);
+        Action(57634)->setEnabled(selection);
+        Action(57637)->setEnabled(writable && !QApplication::clipboard()->text().isEmpty());
+        Action(32837)->setEnabled(writable);
+        Action(57642)->setEnabled(!edit->document()->isEmpty());
+        return;
+    }
+    Action(57643)->setEnabled(false);
+    Action(57635)->setEnabled(false);
+    Action(57637)->setEnabled(false);
     Action(57634)->setEnabled(hasSelection);
     Action(32837)->setEnabled(!hexView_->Store().Empty());
     Action(57642)->setEnabled(!hexView_->Store().Empty());
@@ -556,6 +628,7 @@ void CMainFrame::UpdatePortStatus(PortState state)
     } else if (showLineStatus) {
         showLineStatus(false);
     }
+    txPane_->UpdateControls();
     UpdateCommandStates();
 }
 
@@ -575,6 +648,8 @@ int CMainFrame::OnCommRxData(int, int lParam)
     if (context_.Flag(sysbit::AddCrLf))
         AppendReceived("\r\n", 2);
     context_.rxCount += std::uint32_t(count);
+    if (dataListBar_->isVisible())
+        dataListBar_->OnReceived(context_.port.ReceiveBuffer(), count);
     return 0;
 }
 
@@ -805,7 +880,7 @@ void CMainFrame::ChooseBackground()
 
 QString CMainFrame::CounterText(int pane) const
 {
-    return pane == ids::kTxCountPane ? txPane_->text() : rxPane_->text();
+    return pane == ids::kTxCountPane ? txCountPane_->text() : rxCountPane_->text();
 }
 
 void CMainFrame::UpdateCounters()
@@ -815,8 +890,8 @@ void CMainFrame::UpdateCounters()
         rxFormat_ = Str(ids::kRxFormat);
         formatsGeneration_ = language_.Generation();
     }
-    txPane_->setText(Format(txFormat_, int(context_.txCount.load())));
-    rxPane_->setText(Format(rxFormat_, int(context_.rxCount.load())));
+    txCountPane_->setText(Format(txFormat_, int(context_.txCount.load())));
+    rxCountPane_->setText(Format(rxFormat_, int(context_.rxCount.load())));
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event)
@@ -900,4 +975,82 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         context_.Save();
     }
     event->accept();
+}
+
+// ---- Transmit, options, transfer ----
+
+void CMainFrame::EditCommand(int id)
+{
+    // The edit commands act on the transmit pane's editor when it has the focus.
+    if (QPlainTextEdit* edit = txPane_->FocusedEdit()) {
+        switch (id) {
+        case 57643: edit->undo(); break;
+        case 57635: edit->cut(); break;
+        case 57634: edit->copy(); break;
+        case 57637: edit->paste(); break;
+        case 57642: edit->selectAll(); break;
+        case 32837:
+            if (edit == txPane_->HexStringEdit())
+                edit->textCursor().removeSelectedText();
+            else
+                txPane_->ClearPane();
+            break;
+        default: break;
+        }
+        return;
+    }
+    switch (id) {
+    case 57634: CopySelection(); break;
+    case 57642: SelectAll(); break;
+    case 32837: ClearInput(); break;
+    default: break;
+    }
+}
+
+void CMainFrame::ToggleSendingBar()
+{
+    const bool show = !txPane_->isVisible();
+    txPane_->setVisible(show);
+    std::uint32_t word = context_.PackSysParameter();
+    context_.UnpackSysParameter(show ? (word | sysbit::SendingBar) : (word & ~sysbit::SendingBar));
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnConfiguration()
+{
+    COptionsSheet sheet(context_, language_, this);
+    if (!runOptionsDialog(sheet))
+        return;
+    if (!context_.port.IsOpen())
+        OpenPortCommand();
+    context_.port.ApplyLineSettings();
+    if (context_.port.IsOpen())
+        UpdatePortStatus(PortState::Opened);
+    ShowView(context_.Flag(sysbit::HexDisplay) ? static_cast<QWidget*>(hexView_) : textView_);
+    txPane_->SetHexEntry(context_.Flag(sysbit::TxHexEntry));
+    txPane_->UpdateControls();
+}
+
+void CMainFrame::OnTransferFile()
+{
+    if (!context_.port.IsOpen()) {
+        suite::showMessage(language_.LoadString(61228), kProgramName, suite::MessageIcon::Warning);
+        return;
+    }
+    CTransferFileDlg dialog(context_, language_, this);
+    dialog.exec();
+}
+
+void CMainFrame::ShowPrompt(const QString& text)
+{
+    if (text == Tr("Send input to special port") && context_.Flag(sysbit::AutoSend) && txPane_->Cycling() &&
+        highlightedCommand_ != 1023)
+        txPane_->Send();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip)
+        ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+    return QMainWindow::event(event);
 }

@@ -14,7 +14,11 @@
 #include <vector>
 
 class CAppContext;
+class CDataListBar;
 class CHexEditView;
+class COptionsSheet;
+class CStatusPane;
+class CTxPane;
 class CTamselView;
 class LanguageManager;
 class QAction;
@@ -73,7 +77,21 @@ public:
     QString CounterText(int pane) const;
     void UpdateCommandStates();
 
+    // Transmit, options, file transfer and data lists.
+    void OnConfiguration();
+    void OnTransferFile();
+    void ToggleSendingBar();
+    void EditCommand(int id);
+    CTxPane* TxPane() const { return txPane_; }
+    CStatusPane* StatusPane() const { return statusPane_; }
+    CDataListBar* DataListBar() const { return dataListBar_; }
+    // The status bar's prompt handling: a prompt of the Send command stops a cyclic send unless it came
+    // from highlighting the Send menu item.
+    void ShowPrompt(const QString& text);
+    void SetHighlightedCommand(int id) { highlightedCommand_ = id; }
+
     // Modal dialogs the tests answer themselves.
+    std::function<bool(COptionsSheet&)> runOptionsDialog;
     std::function<QString(const QString& proposed, const QString& filter)> chooseSaveFile;
     std::function<bool(HexDumpExportValues&)> runExportDialog;
     // The line status pane refresh and visibility (the line status pane plugs in here).
@@ -87,6 +105,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QAction* AddCommand(int id, const char* english, std::function<void()> handler, bool checkable = false);
@@ -117,12 +136,16 @@ private:
     std::vector<std::filesystem::path> shippedFolders_;
     CommMessenger messenger_;
     CTamselDoc doc_;
+    CTxPane* txPane_ = nullptr;
+    CStatusPane* statusPane_ = nullptr;
+    CDataListBar* dataListBar_ = nullptr;
+    int highlightedCommand_ = 0;
     QStackedWidget* views_ = nullptr;
     CTamselView* textView_ = nullptr;
     CHexEditView* hexView_ = nullptr;
     QLabel* portPane_ = nullptr;
-    QLabel* txPane_ = nullptr;
-    QLabel* rxPane_ = nullptr;
+    QLabel* txCountPane_ = nullptr;
+    QLabel* rxCountPane_ = nullptr;
     QToolBar* mainBar_ = nullptr;
     QToolBar* terminalBar_ = nullptr;
     QToolBar* monitorBar_ = nullptr;
