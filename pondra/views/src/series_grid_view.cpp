@@ -26,7 +26,8 @@ void CVoskBCView::OnInitialUpdate()
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    setStyleSheet("QTableWidget { background-color: rgb(255, 255, 224); }");
+    setStyleSheet("QTableWidget { background-color: rgb(255, 255, 224); } QTableWidget::item { padding: 0px 1px; }");
+    setTextElideMode(Qt::ElideNone);
     // The fixed column widths were made for a small dialog font; the time must fit in 65 pixels.
     QFont small = font();
     small.setPixelSize(11);
