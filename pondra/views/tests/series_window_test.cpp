@@ -1,4 +1,5 @@
 #include "pondra/big_view.h"
+#include "pondra/device_form.h"
 #include "pondra/series_document.h"
 #include "pondra/series_form_view.h"
 #include "pondra/series_frame.h"
@@ -216,4 +217,42 @@ TEST_F(SeriesWindow, ClosingWritesDeviceAndIntervalToTheSettings)
     EXPECT_EQ(settings.ReadInt("TimerM"), 1);
     EXPECT_EQ(settings.ReadInt("TimerS"), 1);
     EXPECT_EQ(settings.ReadInt("TimerT"), 5);
+}
+
+TEST_F(SeriesWindow, DeviceMenuAddsChangesAndDeletesDevices)
+{
+    auto frame = OpenSeries("TCP/IP: 127.0.0.1:4001");
+    CDeviceForm& form = frame->SettingsView().Form();
+    auto* combo = form.Root()->findChild<QComboBox*>("1010");
+    auto* command = form.Root()->findChild<QLineEdit*>("1009");
+
+    form.AddDevice("QT-6000", "P");
+    ASSERT_EQ(devices.Size(), 2);
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), "QT-6000");
+    EXPECT_EQ(frame->Document().Data().deviceName, "QT-6000");
+    EXPECT_EQ(command->text(), "P");
+
+    form.ChangeCommand("P{ESC}");
+    EXPECT_EQ(devices.Devices()[1]->command, "P{ESC}");
+
+    boxes.answerNext(suite::MessageAnswer::No);
+    form.DeleteDevice();
+    EXPECT_EQ(devices.Size(), 2);
+    boxes.answerNext(suite::MessageAnswer::Yes);
+    form.DeleteDevice();
+    EXPECT_EQ(boxes.last().text, LoadString(17200));
+    EXPECT_EQ(boxes.last().caption, LoadString(17201));
+    ASSERT_EQ(devices.Size(), 1);
+    EXPECT_EQ(combo->currentText(), "NV-ZE");
+    EXPECT_EQ(frame->Document().Data().deviceName, "NV-ZE");
+
+    // The new-device dialog wants a name; its key menu appends {ESC}.
+    CDeviceDialog dialog(140);
+    dialog.SetCommand("S");
+    dialog.AppendEscape();
+    EXPECT_EQ(dialog.Command(), "S{ESC}");
+    dialog.accept();
+    EXPECT_EQ(boxes.last().text, LoadString(17101));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
