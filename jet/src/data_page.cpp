@@ -102,8 +102,9 @@ bool replaceRow(Page& page, unsigned row, std::span<const std::uint8_t> bytes, s
 }
 
 void markRowDeleted(Page& page, unsigned row) {
+    // Both flags, as the engine marks a deleted row: readers that look at either one skip it.
     const std::uint16_t raw = le16(page.data() + kDataHeader + 2 * row);
-    put16(page.data() + kDataHeader + 2 * row, raw | kRowDeleted);
+    put16(page.data() + kDataHeader + 2 * row, raw | kRowDeleted | kRowPointer);
 }
 
 std::vector<std::uint32_t> readUsageMap(PageStore& store, RowPointer where, const std::string& context) {

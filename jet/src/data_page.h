@@ -11,6 +11,8 @@ namespace jet::detail {
 // Data pages (type 0x01) and long value pages (the same layout with "LVAL" where the table
 // definition page would be): a 14-byte header, then the row offset table growing up, rows growing
 // down from the end of the page.
+// Row offset flags: 0x4000 alone marks a pointer to a row moved to another page, 0x8000 alone the
+// moved row itself (skipped by table scans, reached through its pointer), both a deleted row.
 constexpr std::uint16_t kRowDeleted = 0x8000;
 constexpr std::uint16_t kRowPointer = 0x4000;
 constexpr std::uint16_t kRowOffsetMask = 0x1FFF;

@@ -502,7 +502,7 @@ void Database::Impl::removeRows(TableState& t, std::span<const RowId> ids) {
     markDirty(t);
 }
 
-void Database::Impl::updateRow(TableState& t, RowId id, const Row& given) {
+void Database::Impl::updateRow(TableState& t, RowId id, const Row& given, std::vector<IndexChange>* pending) {
     RowId dataAt;
     const auto bytes = rawRow(t, id, &dataAt);
     const ByteVec oldBytes(bytes.begin(), bytes.end());
@@ -513,7 +513,8 @@ void Database::Impl::updateRow(TableState& t, RowId id, const Row& given) {
         if (t.def.columns[i].autoNumber && isNull(merged[i]))
             merged[i] = oldRow[i];
     const Row row = prepareRow(t, merged);
-    std::vector<IndexChange> changes(t.realIndexes.size());
+    std::vector<IndexChange> own(t.realIndexes.size());
+    std::vector<IndexChange>& changes = pending ? *pending : own;
     collectKeys(t, oldRow, toPointer(id), changes, false);
     collectKeys(t, row, toPointer(id), changes, true);
     freeLongValues(t, oldBytes);
@@ -533,7 +534,8 @@ void Database::Impl::updateRow(TableState& t, RowId id, const Row& given) {
         if (!replaceRow(store.writable(id.page), id.row, pointer, kRowPointer))
             corrupt("table " + t.name + ": no room for a moved-row pointer on page " + std::to_string(id.page));
     }
-    applyIndexChanges(t, changes);
+    if (!pending)
+        applyIndexChanges(t, changes);
     markDirty(t);
 }
 

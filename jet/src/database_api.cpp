@@ -17,10 +17,11 @@ Database Database::open(const std::filesystem::path& file, Access access, std::s
     if (!std::filesystem::exists(file))
         throw Error(ErrorKind::Io, "no such file: " + file.string());
     auto impl = std::make_unique<Impl>(file, access == Access::ReadWrite, false);
-    if (impl->store.pageCount() < 3)
-        throw Error(impl->store.pageCount() == 0 ? ErrorKind::NotJet4 : ErrorKind::Corrupt,
-                    file.string() + " is too short to be a Jet database");
+    if (impl->store.pageCount() == 0)
+        throw Error(ErrorKind::NotJet4, file.string() + " is too short to be a Jet database");
     impl->header = readHeader(impl->store.page(0));
+    if (impl->store.pageCount() < 3)
+        throw Error(ErrorKind::Corrupt, file.string() + " is cut short after " + std::to_string(impl->store.pageCount()) + " pages");
     if (impl->header.hasPassword)
         impl->passwordAccepted = utf8ToUtf16(password) == impl->header.password;
     impl->loadCatalog();
@@ -136,6 +137,17 @@ RowId Database::insert(std::string_view table, const NamedValues& values) {
 void Database::update(std::string_view table, RowId id, const Row& row) {
     impl_->requireData();
     impl_->operation([&] { impl_->updateRow(impl_->table(table), id, row); });
+}
+
+void Database::update(std::string_view table, std::span<const std::pair<RowId, Row>> rows) {
+    impl_->requireData();
+    impl_->operation([&] {
+        TableState& t = impl_->table(table);
+        std::vector<Impl::IndexChange> changes(t.realIndexes.size());
+        for (const auto& [id, row] : rows)
+            impl_->updateRow(t, id, row, &changes);
+        impl_->applyIndexChanges(t, changes);
+    });
 }
 
 void Database::update(std::string_view table, RowId id, const NamedValues& changes) {

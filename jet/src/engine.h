@@ -84,7 +84,7 @@ public:
 
     std::vector<RowId> insertRows(detail::TableState& t, std::span<const Row> rows);
     void removeRows(detail::TableState& t, std::span<const RowId> ids);
-    void updateRow(detail::TableState& t, RowId id, const Row& row);
+    void updateRow(detail::TableState& t, RowId id, const Row& row, std::vector<IndexChange>* pending = nullptr);
 
     void createTableIn(const TableDefinition& def, bool system, std::int32_t id, std::uint32_t& mapPage,
                        std::uint32_t tdefPage = 0);

@@ -134,6 +134,21 @@ void encodeFixed(const ColumnDefinition& c, const Value& v, std::uint8_t* p) {
     case ColumnType::Decimal:
         writeDecimal(p, std::get<Decimal>(v));
         break;
+    case ColumnType::Text: {
+        // A fixed-length text column: UCS-2, padded with spaces.
+        const ByteVec text = toUcs2le(utf8ToUtf16(std::get<std::string>(v)));
+        for (std::size_t i = 0; i + 1 < c.storedLength; i += 2) {
+            p[i] = i < text.size() ? text[i] : 0x20;
+            p[i + 1] = i + 1 < text.size() ? text[i + 1] : 0x00;
+        }
+        break;
+    }
+    case ColumnType::Binary: {
+        const Bytes& b = std::get<Bytes>(v);
+        for (std::size_t i = 0; i < c.storedLength; ++i)
+            p[i] = i < b.size() ? b[i] : 0;
+        break;
+    }
     default:
         break;
     }

@@ -81,6 +81,7 @@ public:
     RowId insert(std::string_view table, const NamedValues& values);
     void update(std::string_view table, RowId id, const Row& row);
     void update(std::string_view table, RowId id, const NamedValues& changes); // other columns kept
+    void update(std::string_view table, std::span<const std::pair<RowId, Row>> rows); // one operation
     void remove(std::string_view table, RowId id);
     void remove(std::string_view table, std::span<const RowId> ids);
     // Deletes every row for which `match` returns true, in one operation; returns how many.

@@ -1,0 +1,56 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <suite/testing/temp_dir.h>
+
+using namespace jettest;
+
+namespace {
+
+std::string jettool(const std::string& args, int* status = nullptr) {
+    return run(quote(env("JETTOOL")) + " " + args + " 2>/dev/null", status);
+}
+
+} // namespace
+
+TEST(JetTool, CreatesImportsExportsAndChecksTheTestLibrary) {
+    suite::testing::TempDir dir;
+    const std::string file = quote((dir / "lib.rmd").string());
+    jettool("create-fenmark-template " + file);
+    EXPECT_EQ(jettool("tables " + file), "tcslist\ntcssj\n");
+    EXPECT_NE(jettool("schema " + file).find("  INDEX PrimaryKey (sid, cstm) PRIMARY KEY"), std::string::npos);
+    // Columns in any order; absent ones are null or auto-numbered; quotes, commas and line breaks.
+    dir.writeFile("tests.csv", "tsms,csmc,cssj,sx\r\n"
+                               "force/time,\"Pull, \"\"A\"\"\",2024-05-06T07:08:09,12.5\r\n"
+                               "pressure/time,\"two\nlines\",2024-05-07,-0.00000000001\r\n");
+    jettool("import " + file + " tcslist < " + quote((dir / "tests.csv").string()));
+    const std::string exported = jettool("export " + file + " tcslist");
+    EXPECT_EQ(exported.substr(0, exported.find("\r\n")),
+              "csmc,cspc,cssj,dw,sx,xx,ms,ymax,ymin,xh,sid,xsws,zljsd,tsms,jmj,jmjdw,sd,sddw,chartdata,wy,wydw,fz,tsdw");
+    EXPECT_NE(exported.find("\"Pull, \"\"A\"\"\",,2024-05-06T07:08:09,,12.50000000000,,,,,,1,,,force/time,"), std::string::npos)
+        << exported;
+    EXPECT_NE(exported.find("\"two\nlines\",,2024-05-07T00:00:00,,-0.00000000001,,,,,,2,"), std::string::npos) << exported;
+    EXPECT_EQ(jettool("check " + file), "ok\n");
+    // A batch with one bad record is refused whole.
+    const std::string before = fileBytes(dir / "lib.rmd");
+    dir.writeFile("bad.csv", "sid,cstm,cssj\n1,0.5,1\n1,0.25,not a number\n");
+    int status = 0;
+    jettool("import " + file + " tcssj < " + quote((dir / "bad.csv").string()), &status);
+    EXPECT_NE(status, 0);
+    dir.writeFile("dup.csv", "sid,cstm,cssj\n1,0.5,1\n1,0.5,2\n");
+    jettool("import " + file + " tcssj < " + quote((dir / "dup.csv").string()), &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(fileBytes(dir / "lib.rmd"), before);
+    expectReadersAgree(dir / "lib.rmd");
+}
+
+TEST(JetTool, ExportMatchesTheSampleValues) {
+    const std::string out = jettool("export " + quote((samplesDir() / "ua_functionsV2000.mdb").string()) + " t_funcs");
+    EXPECT_EQ(out, "id,descr,num,date0\r\n1234,Show must go off,-1110.554,2003-11-22T22:42:58\r\n");
+    int status = 0;
+    jettool("check " + quote((samplesDir() / "jk_indexTestV2000.mdb").string()), &status);
+    EXPECT_EQ(status, 0);
+    jettool("export /nonexistent.mdb x", &status);
+    EXPECT_EQ(status, 1);
+}
