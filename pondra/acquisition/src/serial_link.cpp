@@ -38,6 +38,7 @@ SerialLink::SerialLink() = default;
 SerialLink::~SerialLink()
 {
     stopThread();
+    cancelDeliveries();
     if (fd_ >= 0) {
         ::tcflush(fd_, TCIOFLUSH);
         ::ioctl(fd_, TIOCNXCL);
@@ -68,11 +69,7 @@ bool SerialLink::Open(QObject* owner, Handler handler, std::string_view interfac
     // A thread still running from an earlier Open is ended first.
     stopThread();
 
-    if (channel_) {
-        std::lock_guard guard(channel_->mutex);
-        channel_->cancelled = true;
-        channel_->done.notify_all();
-    }
+    cancelDeliveries();
     channel_ = std::make_shared<Channel>();
     channel_->owner = owner;
     channel_->handler = std::move(handler);
@@ -151,6 +148,7 @@ void SerialLink::Send(std::string_view text)
 bool SerialLink::Close()
 {
     stopThread();
+    cancelDeliveries();
     std::lock_guard guard(lock_);
     if (fd_ < 0)
         return false;
@@ -159,6 +157,16 @@ bool SerialLink::Close()
     bool closed = ::close(fd_) == 0;
     fd_ = -1;
     return closed;
+}
+
+void SerialLink::cancelDeliveries()
+{
+    // Bytes already posted to the owner but not yet handled belong to a connection that is gone.
+    if (channel_) {
+        std::lock_guard guard(channel_->mutex);
+        channel_->cancelled = true;
+        channel_->done.notify_all();
+    }
 }
 
 void SerialLink::wake()

@@ -183,12 +183,16 @@ TEST_F(SerialLinkOnPty, DestroyingALinkWhoseOwnerIsBusyDoesNotHang)
     auto link = std::make_unique<SerialLink>();
     ASSERT_TRUE(link->Open(&owner, collect(), "COM1: baud=9600", 9, 512));
     ASSERT_TRUE(link->StartMonitoring());
+    link->Send("SI");
+    ASSERT_EQ(pty.read(2), "SI"); // the thread is past its start-up purge
     pty.write("1234567");
     // The owner's loop never runs here, so the thread waits on the first hand-over while we destroy it.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     link.reset();
     SpinUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_TRUE(received.empty()); // work posted before destruction is dropped, not run on a dead link
+    // Work posted before destruction is dropped, not run for a link that is gone.
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(others.empty());
 }
 
 TEST_F(SerialLinkOnPty, LostDeviceIsReportedOnce)

@@ -52,6 +52,7 @@ private:
 
     void run();
     void stopThread();
+    void cancelDeliveries();
     void wake();
     void drainInput();
     void writePending();
