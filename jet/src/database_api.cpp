@@ -93,14 +93,10 @@ std::vector<std::pair<RowId, Row>> Database::findByIndex(std::string_view table,
         full[std::size_t(pos)] = coerce(t.def.columns[std::size_t(pos)], prefix[k]);
     }
     const ByteVec want = encodeIndexKey(t, lead, full);
-    const StoredIndex stored = readIndex(impl_->store, ri.rootPage, "table " + t.name + ", index " + li->name);
-    auto first = std::lower_bound(stored.entries.begin(), stored.entries.end(), want,
-                                  [](const IndexEntry& e, const ByteVec& k) { return e.key < k; });
+    const auto found = seekIndex(impl_->store, ri.rootPage, want, "table " + t.name + ", index " + li->name);
     std::vector<std::pair<RowId, Row>> out;
-    for (auto it = first; it != stored.entries.end(); ++it) {
-        if (it->key.size() < want.size() || !std::equal(want.begin(), want.end(), it->key.begin()))
-            break;
-        const RowId id{it->row.page, it->row.row};
+    for (const auto& e : found) {
+        const RowId id{e.row.page, e.row.row};
         out.emplace_back(id, decodeRow(impl_->store, t, impl_->rawRow(t, id), "table " + t.name));
     }
     return out;

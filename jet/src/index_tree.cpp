@@ -338,6 +338,70 @@ StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& c
     return out;
 }
 
+std::vector<IndexEntry> seekIndex(PageStore& store, std::uint32_t root, const ByteVec& prefix,
+                                  const std::string& context) {
+    auto startsWith = [&](const ByteVec& key) {
+        return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
+    };
+    // Down the tree to the first leaf that can hold the prefix.
+    std::uint32_t page = root;
+    std::set<std::uint32_t> seen;
+    for (int depth = 0;; ++depth) {
+        if (depth > 32 || !seen.insert(page).second)
+            corrupt(context + ": index tree loops");
+        const PageEntries pe = readIndexPage(store.page(page), page, context);
+        if (pe.type == 0x04)
+            break;
+        if (pe.tail != 0) {
+            // A tail page the engine has not linked into the tree yet: read the whole index.
+            std::vector<IndexEntry> out;
+            for (auto& e : readIndex(store, root, context).entries)
+                if (startsWith(e.key))
+                    out.push_back(std::move(e));
+            return out;
+        }
+        std::uint32_t next = 0;
+        for (const auto& f : pe.full) {
+            IndexEntry e;
+            std::uint32_t child = 0;
+            splitEntry(f, false, e, &child);
+            next = child;
+            if (!(ByteVec(e.key.begin(), e.key.begin() + std::ptrdiff_t(std::min(e.key.size(), prefix.size()))) < prefix))
+                break;
+        }
+        if (next == 0)
+            return {};
+        page = next;
+    }
+    // Along the leaves while keys carry the prefix.
+    std::vector<IndexEntry> out;
+    while (page != 0) {
+        if (seen.size() > store.pageCount() + 1)
+            corrupt(context + ": leaf chain loops");
+        const Page& p = store.page(page);
+        const PageEntries pe = readIndexPage(p, page, context);
+        if (pe.type != 0x04)
+            corrupt(context + ": leaf chain reaches page " + std::to_string(page) + " which is no leaf");
+        bool past = false;
+        for (const auto& f : pe.full) {
+            IndexEntry e;
+            splitEntry(f, true, e, nullptr);
+            if (startsWith(e.key))
+                out.push_back(std::move(e));
+            else if (!(e.key < prefix))
+                past = true;
+            if (past)
+                break;
+        }
+        if (past)
+            break;
+        page = le32(p.data() + 16);
+        if (page != 0 && !seen.insert(page).second)
+            corrupt(context + ": leaf chain loops");
+    }
+    return out;
+}
+
 std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredIndex& old,
                          const std::vector<IndexEntry>& entries, std::vector<std::uint32_t>& pages,
                          std::vector<std::uint32_t>& freed) {

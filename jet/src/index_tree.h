@@ -29,6 +29,10 @@ struct StoredIndex {
 };
 StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& context);
 
+// The entries whose key starts with `prefix`, in order, found by descending the tree.
+std::vector<IndexEntry> seekIndex(PageStore& store, std::uint32_t root, const ByteVec& prefix,
+                                  const std::string& context);
+
 // Writes `entries` (sorted) as the index, reusing the pages of `old` where it can; leaves before the
 // first change are left untouched. Returns the root page; `pages` receives every page the index now
 // uses and `freed` the old pages it no longer needs.
