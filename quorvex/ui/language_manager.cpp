@@ -103,10 +103,16 @@ std::string LanguageManager::Unescape(std::string value)
 
 std::string LanguageManager::Translate(std::string_view english) const
 {
-    auto it = strings_.find(Lower(english));
+    // Blanks and line ends around a text cannot stand in a language file's key or value; they are kept
+    // from the English text (" Build %d", "Tx waiting for CTS signal.\r\n").
+    const std::size_t first = english.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return std::string(english);
+    const std::size_t last = english.find_last_not_of(" \t\r\n");
+    auto it = strings_.find(Lower(english.substr(first, last - first + 1)));
     if (it == strings_.end() || it->second.empty())
         return std::string(english);
-    return Unescape(it->second);
+    return std::string(english.substr(0, first)) + Unescape(it->second) + std::string(english.substr(last + 1));
 }
 
 std::string LanguageManager::LoadString(int id) const
