@@ -21,5 +21,7 @@ int main(int argc, char** argv)
     // Without a window manager nothing maximises the window, so it is given the screen first.
     window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
+    if (window.startupFailed())
+        return 1;
     return QApplication::exec();
 }

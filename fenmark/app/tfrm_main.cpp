@@ -1,14 +1,18 @@
 #include "tfrm_main.h"
 
 #include "fenmark/parameter_encoding.h"
+#include "fenmark/test_modes.h"
 #include "led_display.h"
 #include "parameter_inspector.h"
 #include "suite/message_box.h"
+#include "test_grids.h"
 #include "tfrm_about.h"
+#include "tfrm_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -60,6 +64,25 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
         const QString answer = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, preset, &ok);
         return ok ? answer : preset;
     };
+    prompts_.openFile = [this](const QString& title, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, title, {}, filter);
+    };
+    prompts_.saveFile = [this](const QString& title, const QString& filter) {
+        // The program asks its own replace question after adding the extension.
+        return QFileDialog::getSaveFileName(this, title, {}, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    };
+    prompts_.missingLibrary = [this] {
+        Tfrm_dialog dialog(this);
+        dialog.exec();
+        return int(dialog.choice());
+    };
+    prompts_.newTest = [this](const NewTestInput& preset) -> std::optional<NewTestInput> {
+        Tfrm_newtest dialog(preset, speed_, inspector_->suffix("v_sd"), area_, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.input();
+    };
+    clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     tmr1_.setObjectName("tmr1");
     tmr1_.setInterval(50);
     connect(&tmr1_, &QTimer::timeout, this, &Tfrm_main::pollTick);
@@ -88,14 +111,14 @@ void Tfrm_main::buildActions()
 {
     // Actions whose behaviour lives in the library, chart and report parts are created here and stay
     // disabled until those parts connect them.
-    action("act_newrmd", "New test library", false);
-    act_open_mdb_ = action("act_open_mdb", "Open", false);
-    act_save_mdb_ = action("act_save_mdb", "Save As", false);
+    act_newrmd_ = action("act_newrmd", "New test library");
+    act_open_mdb_ = action("act_open_mdb", "Open");
+    act_save_mdb_ = action("act_save_mdb", "Save As");
     action("act_exportdata", "Export test data", false);
     action("act_print_chart", "Print chart", false);
     action("act_printdata", "Print out the test report", false)->setVisible(false);
     action("act_printformat", "Print format definition", false);
-    action("act_regfiletype", "Parallel file", false);
+    action("act_regfiletype", "Parallel file");
     connect(action("act_exit", "Exit"), &QAction::triggered, this, &QWidget::close);
     action("act_setting", "Chart setting", false);
     act_readpl_ = action("act_readpl", "Read the frequency settings");
@@ -106,6 +129,7 @@ void Tfrm_main::buildActions()
     act_start_ = action("act_start", "Run", false);
     act_stop_ = action("act_stop", "Stop", false);
     act_save_ = action("act_save", "Save", false);
+    buildLibraryActions();
 
     action("act_saveas_chart", "Save chart", false);
     action("act_reversal", "Upturn", false);
@@ -333,9 +357,24 @@ void Tfrm_main::buildCentre()
     grdeh1_ = new QTableView;
     grdeh1_->setObjectName("grdeh1");
     grdeh1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdeh1_->setSelectionMode(QAbstractItemView::SingleSelection);
     grdeh1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdeh1_->verticalHeader()->setDefaultSectionSize(18);
+    tests_ = new TestTableModel(this);
+    grdeh1_->setModel(tests_);
+    grdeh1_->setColumnHidden(0, true);
+    for (int c = 1; c < tests_->columnCount(); ++c)
+        grdeh1_->setColumnWidth(c, TestTableModel::columnWidth(c));
+    connect(grdeh1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { reloadSamples(); });
+    grdeh1_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdeh1_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { gridMenu_->popup(grdeh1_->viewport()->mapToGlobal(at)); });
     leftLayout->addWidget(grdeh1_, 1);
+    // The grid's footer: the number of tests under the "Graphic mode" column.
+    footer_ = new QLabel("0list");
+    footer_->setObjectName("grdeh1_footer");
+    footer_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    leftLayout->addWidget(footer_);
     splitter->addWidget(left);
 
     // Right: sample panel (hidden at start) and the chart with its toolbar.
@@ -351,6 +390,12 @@ void Tfrm_main::buildCentre()
     grdeh2_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdeh2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdeh2_->verticalHeader()->setDefaultSectionSize(18);
+    samples_ = new SampleTableModel(this);
+    grdeh2_->setModel(samples_);
+    grdeh2_->setColumnHidden(0, true);
+    grdeh2_->setColumnHidden(3, true);
+    grdeh2_->setColumnWidth(1, 60);
+    grdeh2_->setColumnWidth(2, 69);
     sampleLayout->addWidget(grdeh2_, 1);
     auto* sampleButtons = new QHBoxLayout;
     auto* exportButton = new QPushButton("Export");
@@ -358,7 +403,10 @@ void Tfrm_main::buildCentre()
     exportButton->setEnabled(false);
     auto* closeButton = new QPushButton("Close");
     closeButton->setObjectName("btn_closesamples");
-    connect(closeButton, &QPushButton::clicked, samplePanel_, &QWidget::hide);
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        samplePanel_->hide();
+        act_viewdata_->setChecked(false);
+    });
     sampleButtons->addWidget(exportButton);
     sampleButtons->addWidget(closeButton);
     sampleLayout->addLayout(sampleButtons);
@@ -442,6 +490,11 @@ void Tfrm_main::showStep()
     livechart_ = true;
     progressPanel_->hide();
     samplePanel_->hide();
+    library_.reset();
+
+    const std::filesystem::path defaultLibrary = folder_ / "data.rmd";
+    if (!std::filesystem::exists(defaultLibrary))
+        ResToFile("SRC1", "FILE1", defaultLibrary);
 
     settings_ = settingsFile_.load();
     if (testfile_.isEmpty())
@@ -467,7 +520,12 @@ void Tfrm_main::showStep()
     chartinit(0, 0, 10, 30);
 
     if (testfile_.isEmpty())
-        testfile_ = QString::fromStdString((folder_ / "data.rmd").string());
+        testfile_ = QString::fromStdString(defaultLibrary.string());
+    if (!checktestfile()) {
+        // Without a library the program cannot work: the program ends (main looks at startupFailed()).
+        startupFailed_ = true;
+        return;
+    }
     linkstate(false);
     status_testdb_->setText("Test document currently:" + testfile_);
 }
@@ -480,6 +538,14 @@ void Tfrm_main::closeEvent(QCloseEvent* event)
         return;
     }
     tmr1_.stop();
+    if (library_) {
+        try {
+            library_->removeTestsWithoutSamples();
+        } catch (const std::exception&) {
+            // The library stays as it is; closing goes on.
+        }
+        library_.reset();
+    }
     settings_.showToolbar = toolbar_->isVisibleTo(this);
     settings_.showStatusbar = statusBar()->isVisibleTo(this);
     settings_.showChartbar = chartToolbar_->isVisibleTo(this);
@@ -494,6 +560,8 @@ void Tfrm_main::linkstate(bool online)
     act_start_->setEnabled(false);
     act_stop_->setEnabled(false);
     act_save_->setEnabled(false);
+    if (newtest_)
+        cancelNewTest();
     linked_ = online;
     if (online) {
         status1_->setText("State:Online");
@@ -615,7 +683,6 @@ void Tfrm_main::applyParameters(const GaugeParameters& p)
     }
 }
 
-void Tfrm_main::recordSample(const QString& sign, const QString& value) { emit sampleDecoded(sign, value); }
 
 void Tfrm_main::csenabled(bool editable)
 {
@@ -767,7 +834,13 @@ void Tfrm_main::onAbout()
 
 void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLimit)
 {
-    (void)mode;
+    // A pressure chart shows the limits as pressures of the current test's unit, area and gravity.
+    const TestRecord* row = tests_->at(grdeh1_->currentIndex().row());
+    if (mode == PressureTime && row && row->jmj && *row->jmj != 0) {
+        const double g = row->zljsd.value_or(0);
+        upLimit = tonewton(row->dw, upLimit, g) / *row->jmj;
+        downLimit = tonewton(row->dw, downLimit, g) / *row->jmj;
+    }
     const ChartColours& c = settings_.chart;
     chart_->setBackground(fromWindowsColour(c.backGround));
     const QColor font = fromWindowsColour(c.font);
@@ -800,6 +873,14 @@ void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLim
     chart_->xAxis->setRange(0, 19);
     chart_->yAxis->setRange(-1.2 * range, 1.2 * range);
     chart_->xAxis->setLabel("Time(s)");
+    if (mode == ForceDisplace && row)
+        chart_->xAxis->setLabel("Unit:" + QString::fromStdString(row->sddw).remove("/s"));
+    if (mode == PressureTime) {
+        chart_->yAxis->setNumberPrecision(4);
+        const std::string unit = row ? pressureUnit(row->jmjdw) : std::string();
+        if (!unit.empty())
+            chart_->yAxis->setLabel(QString::fromStdString(unit));
+    }
     chart_->replot();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "fenmark/curve_text.h"
 #include "fenmark/frame_tracker.h"
 #include "fenmark/gauge_exchange.h"
 #include "fenmark/settings.h"
+#include "fenmark/test_library.h"
+#include "tfrm_newtest.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -10,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -26,6 +30,8 @@ namespace fenmark {
 
 class LedDisplay;
 class ParameterInspector;
+class SampleTableModel;
+class TestTableModel;
 
 // What the main window needs from outside: the gauge's transfer calls, the folder of the program's own
 // files, and the first command-line argument.
@@ -47,6 +53,20 @@ public:
     using InputBox = std::function<QString(const QString& title, const QString& prompt, const QString& preset)>;
     void setInputBox(InputBox box) { inputBox_ = std::move(box); }
 
+    // The questions the window asks through dialogs of its own; each can be replaced (tests).
+    struct Prompts {
+        // File dialogs: title and filter in, the chosen path out (empty when cancelled).
+        std::function<QString(const QString& title, const QString& filter)> openFile;
+        std::function<QString(const QString& title, const QString& filter)> saveFile;
+        // The missing library dialog: a Tfrm_dialog::Choice.
+        std::function<int()> missingLibrary;
+        // The "New" dialog; nothing when cancelled.
+        std::function<std::optional<NewTestInput>(const NewTestInput& preset)> newTest;
+    };
+    Prompts& prompts() { return prompts_; }
+    // Milliseconds of the clock that times samples. Replaceable for tests.
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+
     // The single place that switches between online and offline.
     void linkstate(bool online);
     // Decodes one status frame reply and shows it.
@@ -59,6 +79,10 @@ public:
     bool setxwjjmj(double area);
     // Sets the chart up for a mode and a pair of limits; decimals -1 keeps two label decimals.
     void chartinit(int decimals, int mode, double downLimit, double upLimit);
+    // Opens the library named by testfile(), asking what to do when it is missing.
+    bool checktestfile();
+    // Writes the embedded template (resource `name` of `type`) to `file`, replacing it.
+    static bool ResToFile(const QString& name, const QString& type, const std::filesystem::path& file);
 
     bool linked() const { return linked_; }
     bool newtest() const { return newtest_; }
@@ -76,6 +100,13 @@ public:
     double area() const { return area_; }
     double speed() const { return speed_; }
     const std::filesystem::path& programFolder() const { return folder_; }
+    bool startupFailed() const { return startupFailed_; }
+    TestLibrary* library() const { return library_.get(); }
+    std::int32_t currentSid() const;
+    int tsmsmode() const { return tsmsmode_; }
+    bool livechart() const { return livechart_; }
+    const std::vector<CurvePoint>& curve() const { return curve_; }
+    const std::vector<Sample>& pendingSamples() const { return batch_; }
     ParameterInspector* inspector() const { return inspector_; }
     QCustomPlot* chart() const { return chart_; }
 
@@ -107,6 +138,24 @@ private:
     void onAbout();
     void startPoll();
     void recordSample(const QString& sign, const QString& value);
+    void buildLibraryActions();
+    void reopenTests(std::int32_t selectSid = 0);
+    void reloadSamples();
+    void setLibraryActionsEnabled(bool enabled);
+    QString askRmdName(const QString& title);
+    void onNewLibrary();
+    void onOpenLibrary();
+    void onSaveLibraryAs();
+    void onViewData();
+    void onDeleteData();
+    void onRegisterFileType();
+    void onNew();
+    void cancelNewTest();
+    void onStart();
+    void onStop();
+    void onSave();
+    void clearCurve();
+    void addCurvePoint(double x, double y);
     QAction* action(const QString& name, const QString& caption, bool enabled = true);
     char decimalSeparator() const;
 
@@ -118,6 +167,15 @@ private:
     InputBox inputBox_;
     QTimer tmr1_;
     bool shown_ = false;
+    bool startupFailed_ = false;
+    Prompts prompts_;
+    std::function<qint64()> clock_;
+    std::unique_ptr<TestLibrary> library_;
+    std::int32_t newSid_ = 0;      // the pending test's row
+    std::vector<Sample> batch_;    // samples recorded and not yet saved
+    std::vector<CurvePoint> curve_; // the curve on the chart
+    qint64 startMs_ = 0;
+    double xOffset_ = 0;           // X where the previous recording of this test stopped
 
     // Window state.
     bool linked_ = false;
@@ -147,6 +205,10 @@ private:
     QPushButton* btn_zl_ = nullptr;
     QPushButton* btn_gj_ = nullptr;
     QTableView* grdeh1_ = nullptr;
+    TestTableModel* tests_ = nullptr;
+    QLabel* footer_ = nullptr;
+    SampleTableModel* samples_ = nullptr;
+    QMenu* gridMenu_ = nullptr;
     QWidget* samplePanel_ = nullptr;
     QTableView* grdeh2_ = nullptr;
     QCustomPlot* chart_ = nullptr;
@@ -164,6 +226,9 @@ private:
     QAction* act_open_mdb_ = nullptr;
     QAction* act_save_mdb_ = nullptr;
     QAction* act_readpl_ = nullptr;
+    QAction* act_newrmd_ = nullptr;
+    QAction* act_viewdata_ = nullptr;
+    QAction* act_deletedata_ = nullptr;
     QAction* act_view_toolbar_ = nullptr;
     QAction* act_view_chartbar_ = nullptr;
     QAction* act_view_statusbar_ = nullptr;

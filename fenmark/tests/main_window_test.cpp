@@ -1,6 +1,4 @@
-#include "easyusb_transfer.h"
-#include "fenmark/gauge_exchange.h"
-#include "gaugesim_process.h"
+#include "window_fixture.h"
 #include "led_display.h"
 #include "parameter_inspector.h"
 #include "suite/message_box.h"
@@ -20,73 +18,8 @@
 
 #include <fstream>
 
-using namespace fenmark;
-using suite::MessageAnswer;
-using suite::MessageIcon;
-using suite::testing::ScopedEnv;
-using suite::testing::TempDir;
+class MainWindow : public MainWindowFixture {};
 
-namespace {
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "fenmark_window_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroying it among other statics at exit is not safe.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// Reads the gauge's frame straight from the simulator, beside the window.
-std::string frameNow()
-{
-    GaugeExchange gauge(easyUsbTransfer());
-    std::string reply;
-    gauge.sendorder("11", reply);
-    return reply;
-}
-
-class MainWindow : public ::testing::Test {
-protected:
-    MainWindow() { application(); }
-
-    void startSim(const std::vector<std::string>& options = {"--profile", "hold", "--amplitude", "12.5"})
-    {
-        sim_ = std::make_unique<GaugeSimProcess>(dir_ / "gauge.sock", options);
-        ASSERT_TRUE(sim_->running()) << "GAUGESIM must name the gauge simulator";
-        env_ = std::make_unique<ScopedEnv>("EASYUSB23XX", sim_->target());
-    }
-    void openWindow(const QString& argument = {})
-    {
-        window_ = std::make_unique<Tfrm_main>(MainWindowSetup{easyUsbTransfer(), dir_.path(), argument});
-        window_->show();
-    }
-    void goOnline()
-    {
-        act("act_link")->trigger();
-        ASSERT_TRUE(window_->linked()) << (boxes_.empty() ? "" : boxes_.last().text);
-    }
-    QAction* act(const char* name) { return window_->findChild<QAction*>(name); }
-    template <class T = QWidget>
-    T* child(const char* name)
-    {
-        T* w = window_->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QString text(const char* name) { return child<QLabel>(name)->text(); }
-    QString item(const char* name) { return window_->inspector()->value(name); }
-
-    TempDir dir_;
-    suite::RecordingMessageBox boxes_;
-    suite::ScopedMessageBoxService scoped_{boxes_};
-    std::unique_ptr<GaugeSimProcess> sim_;
-    std::unique_ptr<ScopedEnv> env_;
-    std::unique_ptr<Tfrm_main> window_;
-};
-
-} // namespace
 
 TEST_F(MainWindow, StartsOfflineWithItsFrame)
 {
@@ -421,8 +354,9 @@ TEST_F(MainWindow, CloseSwitchesTheGaugeOffAndZeroIsSent)
 
 TEST_F(MainWindow, CloseAsksAndWritesTheSettings)
 {
-    openWindow("/data/other.rmd");
-    EXPECT_EQ(window_->testfile(), "/data/other.rmd") << "the first argument wins over the stored library";
+    ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", dir_ / "other.rmd"));
+    openWindow(path("other.rmd"));
+    EXPECT_EQ(window_->testfile(), path("other.rmd")) << "the first argument wins over the stored library";
     act("act_view_toolbar")->trigger();
     boxes_.answerNext(MessageAnswer::Cancel);
     EXPECT_FALSE(window_->close());
@@ -437,11 +371,11 @@ TEST_F(MainWindow, CloseAsksAndWritesTheSettings)
     EXPECT_NE(ini.find("showtoolbar=0"), std::string::npos);
     EXPECT_NE(ini.find("showstatusbar=1"), std::string::npos);
     EXPECT_NE(ini.find("showchartbar=0"), std::string::npos);
-    EXPECT_NE(ini.find("testfile=/data/other.rmd"), std::string::npos);
+    EXPECT_NE(ini.find("testfile=" + (dir_ / "other.rmd").string()), std::string::npos);
 
     window_.reset();
     openWindow();
-    EXPECT_EQ(window_->testfile(), "/data/other.rmd");
+    EXPECT_EQ(window_->testfile(), path("other.rmd"));
     EXPECT_FALSE(child<QToolBar>("tlb_main")->isVisible());
     EXPECT_FALSE(act("act_view_toolbar")->isChecked());
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "fenmark/test_library.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace fenmark {
+
+// The test grid's rows (grdeh1): tcslist with its columns in grid order, sid first and hidden.
+class TestTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setTests(std::vector<TestRecord> tests);
+    const std::vector<TestRecord>& tests() const { return tests_; }
+    const TestRecord* at(int row) const;
+    int rowOf(std::int32_t sid) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    static int columnWidth(int column);
+    static QString columnField(int column);
+
+private:
+    std::vector<TestRecord> tests_;
+};
+
+// The sample grid's rows (grdeh2): sid and fz hidden, "Test point" and "Test data".
+class SampleTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setSamples(std::int32_t sid, std::vector<Sample> samples);
+    void append(const Sample& sample);
+    void clear() { setSamples(0, {}); }
+    const std::vector<Sample>& samples() const { return samples_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::int32_t sid_ = 0;
+    std::vector<Sample> samples_;
+};
+
+} // namespace fenmark

@@ -1,0 +1,247 @@
+// The test library side of the main window: opening, creating and copying libraries, the two grids,
+// deleting tests and registering the document type.
+
+#include "file_type_registration.h"
+#include "suite/message_box.h"
+#include "test_grids.h"
+#include "tfrm_dialog.h"
+#include "tfrm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableView>
+
+namespace fenmark {
+namespace {
+
+constexpr char kFilter[] = "Test folder document(*.rmd);;Any file(*)";
+
+} // namespace
+
+bool Tfrm_main::ResToFile(const QString& name, const QString& type, const std::filesystem::path& file)
+{
+    QFile resource(":/" + type + "/" + name);
+    if (!resource.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = resource.readAll();
+    QFile out(QString::fromStdString(file.string()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return out.write(bytes) == bytes.size();
+}
+
+void Tfrm_main::buildLibraryActions()
+{
+    connect(act_newrmd_, &QAction::triggered, this, &Tfrm_main::onNewLibrary);
+    connect(act_open_mdb_, &QAction::triggered, this, &Tfrm_main::onOpenLibrary);
+    connect(act_save_mdb_, &QAction::triggered, this, &Tfrm_main::onSaveLibraryAs);
+    connect(findChild<QAction*>("act_regfiletype"), &QAction::triggered, this, &Tfrm_main::onRegisterFileType);
+    connect(act_new_, &QAction::triggered, this, &Tfrm_main::onNew);
+    connect(act_start_, &QAction::triggered, this, &Tfrm_main::onStart);
+    connect(act_stop_, &QAction::triggered, this, &Tfrm_main::onStop);
+    connect(act_save_, &QAction::triggered, this, &Tfrm_main::onSave);
+
+    act_viewdata_ = action("act_viewdata", "Check data");
+    act_viewdata_->setCheckable(true);
+    connect(act_viewdata_, &QAction::triggered, this, &Tfrm_main::onViewData);
+    act_deletedata_ = action("act_deletedata", "Delete test data");
+    connect(act_deletedata_, &QAction::triggered, this, &Tfrm_main::onDeleteData);
+
+    gridMenu_ = new QMenu(this);
+    gridMenu_->setObjectName("pm_grid");
+    gridMenu_->addAction(action("act_openchart", "Open chart", false));
+    gridMenu_->addAction(action("act_redraw", "Redraw chart", false));
+    gridMenu_->addAction(act_viewdata_);
+    gridMenu_->addAction(action("act_printtestchart", "Print test chart", false));
+    gridMenu_->addAction(act_deletedata_);
+}
+
+bool Tfrm_main::checktestfile()
+{
+    if (!std::filesystem::exists(testfile_.toStdString())) {
+        switch (prompts_.missingLibrary()) {
+        case Tfrm_dialog::NewFolder:
+            onNewLibrary();
+            return true;
+        case Tfrm_dialog::UseDefault:
+            testfile_ = QString::fromStdString((folder_ / "data.rmd").string());
+            break;
+        case Tfrm_dialog::Reselect: {
+            const QString chosen = prompts_.openFile("Select test document", kFilter);
+            if (chosen.isEmpty())
+                return false;
+            testfile_ = chosen;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    // Closing the connection closes both grids first.
+    samples_->clear();
+    tests_->setTests({});
+    library_.reset();
+    try {
+        library_ = std::make_unique<TestLibrary>(testfile_.toStdString());
+    } catch (const std::exception& e) {
+        suite::showMessage(std::string("Failed open the indicated test folder.") + e.what(), "Error",
+                           suite::MessageIcon::Error);
+        return false;
+    }
+    reopenTests();
+    status_testdb_->setText("Test document currently:" + testfile_);
+    return true;
+}
+
+void Tfrm_main::reopenTests(std::int32_t selectSid)
+{
+    std::vector<TestRecord> list;
+    if (library_) {
+        try {
+            list = library_->tests();
+        } catch (const std::exception& e) {
+            suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
+        }
+    }
+    tests_->setTests(std::move(list));
+    footer_->setText(QString::number(tests_->rowCount()) + "list");
+    int row = selectSid ? tests_->rowOf(selectSid) : -1;
+    if (row < 0 && tests_->rowCount() > 0)
+        row = 0;
+    if (row >= 0)
+        grdeh1_->setCurrentIndex(tests_->index(row, 1));
+    reloadSamples();
+}
+
+std::int32_t Tfrm_main::currentSid() const
+{
+    const TestRecord* t = tests_->at(grdeh1_->currentIndex().row());
+    return t ? t->sid : 0;
+}
+
+void Tfrm_main::reloadSamples()
+{
+    // While a test records, the sample grid holds its unsaved samples.
+    if (newtest_)
+        return;
+    const std::int32_t sid = currentSid();
+    if (!library_ || sid == 0) {
+        samples_->clear();
+        return;
+    }
+    try {
+        samples_->setSamples(sid, library_->samples(sid));
+    } catch (const std::exception& e) {
+        samples_->clear();
+        suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
+    }
+}
+
+void Tfrm_main::setLibraryActionsEnabled(bool enabled)
+{
+    act_open_mdb_->setEnabled(enabled);
+    act_save_mdb_->setEnabled(enabled);
+    grdeh1_->setEnabled(enabled);
+}
+
+QString Tfrm_main::askRmdName(const QString& title)
+{
+    QString chosen = prompts_.saveFile(title, kFilter);
+    if (chosen.isEmpty())
+        return {};
+    if (!chosen.endsWith(".rmd")) // the completion is case-sensitive on purpose
+        chosen += ".rmd";
+    if (QFile::exists(chosen) &&
+        suite::showMessage("The document is available.Are you sure replace it?", "Note", suite::MessageIcon::Question,
+                           suite::MessageButtons::YesNo) != suite::MessageAnswer::Yes)
+        return {};
+    return chosen;
+}
+
+void Tfrm_main::onNewLibrary()
+{
+    const QString chosen = askRmdName("New test document");
+    if (chosen.isEmpty())
+        return;
+    if (!ResToFile("SRC1", "FILE1", chosen.toStdString())) {
+        suite::showMessage("Failed create the test document " + chosen.toStdString() + ".", "Error",
+                           suite::MessageIcon::Error);
+        return;
+    }
+    testfile_ = chosen;
+    checktestfile();
+}
+
+void Tfrm_main::onOpenLibrary()
+{
+    const QString chosen = prompts_.openFile("Select test document", kFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString previous = testfile_;
+    testfile_ = chosen;
+    if (!checktestfile()) {
+        testfile_ = previous;
+        checktestfile();
+    }
+}
+
+void Tfrm_main::onSaveLibraryAs()
+{
+    const QString chosen = askRmdName("Save test document");
+    if (chosen.isEmpty())
+        return;
+    std::error_code ec;
+    const std::filesystem::path from = testfile_.toStdString(), to = chosen.toStdString();
+    if (std::filesystem::exists(to) && std::filesystem::equivalent(from, to, ec))
+        return; // already the open library
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        suite::showMessage("Failed save the test document " + chosen.toStdString() + ": " + ec.message(), "Error",
+                           suite::MessageIcon::Error);
+}
+
+void Tfrm_main::onViewData()
+{
+    samplePanel_->setVisible(act_viewdata_->isChecked());
+    reloadSamples();
+}
+
+void Tfrm_main::onDeleteData()
+{
+    const TestRecord* t = tests_->at(grdeh1_->currentIndex().row());
+    if (!library_ || !t)
+        return;
+    if (suite::showMessage("Are you sure delete the test data:" + t->csmc, "Note", suite::MessageIcon::Question,
+                           suite::MessageButtons::OkCancel) != suite::MessageAnswer::Ok)
+        return;
+    try {
+        library_->deleteTest(t->sid);
+    } catch (const std::exception& e) {
+        suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
+    }
+    reopenTests();
+}
+
+void Tfrm_main::onRegisterFileType()
+{
+    FileTypeRegistration r;
+    r.extension = ".rmd";
+    r.typeName = "rmdfile";
+    r.comment = "Kolmar Instruments test document";
+    r.programPath = QCoreApplication::applicationFilePath();
+    r.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+    const QString error = regfiletype(r);
+    if (!error.isEmpty()) {
+        suite::showMessage("Failed parallel document." + error.toStdString(), "Note", suite::MessageIcon::Warning);
+        return;
+    }
+    suite::showMessage("Finished parallel document.Please open the test folder by double click the rmd documents!",
+                       "Note", suite::MessageIcon::Information);
+}
+
+} // namespace fenmark

@@ -1,0 +1,107 @@
+#include "fenmark/test_library.h"
+#include "jet/fenmark_template.h"
+#include "suite/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace fenmark;
+using suite::testing::TempDir;
+
+namespace {
+
+NewTestRow newTest(const std::string& name)
+{
+    NewTestRow row;
+    row.csmc = name;
+    row.cspc = "B1";
+    row.ms = "desc";
+    row.cssj = jet::DateTime::fromCivil(2026, 3, 4, 10, 20, 30);
+    row.xh = "GS1-500";
+    row.dw = "N";
+    row.tsms = "force/time";
+    row.sx = 45;
+    row.xx = 10;
+    row.zljsd = 9.8;
+    row.xsws = 2;
+    return row;
+}
+
+} // namespace
+
+TEST(TestLibrary, AddsTestsSamplesAndSummaries)
+{
+    TempDir dir;
+    jet::createFenmarkTemplate(dir / "lib.rmd");
+    TestLibrary lib(dir / "lib.rmd");
+    EXPECT_TRUE(lib.tests().empty());
+
+    NewTestRow displace = newTest("t1");
+    displace.tsms = "force/displace";
+    displace.sd = 12.5;
+    displace.sddw = "mm/s";
+    const std::int32_t sid = lib.addTest(displace);
+    EXPECT_EQ(sid, 1);
+    const std::int32_t sid2 = lib.addTest(newTest("t2"));
+    EXPECT_EQ(sid2, 2);
+
+    lib.addSamples(sid, {{0.1, 1.5}, {0.3, -2.25}, {0.2, 0}});
+    const auto samples = lib.samples(sid);
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_DOUBLE_EQ(samples[1].cstm, 0.2) << "in X order";
+    EXPECT_DOUBLE_EQ(samples[2].cssj, -2.25);
+    EXPECT_TRUE(lib.samples(sid2).empty());
+
+    // A repeated X of the same test breaks the key: nothing of that batch is written.
+    EXPECT_THROW(lib.addSamples(sid, {{0.5, 1}, {0.1, 9}}), jet::Error);
+    EXPECT_EQ(lib.samples(sid).size(), 3u);
+
+    lib.saveSummary(sid, {1.5, -2.25, -2.25, "3.75", "mm", "(N)", {'a', 'b'}});
+    const auto t = lib.test(sid);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->csmc, "t1");
+    EXPECT_EQ(t->cspc, "B1");
+    EXPECT_EQ(t->tsms, "force/displace");
+    EXPECT_DOUBLE_EQ(*t->sd, 12.5);
+    EXPECT_EQ(t->sddw, "mm/s");
+    EXPECT_FALSE(t->jmj);
+    EXPECT_DOUBLE_EQ(*t->ymin, -2.25);
+    EXPECT_DOUBLE_EQ(*t->fz, -2.25);
+    EXPECT_EQ(t->wy, "3.75");
+    EXPECT_EQ(t->tsdw, "(N)");
+    EXPECT_EQ(*t->xsws, 2);
+    EXPECT_EQ(t->cssj->toIso(), "2026-03-04T10:20:30");
+    EXPECT_EQ(lib.chartdata(sid), (jet::Bytes{'a', 'b'}));
+}
+
+TEST(TestLibrary, DeletesAndCleansUp)
+{
+    TempDir dir;
+    jet::createFenmarkTemplate(dir / "lib.rmd");
+    {
+        TestLibrary lib(dir / "lib.rmd");
+        const auto a = lib.addTest(newTest("with samples"));
+        const auto b = lib.addTest(newTest("empty"));
+        const auto c = lib.addTest(newTest("deleted"));
+        lib.addSamples(a, {{0.1, 1}});
+        lib.addSamples(c, {{0.1, 1}, {0.2, 2}});
+        lib.deleteTest(c);
+        EXPECT_EQ(lib.sampleCount(), 1u) << "the samples go with the test";
+        EXPECT_EQ(lib.removeTestsWithoutSamples(), 1u);
+        ASSERT_EQ(lib.tests().size(), 1u);
+        EXPECT_EQ(lib.tests()[0].csmc, "with samples");
+        EXPECT_FALSE(lib.test(b));
+    }
+    TestLibrary again(dir / "lib.rmd");
+    EXPECT_EQ(again.tests().size(), 1u);
+    EXPECT_EQ(again.removeTestsWithoutSamples(), 0u);
+}
+
+TEST(TestLibrary, RefusesFilesThatAreNoTestLibrary)
+{
+    TempDir dir;
+    dir.writeFile("text.rmd", std::string(8192, 'x'));
+    EXPECT_THROW(TestLibrary(dir / "text.rmd"), jet::Error);
+    EXPECT_THROW(TestLibrary(dir / "missing.rmd"), jet::Error);
+    jet::Database::create(dir / "empty.mdb");
+    EXPECT_THROW(TestLibrary(dir / "empty.mdb"), jet::Error);
+}
