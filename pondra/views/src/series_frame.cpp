@@ -1,5 +1,6 @@
 #include "pondra/series_frame.h"
 
+#include "pondra/beep.h"
 #include "pondra/big_view.h"
 #include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
@@ -59,7 +60,7 @@ CChildFrame::CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget
         tabs_->setTabEnabled(0, !connected);
         form_->setEnabled(!connected);
     });
-    connect(document_, &CVoskBCDoc::beepRequested, this, [] { QApplication::beep(); });
+    connect(document_, &CVoskBCDoc::beepRequested, this, [] { Beep(700, 100); });
     connect(document_, &CVoskBCDoc::modifiedChanged, this, [this](bool modified) {
         QString title = document_->Title();
         setWindowTitle(modified ? title + "*" : title);
