@@ -358,3 +358,18 @@ TEST_F(TransmitTest, AutoAckAnswersOnlyExactBlocksUntilAnEmptyId)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransmitTest, F10SendsFromTheTransmitPane)
+{
+    makeFrame();
+    openPort();
+    QPlainTextEdit* edit = frame->TxPane()->PlainEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "key");
+    QTest::keyClick(edit, Qt::Key_F10);
+    EXPECT_EQ(drain(fx.pty()), "key");
+}
+
+} // namespace

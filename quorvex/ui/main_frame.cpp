@@ -134,9 +134,10 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     txPane_ = new CTxPane(context_, language_, this);
     statusPane_ = new CStatusPane(context_, language_, this);
     dataListBar_ = new CDataListBar(context_, language_, this);
+    // Top to bottom below the receive view: transmit pane, line status pane, data list bar.
     addDockWidget(Qt::BottomDockWidgetArea, txPane_);
-    addDockWidget(Qt::BottomDockWidgetArea, statusPane_);
-    addDockWidget(Qt::BottomDockWidgetArea, dataListBar_);
+    splitDockWidget(txPane_, statusPane_, Qt::Vertical);
+    splitDockWidget(statusPane_, dataListBar_, Qt::Vertical);
     txPane_->setVisible(context_.Flag(sysbit::SendingBar));
     statusPane_->hide();
     refreshLineStatus = [this](int code) { statusPane_->Refresh(code); };
@@ -457,6 +458,10 @@ void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     AppendLanguageMenu();
+    activateWindow();
+    // Typing goes to the transmit pane from the start.
+    if (txPane_->isVisible() && !txPane_->FocusedEdit())
+        txPane_->PlainEdit()->setFocus();
 }
 
 void CMainFrame::AppendLanguageMenu()
