@@ -1,8 +1,11 @@
-// One tick of the poll timer against the gauge simulator: the exchange through the transfer library,
-// the frame decoding and the display update. Run with GAUGESIM naming the simulator program.
+// One tick of the poll timer against the gauge simulator (the exchange through the transfer library, the
+// frame decoding and the display update), and saving a long test into a library and reading its samples
+// back into the sample grid. Run with GAUGESIM naming the simulator program.
 
 #include "easyusb_transfer.h"
 #include "fenmark/frame_tracker.h"
+#include "fenmark/test_library.h"
+#include "test_grids.h"
 #include "gaugesim_process.h"
 #include "suite/testing/temp_dir.h"
 #include "tfrm_main.h"
@@ -11,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -58,6 +62,54 @@ void BM_DecodeFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeFrame);
+
+// "Save" of a test with this many samples (one batch into tcssj), then the sample grid reopened on it.
+void BM_SaveAndReopenSamples(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<fenmark::Sample> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = {double(i + 1) / 100, std::sin(double(i) / 500) * 250};
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto file = folder() / ("save" + std::to_string(round++) + ".rmd");
+        fenmark::Tfrm_main::ResToFile("SRC1", "FILE1", file);
+        fenmark::TestLibrary library(file);
+        fenmark::NewTestRow row;
+        row.csmc = "long test";
+        row.tsms = "force/time";
+        const std::int32_t sid = library.addTest(row);
+        state.ResumeTiming();
+
+        library.addSamples(sid, samples);
+        fenmark::SampleTableModel grid;
+        grid.setSamples(sid, library.samples(sid));
+        if (grid.rowCount() != int(count))
+            state.SkipWithError("samples lost");
+    }
+    state.counters["samples"] = double(count);
+}
+BENCHMARK(BM_SaveAndReopenSamples)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Only reopening the sample grid of a saved long test (a row change in the test grid).
+void BM_ReopenSamples(benchmark::State& state)
+{
+    const auto file = folder() / "reopen.rmd";
+    fenmark::Tfrm_main::ResToFile("SRC1", "FILE1", file);
+    fenmark::TestLibrary library(file);
+    const std::int32_t sid = library.addTest({});
+    std::vector<fenmark::Sample> samples(100000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = {double(i + 1) / 100, double(i % 1000)};
+    library.addSamples(sid, samples);
+    for (auto _ : state) {
+        fenmark::SampleTableModel grid;
+        grid.setSamples(sid, library.samples(sid));
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_ReopenSamples)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
