@@ -8,6 +8,8 @@
 #include "pondra_app.h"
 #include "window_test_support.h"
 
+#include <thread>
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -138,4 +140,20 @@ TEST_F(MainFrameTest, InterfaceTestListsEveryByteOfTheReply)
     EXPECT_EQ(lines[0], "1\t\t49\t\t31");
     EXPECT_EQ(lines[3], "1\t\t49\t\t31");
     EXPECT_EQ(lines[4], ".\t\t46\t\t2e");
+}
+
+TEST_F(MainFrameTest, RestartedInstanceWaitsForTheOldOneToLetGo)
+{
+    auto lockFolder = dir / "locks";
+    std::filesystem::create_directories(lockFolder);
+    suite::SingleInstanceLock old(CPondraApp::kInstanceLock, lockFolder);
+    ASSERT_TRUE(old.tryAcquire());
+    std::thread closing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        old.release();
+    });
+    CPondraApp restarted(BundleDirPath(), lockFolder);
+    EXPECT_TRUE(restarted.InitInstance({"Pondra", CPondraApp::kRestartArgument}, false));
+    closing.join();
+    EXPECT_TRUE(boxes.empty());
 }
