@@ -343,3 +343,29 @@ TEST(JetWrite, RowsImportIntoCopiesOfAccessFiles) {
         expectReadersAgree(copy);
     }
 }
+
+TEST(JetWrite, WideTableDefinitionSpansPages) {
+    suite::testing::TempDir dir;
+    const auto file = dir / "wide.mdb";
+    jet::Database db = jet::Database::create(file);
+    jet::TableDefinition t;
+    t.name = "Wide";
+    for (int k = 0; k < 150; ++k) {
+        jet::ColumnDefinition c;
+        c.name = "a_rather_long_column_name_" + std::to_string(k);
+        c.type = k % 3 == 0 ? jet::ColumnType::Text : jet::ColumnType::Long;
+        c.maxLength = 10;
+        t.columns.push_back(c);
+    }
+    t.indexes = {{"ByFirst", {{t.columns[1].name, true}}}};
+    db.createTable(t);
+    jet::Row r(150);
+    for (int k = 0; k < 150; ++k)
+        r[std::size_t(k)] = k % 3 == 0 ? jet::Value{std::to_string(k)} : jet::Value{std::int32_t(k)};
+    db.insert("Wide", std::vector<jet::Row>{r, r});
+    expectConsistent(db);
+    jet::Database again = jet::Database::open(file, jet::Database::Access::ReadOnly);
+    ASSERT_EQ(again.table("Wide").columns.size(), 150u);
+    EXPECT_EQ(jet::toText(again.readAll("Wide")[1][149]), "149");
+    expectReadersAgree(file);
+}
