@@ -9,7 +9,9 @@
 #include "string_table.h"
 #include "suite/message_box.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,7 +52,8 @@ CTxPane::CTxPane(CAppContext& context, const LanguageManager& language, QWidget*
     grid_->setObjectName("HexGrid");
     for (QPlainTextEdit* edit : {plain_, hexString_}) {
         edit->setContextMenuPolicy(Qt::CustomContextMenu);
-        edit->setMaximumBlockCount(0);
+        connect(edit, &QWidget::customContextMenuRequested, this,
+                [this, edit](const QPoint& pos) { ShowEditMenu(edit, pos); });
     }
     editors_->addWidget(plain_);
     editors_->addWidget(hexString_);
@@ -365,4 +368,41 @@ QPlainTextEdit* CTxPane::FocusedEdit() const
     if (hexString_->hasFocus())
         return hexString_;
     return nullptr;
+}
+
+void CTxPane::ShowEditMenu(QPlainTextEdit* edit, const QPoint& pos)
+{
+    // The items carry the texts of the main menu's edit popup, translated.
+    const bool writable = !edit->isReadOnly();
+    const bool selection = edit->textCursor().hasSelection();
+    const bool whollySelected = selection && edit->textCursor().selectedText().size() ==
+                                                 edit->toPlainText().size();
+    QMenu menu(this);
+    QAction* undo = menu.addAction(Tr("&Undo\tCtrl+Z"));
+    undo->setEnabled(writable && edit->document()->isUndoAvailable());
+    menu.addSeparator();
+    QAction* cut = menu.addAction(Tr("Cu&t\tCtrl+X"));
+    cut->setEnabled(selection && writable);
+    QAction* copy = menu.addAction(Tr("&Copy\tCtrl+C"));
+    copy->setEnabled(selection);
+    QAction* paste = menu.addAction(Tr("&Paste\tCtrl+V"));
+    paste->setEnabled(writable && !QApplication::clipboard()->text().isEmpty());
+    QAction* remove = menu.addAction(Tr("&Delete\tDel"));
+    remove->setEnabled(selection && writable);
+    menu.addSeparator();
+    QAction* all = menu.addAction(Tr("Select A&ll\tCtrl+A"));
+    all->setEnabled(!edit->document()->isEmpty() && !whollySelected);
+    QAction* chosen = menu.exec(edit->mapToGlobal(pos));
+    if (chosen == undo)
+        edit->undo();
+    else if (chosen == cut)
+        edit->cut();
+    else if (chosen == copy)
+        edit->copy();
+    else if (chosen == paste)
+        edit->paste();
+    else if (chosen == remove)
+        edit->textCursor().removeSelectedText();
+    else if (chosen == all)
+        edit->selectAll();
 }

@@ -64,6 +64,7 @@ private:
     void OnPlainTextChanged();
     void OnHexStringChanged();
     void ShowEditor();
+    void ShowEditMenu(QPlainTextEdit* edit, const QPoint& pos);
     QString Tr(const char* english) const;
 
     CAppContext& context_;
