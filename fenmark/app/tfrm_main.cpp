@@ -427,6 +427,11 @@ void Tfrm_main::buildCentre()
     chartToolbar_->addAction(find("act_chart_yzoomout"));
     chartToolbar_->addAction(find("act_chart_yzoomin"));
     chartToolbar_->addSeparator();
+    // The cursor button is there but hidden; the menu entry toggles the cursor.
+    QAction* cursorButton = chartToolbar_->addAction("Display value line");
+    cursorButton->setObjectName("tb_act_chart_showcurs");
+    cursorButton->setVisible(false);
+    connect(cursorButton, &QAction::triggered, find("act_chart_showcurs"), &QAction::trigger);
     chartLayout->addWidget(chartToolbar_);
     connect(act_view_chartbar_, &QAction::toggled, chartToolbar_, &QWidget::setVisible);
 

@@ -146,6 +146,8 @@ void Tfrm_main::setLibraryActionsEnabled(bool enabled)
 {
     act_open_mdb_->setEnabled(enabled);
     act_save_mdb_->setEnabled(enabled);
+    // A new library would leave the pending test's row behind in the old one.
+    act_newrmd_->setEnabled(enabled);
     grdeh1_->setEnabled(enabled);
 }
 
