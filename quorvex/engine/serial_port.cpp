@@ -50,7 +50,7 @@ CSerialPort::~CSerialPort()
     StopThreads();
     JoinThreads();
     termios_port::Close(fd_.exchange(-1));
-    termios_port::Close(lostFd_);
+    termios_port::Close(lostFd_.exchange(-1));
     CloseEvent(shutdownEvent_);
     CloseEvent(writeRequestEvent_);
 }
@@ -103,8 +103,7 @@ int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRa
 {
     StopThreads();
     JoinThreads();
-    termios_port::Close(lostFd_);
-    lostFd_ = -1;
+    termios_port::Close(lostFd_.exchange(-1));
 
     for (int* event : {&shutdownEvent_, &writeRequestEvent_}) {
         if (*event < 0)
@@ -223,8 +222,7 @@ void CSerialPort::KillThreads()
     eventThreadRunning_ = false;
     writerRunning_ = false;
     if (int fd = fd_.exchange(-1); fd >= 0) {
-        termios_port::Close(lostFd_);
-        lostFd_ = fd;
+        termios_port::Close(lostFd_.exchange(fd));
     }
     Publish();
 }
@@ -237,7 +235,7 @@ void CSerialPort::HandleConnectionLoss()
     // for the flags finds the port closed. Both loops end: this thread's, and the other one through the
     // shutdown event.
     if (int fd = fd_.exchange(-1); fd >= 0)
-        lostFd_ = fd;
+        termios_port::Close(lostFd_.exchange(fd));
     context_.handleCopy = -1;
     SignalShutdown();
     eventThreadRunning_ = false;

@@ -86,7 +86,8 @@ private:
 
     CAppContext& context_;
     std::atomic<int> fd_{-1};
-    int lostFd_ = -1; // a port given up after a connection loss, closed at the next open or destruction
+    // A port given up after a connection loss, closed at the next open or destruction.
+    std::atomic<int> lostFd_{-1};
     char receiveBuffer_[kReadBlock]{};
     std::size_t bytesRead_ = 0;
     int queueSize_ = 0;
