@@ -100,7 +100,7 @@ TEST_F(MainFrameTest, ReceivedBytesAreShownCountedAndSavedUnchanged)
     openPort();
     fx.pty().write(std::string("a\0b", 3));
     ASSERT_TRUE(WaitUntil([&] { return store().Size() == 3; }));
-    EXPECT_EQ(shownText(), "a.b");
+    EXPECT_TRUE(WaitUntil([&] { return shownText() == "a.b"; }));
     EXPECT_EQ(context.rxCount.load(), 3u);
     frame->UpdateCounters();
     EXPECT_EQ(frame->CounterText(61206), "Rx 3");
@@ -124,7 +124,7 @@ TEST_F(MainFrameTest, DisplayOffStoresQuietlyAndOnShowsEverythingInOrder)
     makeFrame();
     openPort();
     fx.pty().write("one,");
-    ASSERT_TRUE(WaitUntil([&] { return store().Size() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return shownText() == "one,"; }));
     frame->SetDisplayData(false);
     fx.pty().write("two,");
     ASSERT_TRUE(WaitUntil([&] { return store().Size() == 8; }));
@@ -154,7 +154,7 @@ TEST_F(MainFrameTest, AddCrLfFollowsEveryBlockAndEchoesAreStoredOnce)
     EXPECT_EQ(store().Copy(0, 12), "ping\r\npong\r\n");
     EXPECT_EQ(context.txCount.load(), 4u);
     EXPECT_EQ(context.rxCount.load(), 4u);
-    EXPECT_EQ(shownText(), "ping\npong\n");
+    EXPECT_TRUE(WaitUntil([&] { return shownText() == "ping\npong\n"; }));
 }
 
 TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo)

@@ -36,6 +36,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -694,10 +695,20 @@ void CMainFrame::AppendReceived(const char* data, std::size_t length)
     hexView_->Append(data, length);
     if (!context_.displayData)
         return;
-    if (context_.Flag(sysbit::HexDisplay))
+    if (context_.Flag(sysbit::HexDisplay)) {
         hexView_->ShowEnd();
-    else
-        textView_->CatchUp(hexView_->Store());
+        return;
+    }
+    // A burst of blocks reaches the text view as one catch-up per frame of the screen: the text layout
+    // costs per insertion, and nobody reads faster than that.
+    if (catchUpPending_)
+        return;
+    catchUpPending_ = true;
+    QTimer::singleShot(kCatchUpDelayMs, this, [this] {
+        catchUpPending_ = false;
+        if (context_.displayData && !context_.Flag(sysbit::HexDisplay))
+            textView_->CatchUp(hexView_->Store());
+    });
 }
 
 void CMainFrame::SetDisplayData(bool on)

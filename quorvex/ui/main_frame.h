@@ -163,4 +163,6 @@ private:
     PortState lastState_ = PortState::Closed;
     bool languageMenuAdded_ = false;
     bool closing_ = false;
+    bool catchUpPending_ = false;
+    static constexpr int kCatchUpDelayMs = 20;
 };
