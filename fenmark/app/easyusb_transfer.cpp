@@ -6,8 +6,7 @@
 
 namespace fenmark {
 
-UsbTransfer easyUsbTransfer()
-{
+UsbTransfer easyUsbTransfer() {
     UsbTransfer t;
     t.write = [](int channel, const unsigned char* bytes, int count, int timeout) {
         return WriteData23xx(channel, bytes, count, timeout);

@@ -2,29 +2,29 @@
 
 #include "suite/profile.h"
 
+#include <fstream>
+
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStyle>
 
-#include <fstream>
-
 namespace fenmark {
 namespace {
 
-QString xmlEscaped(QString s) { return s.toHtmlEscaped(); }
+QString xmlEscaped(QString s) {
+    return s.toHtmlEscaped();
+}
 
 // Desktop entry values: backslash, space and the field-code percent are escaped in Exec.
-QString execQuoted(const QString& path)
-{
+QString execQuoted(const QString& path) {
     QString q = path;
     q.replace("\\", "\\\\").replace("\"", "\\\"").replace("`", "\\`").replace("$", "\\$").replace("%", "%%");
     return "\"" + q + "\"";
 }
 
-bool writeText(const std::filesystem::path& file, const QString& text, QString& error)
-{
+bool writeText(const std::filesystem::path& file, const QString& text, QString& error) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -39,10 +39,11 @@ bool writeText(const std::filesystem::path& file, const QString& text, QString& 
 
 } // namespace
 
-QString mimeTypeFor(const QString& typeName) { return "application/x-" + typeName.toLower(); }
+QString mimeTypeFor(const QString& typeName) {
+    return "application/x-" + typeName.toLower();
+}
 
-QString regfiletype(const FileTypeRegistration& r)
-{
+QString regfiletype(const FileTypeRegistration& r) {
     QString ext = r.extension;
     ext.remove('.');
     const QString dotted = "." + ext;
@@ -54,10 +55,18 @@ QString regfiletype(const FileTypeRegistration& r)
 
     const QString mimeXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                            "  <mime-type type=\"" + xmlEscaped(mime) + "\">\n"
-                            "    <comment>" + xmlEscaped(r.comment) + "</comment>\n"
-                            "    <icon name=\"" + iconName + "\"/>\n"
-                            "    <glob pattern=\"*" + xmlEscaped(dotted) + "\"/>\n"
+                            "  <mime-type type=\"" +
+                            xmlEscaped(mime) +
+                            "\">\n"
+                            "    <comment>" +
+                            xmlEscaped(r.comment) +
+                            "</comment>\n"
+                            "    <icon name=\"" +
+                            iconName +
+                            "\"/>\n"
+                            "    <glob pattern=\"*" +
+                            xmlEscaped(dotted) +
+                            "\"/>\n"
                             "  </mime-type>\n"
                             "</mime-info>\n";
     if (!writeText(data / "mime" / "packages" / (iconName + ".xml").toStdString(), mimeXml, error))
@@ -66,15 +75,24 @@ QString regfiletype(const FileTypeRegistration& r)
     const QString desktopName = iconName + ".desktop";
     const QString desktop = "[Desktop Entry]\n"
                             "Type=Application\n"
-                            "Name=" + r.comment + "\n"
-                            "Exec=" + execQuoted(r.programPath) + " %f\n"
-                            "Icon=" + iconName + "\n"
-                            "MimeType=" + mime + ";\n"
+                            "Name=" +
+                            r.comment +
+                            "\n"
+                            "Exec=" +
+                            execQuoted(r.programPath) +
+                            " %f\n"
+                            "Icon=" +
+                            iconName +
+                            "\n"
+                            "MimeType=" +
+                            mime +
+                            ";\n"
                             "NoDisplay=true\n";
     if (!writeText(data / "applications" / desktopName.toStdString(), desktop, error))
         return error;
 
-    const std::filesystem::path icon = data / "icons" / "hicolor" / "48x48" / "apps" / (iconName + ".png").toStdString();
+    const std::filesystem::path icon =
+        data / "icons" / "hicolor" / "48x48" / "apps" / (iconName + ".png").toStdString();
     std::error_code ec;
     std::filesystem::create_directories(icon.parent_path(), ec);
     const QIcon programIcon = QApplication::windowIcon().isNull()

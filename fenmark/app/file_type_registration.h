@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <filesystem>
+
+#include <QString>
 
 namespace fenmark {
 
@@ -10,8 +10,8 @@ namespace fenmark {
 // shared-mime-info entry, a desktop entry that opens `program` with the file as its first argument, the
 // icon, and the user's default application for the type. Returns an empty text on success, else why not.
 struct FileTypeRegistration {
-    QString extension;  // ".rmd" or "rmd"; every "." is stripped and one put in front
-    QString typeName;   // empty: the extension without its dot followed by "_auto_file"
+    QString extension; // ".rmd" or "rmd"; every "." is stripped and one put in front
+    QString typeName;  // empty: the extension without its dot followed by "_auto_file"
     QString comment;
     QString programPath;
     std::filesystem::path dataHome; // $XDG_DATA_HOME (~/.local/share)

@@ -6,8 +6,7 @@
 namespace fenmark {
 
 LedDisplay::LedDisplay(const QString& name, int digitHeight, QWidget* parent)
-    : QLabel(parent), digitHeight_(digitHeight)
-{
+    : QLabel(parent), digitHeight_(digitHeight) {
     setObjectName(name);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setStyleSheet("QLabel { background: black; color: #00ff00; }");
@@ -15,21 +14,18 @@ LedDisplay::LedDisplay(const QString& name, int digitHeight, QWidget* parent)
     applyFont();
 }
 
-void LedDisplay::toggleSize()
-{
+void LedDisplay::toggleSize() {
     digitHeight_ = digitHeight_ == 20 ? 24 : 20;
     applyFont();
 }
 
-void LedDisplay::mousePressEvent(QMouseEvent* event)
-{
+void LedDisplay::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         toggleSize();
     QLabel::mousePressEvent(event);
 }
 
-void LedDisplay::applyFont()
-{
+void LedDisplay::applyFont() {
     QFont f(QStringLiteral("Monospace"));
     f.setStyleHint(QFont::TypeWriter);
     f.setBold(true);

@@ -6,8 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Fenmark");
     QApplication::setApplicationVersion(FENMARK_VERSION);
@@ -17,7 +16,8 @@ int main(int argc, char** argv)
         return 1;
 
     const QStringList args = QApplication::arguments();
-    fenmark::Tfrm_main window({fenmark::easyUsbTransfer(), fenmark::programFolder(), args.size() > 1 ? args[1] : QString{}});
+    fenmark::Tfrm_main window(
+        {fenmark::easyUsbTransfer(), fenmark::programFolder(), args.size() > 1 ? args[1] : QString{}});
     // Without a window manager nothing maximises the window, so it is given the screen first.
     window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();

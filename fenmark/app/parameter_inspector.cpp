@@ -6,8 +6,7 @@
 
 namespace fenmark {
 
-ParameterInspector::ParameterInspector(const QString& groupCaption, QWidget* parent) : QTreeWidget(parent)
-{
+ParameterInspector::ParameterInspector(const QString& groupCaption, QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(2);
     setHeaderHidden(true);
     setRootIsDecorated(true);
@@ -22,8 +21,8 @@ ParameterInspector::ParameterInspector(const QString& groupCaption, QWidget* par
     group_->setExpanded(true);
 }
 
-void ParameterInspector::addItem(const QString& name, const QString& caption, Kind kind, const QString& suffix)
-{
+void ParameterInspector::addItem(const QString& name, const QString& caption, Kind kind,
+                                 const QString& suffix) {
     Item item;
     item.row = new QTreeWidgetItem(group_, {caption});
     item.row->setData(0, Qt::UserRole, name);
@@ -46,8 +45,7 @@ void ParameterInspector::addItem(const QString& name, const QString& caption, Ki
     refresh(items_[name]);
 }
 
-QString ParameterInspector::value(const QString& name) const
-{
+QString ParameterInspector::value(const QString& name) const {
     const auto it = items_.constFind(name);
     if (it == items_.cend())
         return {};
@@ -58,8 +56,7 @@ QString ParameterInspector::value(const QString& name) const
     return it->value;
 }
 
-void ParameterInspector::setValue(const QString& name, const QString& value)
-{
+void ParameterInspector::setValue(const QString& name, const QString& value) {
     auto it = items_.find(name);
     if (it == items_.end())
         return;
@@ -75,10 +72,11 @@ void ParameterInspector::setValue(const QString& name, const QString& value)
     refresh(*it);
 }
 
-QString ParameterInspector::suffix(const QString& name) const { return items_.value(name).suffix; }
+QString ParameterInspector::suffix(const QString& name) const {
+    return items_.value(name).suffix;
+}
 
-void ParameterInspector::setSuffix(const QString& name, const QString& suffix)
-{
+void ParameterInspector::setSuffix(const QString& name, const QString& suffix) {
     auto it = items_.find(name);
     if (it == items_.end())
         return;
@@ -86,8 +84,7 @@ void ParameterInspector::setSuffix(const QString& name, const QString& suffix)
     refresh(*it);
 }
 
-QString ParameterInspector::shownText(const QString& name) const
-{
+QString ParameterInspector::shownText(const QString& name) const {
     const auto it = items_.constFind(name);
     if (it == items_.cend())
         return {};
@@ -96,20 +93,17 @@ QString ParameterInspector::shownText(const QString& name) const
     return value(name) + it->suffix;
 }
 
-void ParameterInspector::setItemHidden(const QString& name, bool hidden)
-{
+void ParameterInspector::setItemHidden(const QString& name, bool hidden) {
     if (auto it = items_.find(name); it != items_.end())
         it->row->setHidden(hidden);
 }
 
-bool ParameterInspector::isItemHidden(const QString& name) const
-{
+bool ParameterInspector::isItemHidden(const QString& name) const {
     const auto it = items_.constFind(name);
     return it == items_.cend() || it->row->isHidden();
 }
 
-void ParameterInspector::setEditable(const QString& name, bool editable)
-{
+void ParameterInspector::setEditable(const QString& name, bool editable) {
     auto it = items_.find(name);
     if (it == items_.end())
         return;
@@ -119,8 +113,7 @@ void ParameterInspector::setEditable(const QString& name, bool editable)
         it->combo->setEnabled(editable);
 }
 
-bool ParameterInspector::isEditable(const QString& name) const
-{
+bool ParameterInspector::isEditable(const QString& name) const {
     const auto it = items_.constFind(name);
     if (it == items_.cend())
         return false;
@@ -131,8 +124,7 @@ bool ParameterInspector::isEditable(const QString& name) const
     return false;
 }
 
-void ParameterInspector::setChoices(const QString& name, const QStringList& choices)
-{
+void ParameterInspector::setChoices(const QString& name, const QStringList& choices) {
     auto it = items_.find(name);
     if (it == items_.end() || !it->combo)
         return;
@@ -141,8 +133,7 @@ void ParameterInspector::setChoices(const QString& name, const QStringList& choi
     it->combo->setCurrentIndex(it->value.isEmpty() ? -1 : it->combo->findText(it->value));
 }
 
-QStringList ParameterInspector::choices(const QString& name) const
-{
+QStringList ParameterInspector::choices(const QString& name) const {
     QStringList list;
     const auto it = items_.constFind(name);
     if (it != items_.cend() && it->combo)
@@ -151,8 +142,7 @@ QStringList ParameterInspector::choices(const QString& name) const
     return list;
 }
 
-void ParameterInspector::refresh(Item& item)
-{
+void ParameterInspector::refresh(Item& item) {
     if (item.kind == Kind::Text)
         item.row->setText(1, item.value.isEmpty() ? QString{} : item.value + item.suffix);
 }

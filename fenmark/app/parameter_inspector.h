@@ -19,7 +19,8 @@ public:
 
     ParameterInspector(const QString& groupCaption, QWidget* parent = nullptr);
 
-    void addItem(const QString& name, const QString& caption, Kind kind = Kind::Text, const QString& suffix = {});
+    void addItem(const QString& name, const QString& caption, Kind kind = Kind::Text,
+                 const QString& suffix = {});
 
     QString value(const QString& name) const;
     void setValue(const QString& name, const QString& value);

@@ -4,8 +4,7 @@
 
 namespace fenmark {
 
-bool acquireSingleInstance(suite::SingleInstanceLock& lock)
-{
+bool acquireSingleInstance(suite::SingleInstanceLock& lock) {
     if (lock.tryAcquire())
         return true;
     if (lock.heldByOther())

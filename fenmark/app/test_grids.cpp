@@ -39,17 +39,17 @@ constexpr GridColumn kTestColumns[] = {
 };
 constexpr int kTestColumnCount = int(std::size(kTestColumns));
 
-QString number(const std::optional<double>& v)
-{
+QString number(const std::optional<double>& v) {
     if (!v)
         return {};
     return QString::fromStdString(curveNumber(*v, QLocale().decimalPoint().at(0).toLatin1()));
 }
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-QString dateText(const std::optional<jet::DateTime>& d)
-{
+QString dateText(const std::optional<jet::DateTime>& d) {
     if (!d)
         return {};
     const auto c = d->toCivil();
@@ -62,8 +62,7 @@ QString dateText(const std::optional<jet::DateTime>& d)
         .arg(int(c.second), 2, 10, QChar('0'));
 }
 
-QString cell(const TestRecord& t, int column)
-{
+QString cell(const TestRecord& t, int column) {
     const std::string_view f = kTestColumns[column].field;
     if (f == "sid")
         return QString::number(t.sid);
@@ -112,67 +111,72 @@ QString cell(const TestRecord& t, int column)
 
 } // namespace
 
-void TestTableModel::setTests(std::vector<TestRecord> tests)
-{
+void TestTableModel::setTests(std::vector<TestRecord> tests) {
     beginResetModel();
     tests_ = std::move(tests);
     endResetModel();
 }
 
-const TestRecord* TestTableModel::at(int row) const
-{
+const TestRecord* TestTableModel::at(int row) const {
     return row >= 0 && row < int(tests_.size()) ? &tests_[std::size_t(row)] : nullptr;
 }
 
-int TestTableModel::rowOf(std::int32_t sid) const
-{
+int TestTableModel::rowOf(std::int32_t sid) const {
     for (std::size_t i = 0; i < tests_.size(); ++i)
         if (tests_[i].sid == sid)
             return int(i);
     return -1;
 }
 
-int TestTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(tests_.size()); }
-int TestTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kTestColumnCount; }
+int TestTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(tests_.size());
+}
+int TestTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kTestColumnCount;
+}
 
-QVariant TestTableModel::data(const QModelIndex& index, int role) const
-{
+QVariant TestTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     return cell(tests_[std::size_t(index.row())], index.column());
 }
 
-QVariant TestTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kTestColumnCount)
+QVariant TestTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < kTestColumnCount)
         return QString(kTestColumns[section].caption);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-int TestTableModel::columnWidth(int column) { return kTestColumns[column].width; }
-QString TestTableModel::columnField(int column) { return kTestColumns[column].field; }
+int TestTableModel::columnWidth(int column) {
+    return kTestColumns[column].width;
+}
+QString TestTableModel::columnField(int column) {
+    return kTestColumns[column].field;
+}
 
-void SampleTableModel::setSamples(std::int32_t sid, std::vector<Sample> samples)
-{
+void SampleTableModel::setSamples(std::int32_t sid, std::vector<Sample> samples) {
     beginResetModel();
     sid_ = sid;
     samples_ = std::move(samples);
     endResetModel();
 }
 
-void SampleTableModel::append(const Sample& sample)
-{
+void SampleTableModel::append(const Sample& sample) {
     const int row = int(samples_.size());
     beginInsertRows({}, row, row);
     samples_.push_back(sample);
     endInsertRows();
 }
 
-int SampleTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(samples_.size()); }
-int SampleTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+int SampleTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(samples_.size());
+}
+int SampleTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 4;
+}
 
-QVariant SampleTableModel::data(const QModelIndex& index, int role) const
-{
+QVariant SampleTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     const Sample& s = samples_[std::size_t(index.row())];
@@ -189,8 +193,7 @@ QVariant SampleTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant SampleTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant SampleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     static const char* const captions[] = {"sid", "Test point", "Test data", "fz"};
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
         return QString(captions[section]);

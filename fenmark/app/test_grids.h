@@ -2,9 +2,9 @@
 
 #include "fenmark/test_library.h"
 
-#include <QAbstractTableModel>
-
 #include <vector>
+
+#include <QAbstractTableModel>
 
 namespace fenmark {
 

@@ -7,8 +7,7 @@
 
 namespace fenmark {
 
-Tfrm_about::Tfrm_about(QWidget* parent) : QDialog(parent)
-{
+Tfrm_about::Tfrm_about(QWidget* parent) : QDialog(parent) {
     setObjectName("frm_about");
     setWindowTitle("About");
     auto* layout = new QVBoxLayout(this);

@@ -8,8 +8,7 @@
 
 namespace fenmark {
 
-Tfrm_dialog::Tfrm_dialog(QWidget* parent) : QDialog(parent)
-{
+Tfrm_dialog::Tfrm_dialog(QWidget* parent) : QDialog(parent) {
     setObjectName("frm_dialog");
     setWindowTitle("Note");
     auto* layout = new QVBoxLayout(this);

@@ -9,6 +9,8 @@
 #include "tfrm_about.h"
 #include "tfrm_dialog.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -29,10 +31,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <qcustomplot.h>
-
-#include <cmath>
 
 namespace fenmark {
 namespace {
@@ -42,11 +41,11 @@ constexpr char kCaptionNote[] = "Note";
 constexpr char kHomePage[] = "https://www.kolmar-instruments.example/";
 
 // Inspector items that show the decoded parameter block, in the inspector's order.
-const char* const kParameterItems[] = {"v_xh",  "v_kj",   "v_dw",     "v_xsws", "v_cgqxh", "v_sxz",  "v_xxz", "v_gyz",
-                                       "v_bjz", "v_cjsj", "v_zdgjsj", "v_jkms", "v_clqd",  "v_zljsd", "v_cljmj"};
+const char* const kParameterItems[] = {"v_xh",     "v_kj",   "v_dw",   "v_xsws",  "v_cgqxh",
+                                       "v_sxz",    "v_xxz",  "v_gyz",  "v_bjz",   "v_cjsj",
+                                       "v_zdgjsj", "v_jkms", "v_clqd", "v_zljsd", "v_cljmj"};
 
-QColor fromWindowsColour(long bgr)
-{
+QColor fromWindowsColour(long bgr) {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
@@ -55,8 +54,7 @@ QColor fromWindowsColour(long bgr)
 Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
     : QMainWindow(parent), gauge_(std::move(setup.transfer)), folder_(std::move(setup.programFolder)),
       settingsFile_(folder_ / "system.ini", QLocale().decimalPoint().at(0).toLatin1()),
-      testfile_(std::move(setup.testfileArgument))
-{
+      testfile_(std::move(setup.testfileArgument)) {
     setObjectName("frm_main");
     setWindowTitle("Graphic force gauge softwere");
     inputBox_ = [this](const QString& title, const QString& prompt, const QString& preset) {
@@ -69,7 +67,8 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
     };
     prompts_.saveFile = [this](const QString& title, const QString& filter) {
         // The program asks its own replace question after adding the extension.
-        return QFileDialog::getSaveFileName(this, title, {}, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(this, title, {}, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     };
     prompts_.missingLibrary = [this] {
         Tfrm_dialog dialog(this);
@@ -97,18 +96,18 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
 
 Tfrm_main::~Tfrm_main() = default;
 
-char Tfrm_main::decimalSeparator() const { return QLocale().decimalPoint().at(0).toLatin1(); }
+char Tfrm_main::decimalSeparator() const {
+    return QLocale().decimalPoint().at(0).toLatin1();
+}
 
-QAction* Tfrm_main::action(const QString& name, const QString& caption, bool enabled)
-{
+QAction* Tfrm_main::action(const QString& name, const QString& caption, bool enabled) {
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
     a->setEnabled(enabled);
     return a;
 }
 
-void Tfrm_main::buildActions()
-{
+void Tfrm_main::buildActions() {
     // Actions whose behaviour lives in the library, chart and report parts are created here and stay
     // disabled until those parts connect them.
     act_newrmd_ = action("act_newrmd", "New test library");
@@ -160,8 +159,7 @@ void Tfrm_main::buildActions()
     connect(action("act_about", "About..."), &QAction::triggered, this, &Tfrm_main::onAbout);
 }
 
-void Tfrm_main::buildMenus()
-{
+void Tfrm_main::buildMenus() {
     auto find = [this](const char* name) { return findChild<QAction*>(name); };
     auto item = [this](QMenu* menu, const QString& caption, QAction* shared) {
         // A menu entry with its own caption that runs a shared action.
@@ -213,8 +211,8 @@ void Tfrm_main::buildMenus()
     chart->addSeparator();
     chart->addAction(find("act_reversal"));
     chart->addSeparator();
-    for (const char* name : {"act_chart_showall", "act_chart_xzommout", "act_chart_xzoomin", "act_chart_yzoomout",
-                             "act_chart_yzoomin", "act_chart_showcurs"})
+    for (const char* name : {"act_chart_showall", "act_chart_xzommout", "act_chart_xzoomin",
+                             "act_chart_yzoomout", "act_chart_yzoomin", "act_chart_showcurs"})
         chart->addAction(find(name));
 
     QMenu* view = menuBar()->addMenu("View(&V)");
@@ -231,8 +229,7 @@ void Tfrm_main::buildMenus()
     help->addAction(find("act_about"));
 }
 
-void Tfrm_main::buildToolbar()
-{
+void Tfrm_main::buildToolbar() {
     auto find = [this](const char* name) { return findChild<QAction*>(name); };
     toolbar_ = addToolBar("Toolbar");
     toolbar_->setObjectName("tlb_main");
@@ -267,8 +264,7 @@ void Tfrm_main::buildToolbar()
     connect(act_view_toolbar_, &QAction::toggled, toolbar_, &QWidget::setVisible);
 }
 
-void Tfrm_main::buildCentre()
-{
+void Tfrm_main::buildCentre() {
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName("splitter1");
 
@@ -322,7 +318,8 @@ void Tfrm_main::buildCentre()
     inspector_->addItem("v_zljsd", "Gravitational acceleration");
     inspector_->addItem("v_cljmj", "Material sectional area", Kind::Text, QString::fromUtf8("m㎡"));
     inspector_->addItem("v_sd", "Speed");
-    for (const char* hidden : {"v_kj", "v_xsws", "v_cgqxh", "v_gyz", "v_bjz", "v_cjsj", "v_zdgjsj", "v_jkms", "v_clqd"})
+    for (const char* hidden :
+         {"v_kj", "v_xsws", "v_cgqxh", "v_gyz", "v_bjz", "v_cjsj", "v_zdgjsj", "v_jkms", "v_clqd"})
         inspector_->setItemHidden(hidden, true);
     inspector_->setValue("v_kj", "false");
     connect(inspector_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -365,7 +362,8 @@ void Tfrm_main::buildCentre()
     grdeh1_->setColumnHidden(0, true);
     for (int c = 1; c < tests_->columnCount(); ++c)
         grdeh1_->setColumnWidth(c, TestTableModel::columnWidth(c));
-    connect(grdeh1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { reloadSamples(); });
+    connect(grdeh1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { reloadSamples(); });
     grdeh1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grdeh1_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { gridMenu_->popup(grdeh1_->viewport()->mapToGlobal(at)); });
@@ -438,7 +436,8 @@ void Tfrm_main::buildCentre()
     chart_ = new QCustomPlot;
     chart_->setObjectName("iPlot2");
     chart_->plotLayout()->insertRow(0);
-    chart_->plotLayout()->addElement(0, 0, new QCPTextElement(chart_, "Test Name", QFont("Arial", 14, QFont::Bold)));
+    chart_->plotLayout()->addElement(
+        0, 0, new QCPTextElement(chart_, "Test Name", QFont("Arial", 14, QFont::Bold)));
     chart_->addGraph()->setName("Channel 1");
     chart_->addGraph()->setName("Channel 2");
     chart_->addGraph()->setName("Channel 3");
@@ -463,8 +462,7 @@ void Tfrm_main::buildCentre()
     setCentralWidget(splitter);
 }
 
-void Tfrm_main::buildStatusBar()
-{
+void Tfrm_main::buildStatusBar() {
     auto pane = [this](const char* name, const QString& text, int stretch) {
         auto* label = new QLabel(text);
         label->setObjectName(name);
@@ -480,8 +478,7 @@ void Tfrm_main::buildStatusBar()
     connect(act_view_statusbar_, &QAction::toggled, statusBar(), &QWidget::setVisible);
 }
 
-void Tfrm_main::showEvent(QShowEvent* event)
-{
+void Tfrm_main::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
@@ -489,8 +486,7 @@ void Tfrm_main::showEvent(QShowEvent* event)
     }
 }
 
-void Tfrm_main::showStep()
-{
+void Tfrm_main::showStep() {
     tsmsmode_ = 0;
     livechart_ = true;
     progressPanel_->hide();
@@ -535,8 +531,7 @@ void Tfrm_main::showStep()
     status_testdb_->setText("Test document currently:" + testfile_);
 }
 
-void Tfrm_main::closeEvent(QCloseEvent* event)
-{
+void Tfrm_main::closeEvent(QCloseEvent* event) {
     if (suite::showMessage("Are you sure sign out?", kCaptionNote, suite::MessageIcon::Question,
                            suite::MessageButtons::OkCancel) != suite::MessageAnswer::Ok) {
         event->ignore();
@@ -559,8 +554,7 @@ void Tfrm_main::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void Tfrm_main::linkstate(bool online)
-{
+void Tfrm_main::linkstate(bool online) {
     tracker_.clearCache();
     act_start_->setEnabled(false);
     act_stop_->setEnabled(false);
@@ -594,22 +588,19 @@ void Tfrm_main::linkstate(bool online)
         tmr1_.stop();
 }
 
-void Tfrm_main::startPoll()
-{
+void Tfrm_main::startPoll() {
     // An interval of 0 means the gauge is never polled.
     if (linked_ && pollInterval_ > 0)
         tmr1_.start(pollInterval_);
 }
 
-void Tfrm_main::clearParameters()
-{
+void Tfrm_main::clearParameters() {
     for (const char* name : kParameterItems)
         inspector_->setValue(name, {});
     inspector_->setValue("v_kj", "false");
 }
 
-void Tfrm_main::onLink()
-{
+void Tfrm_main::onLink() {
     if (act_link_->text() == "Offline") {
         linkstate(false);
         return;
@@ -617,8 +608,9 @@ void Tfrm_main::onLink()
     std::string reply;
     gauge_.sendorder(kCommandReadStatus, reply);
     if (!reply.starts_with(kReplyPrefix)) {
-        suite::showMessage("Connecting failed.Please confirm the instrument is connecting with PC rightly or not!",
-                           kCaptionError, suite::MessageIcon::Error);
+        suite::showMessage(
+            "Connecting failed.Please confirm the instrument is connecting with PC rightly or not!",
+            kCaptionError, suite::MessageIcon::Error);
         return;
     }
     linkstate(true);
@@ -626,8 +618,7 @@ void Tfrm_main::onLink()
     chartinit(decimals_.toInt(), 0, downlimit_, uplimit_);
 }
 
-void Tfrm_main::pollTick()
-{
+void Tfrm_main::pollTick() {
     std::string reply;
     if (gauge_.sendorder(kCommandReadStatus, reply)) {
         datasplit(reply);
@@ -638,8 +629,7 @@ void Tfrm_main::pollTick()
     suite::showMessage("Failed communicate with software.", kCaptionError, suite::MessageIcon::Error);
 }
 
-void Tfrm_main::datasplit(const std::string& reply)
-{
+void Tfrm_main::datasplit(const std::string& reply) {
     const FrameUpdate update = tracker_.datasplit(reply, decimalSeparator());
     if (!update.accepted)
         return;
@@ -654,8 +644,7 @@ void Tfrm_main::datasplit(const std::string& reply)
         recordSample(QString::fromStdString(r.sample.sign), QString::fromStdString(r.sample.text));
 }
 
-void Tfrm_main::applyParameters(const GaugeParameters& p)
-{
+void Tfrm_main::applyParameters(const GaugeParameters& p) {
     QStringList units;
     for (const std::string& u : p.unit.choices)
         units.append(QString::fromStdString(u));
@@ -666,9 +655,9 @@ void Tfrm_main::applyParameters(const GaugeParameters& p)
     inspector_->setValue("v_xsws", QString::fromStdString(p.decimals));
     inspector_->setValue("v_cgqxh", QString::number(p.sensorNumber));
     const std::pair<const char*, const NumericValue*> fields[] = {
-        {"v_sxz", &p.upLimit}, {"v_xxz", &p.downLimit}, {"v_gyz", &p.gyz},       {"v_bjz", &p.bjz},
-        {"v_zljsd", &p.gravity}, {"v_cjsj", &p.cjsj},   {"v_zdgjsj", &p.zdgjsj}, {"v_jkms", &p.jkms},
-        {"v_cljmj", &p.area}};
+        {"v_sxz", &p.upLimit},   {"v_xxz", &p.downLimit}, {"v_gyz", &p.gyz},
+        {"v_bjz", &p.bjz},       {"v_zljsd", &p.gravity}, {"v_cjsj", &p.cjsj},
+        {"v_zdgjsj", &p.zdgjsj}, {"v_jkms", &p.jkms},     {"v_cljmj", &p.area}};
     for (const auto& [name, field] : fields)
         inspector_->setValue(name, QString::fromStdString(field->text));
     inspector_->setValue("v_clqd", QString::fromStdString(p.clqd));
@@ -688,17 +677,15 @@ void Tfrm_main::applyParameters(const GaugeParameters& p)
     }
 }
 
-
-void Tfrm_main::csenabled(bool editable)
-{
+void Tfrm_main::csenabled(bool editable) {
     for (const char* name : {"v_dw", "v_sxz", "v_xxz"})
         inspector_->setEditable(name, editable);
 }
 
-void Tfrm_main::onRevise()
-{
+void Tfrm_main::onRevise() {
     if (newtest_) {
-        suite::showMessage("Exist new term,it can not revise parameter!", kCaptionNote, suite::MessageIcon::Warning);
+        suite::showMessage("Exist new term,it can not revise parameter!", kCaptionNote,
+                           suite::MessageIcon::Warning);
         return;
     }
     if (btn_cs_->text() == "Revise") {
@@ -715,8 +702,7 @@ void Tfrm_main::onRevise()
     startPoll();
 }
 
-bool Tfrm_main::modifycs()
-{
+bool Tfrm_main::modifycs() {
     // Limits are checked before anything is sent: a text the gauge's number field cannot hold is refused.
     const char sep = decimalSeparator();
     const auto up = normaliseDecimalText(inspector_->value("v_sxz").toStdString(), sep);
@@ -731,7 +717,8 @@ bool Tfrm_main::modifycs()
 
     std::string reply;
     if (!gauge_.sendorder(kCommandReadStatus, reply)) {
-        suite::showMessage("Failed reciving data from instrument.", kCaptionNote, suite::MessageIcon::Warning);
+        suite::showMessage("Failed reciving data from instrument.", kCaptionNote,
+                           suite::MessageIcon::Warning);
         linkstate(false);
         return false;
     }
@@ -756,19 +743,20 @@ bool Tfrm_main::modifycs()
     return false;
 }
 
-bool Tfrm_main::setxwjjmj(double area)
-{
+bool Tfrm_main::setxwjjmj(double area) {
     const std::string areaText = decimalText(area);
     if (!encodevalue(areaText)) {
-        suite::showMessage("The sectional area " + areaText +
-                               " mm2 cannot be written to the instrument (at most 1048575 without the decimal "
-                               "point, nine decimals).",
-                           kCaptionNote, suite::MessageIcon::Warning);
+        suite::showMessage(
+            "The sectional area " + areaText +
+                " mm2 cannot be written to the instrument (at most 1048575 without the decimal "
+                "point, nine decimals).",
+            kCaptionNote, suite::MessageIcon::Warning);
         return false;
     }
     std::string reply;
     if (!gauge_.sendorder(kCommandReadStatus, reply)) {
-        suite::showMessage("Failed reciving data from instrument.", kCaptionNote, suite::MessageIcon::Warning);
+        suite::showMessage("Failed reciving data from instrument.", kCaptionNote,
+                           suite::MessageIcon::Warning);
         linkstate(false);
         return false;
     }
@@ -778,16 +766,15 @@ bool Tfrm_main::setxwjjmj(double area)
     return gauge_.writeParameterBlock(*edited, BlockWriteKind::Area) == BlockWriteResult::Confirmed;
 }
 
-void Tfrm_main::onZero()
-{
+void Tfrm_main::onZero() {
     std::string reply;
     gauge_.sendorder(kCommandZero, reply);
 }
 
-void Tfrm_main::onCloseGauge()
-{
+void Tfrm_main::onCloseGauge() {
     if (newtest_) {
-        suite::showMessage("Exist new test term,it can nnot be off!", kCaptionNote, suite::MessageIcon::Warning);
+        suite::showMessage("Exist new test term,it can nnot be off!", kCaptionNote,
+                           suite::MessageIcon::Warning);
         return;
     }
     std::string reply;
@@ -795,17 +782,16 @@ void Tfrm_main::onCloseGauge()
     linkstate(false);
 }
 
-void Tfrm_main::onReadFrequency()
-{
-    const QString answer = inputBox_("Read the frequency settings", "Please enter the frequency(ms):",
-                                     QString::number(pollInterval_));
+void Tfrm_main::onReadFrequency() {
+    const QString answer = inputBox_("Read the frequency settings",
+                                     "Please enter the frequency(ms):", QString::number(pollInterval_));
     if (answer.trimmed().isEmpty())
         return; // an empty answer keeps the interval
     bool ok = false;
     const int interval = answer.trimmed().toInt(&ok);
     if (!ok || interval < 0) {
-        suite::showMessage("The frequency is error.Please enter inteqerand the revise is invalid.", kCaptionNote,
-                           suite::MessageIcon::Warning);
+        suite::showMessage("The frequency is error.Please enter inteqerand the revise is invalid.",
+                           kCaptionNote, suite::MessageIcon::Warning);
         return;
     }
     pollInterval_ = interval;
@@ -815,30 +801,29 @@ void Tfrm_main::onReadFrequency()
     else if (btn_cs_->text() == "Revise") // not while parameters are being edited
         startPoll();
     settingsFile_.saveReadInterval(interval);
-    status_pl_->setText(QString::fromUtf8("Reading data frequency currently：") + QString::number(interval) + "ms");
+    status_pl_->setText(QString::fromUtf8("Reading data frequency currently：") + QString::number(interval) +
+                        "ms");
 }
 
-void Tfrm_main::onHelp()
-{
+void Tfrm_main::onHelp() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((folder_ / "help.chm").string())));
 }
 
-void Tfrm_main::onAnimationHelp()
-{
+void Tfrm_main::onAnimationHelp() {
     const QString program = QCoreApplication::applicationDirPath() + "/help.exe";
     QProcess::startDetached(program, {});
 }
 
-void Tfrm_main::onHomePage() { QDesktopServices::openUrl(QUrl(kHomePage)); }
+void Tfrm_main::onHomePage() {
+    QDesktopServices::openUrl(QUrl(kHomePage));
+}
 
-void Tfrm_main::onAbout()
-{
+void Tfrm_main::onAbout() {
     Tfrm_about about(this);
     about.exec();
 }
 
-void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLimit)
-{
+void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLimit) {
     // A pressure chart shows the limits as pressures of the current test's unit, area and gravity.
     const TestRecord* row = tests_->at(grdeh1_->currentIndex().row());
     if (mode == PressureTime && row && row->jmj && *row->jmj != 0) {

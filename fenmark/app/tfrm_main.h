@@ -7,14 +7,14 @@
 #include "fenmark/test_library.h"
 #include "tfrm_newtest.h"
 
-#include <QDateTime>
-#include <QMainWindow>
-#include <QTimer>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QTimer>
 
 class QAction;
 class QLabel;
@@ -50,7 +50,8 @@ public:
     ~Tfrm_main() override;
 
     // Asks for text like an input box; returns the preset text when cancelled. Replaceable for tests.
-    using InputBox = std::function<QString(const QString& title, const QString& prompt, const QString& preset)>;
+    using InputBox =
+        std::function<QString(const QString& title, const QString& prompt, const QString& preset)>;
     void setInputBox(InputBox box) { inputBox_ = std::move(box); }
 
     // The questions the window asks through dialogs of its own; each can be replaced (tests).
@@ -171,11 +172,11 @@ private:
     Prompts prompts_;
     std::function<qint64()> clock_;
     std::unique_ptr<TestLibrary> library_;
-    std::int32_t newSid_ = 0;      // the pending test's row
-    std::vector<Sample> batch_;    // samples recorded and not yet saved
+    std::int32_t newSid_ = 0;       // the pending test's row
+    std::vector<Sample> batch_;     // samples recorded and not yet saved
     std::vector<CurvePoint> curve_; // the curve on the chart
     qint64 startMs_ = 0;
-    double xOffset_ = 0;           // X where the previous recording of this test stopped
+    double xOffset_ = 0; // X where the previous recording of this test stopped
 
     // Window state.
     bool linked_ = false;

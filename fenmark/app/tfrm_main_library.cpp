@@ -23,8 +23,7 @@ constexpr char kFilter[] = "Test folder document(*.rmd);;Any file(*)";
 
 } // namespace
 
-bool Tfrm_main::ResToFile(const QString& name, const QString& type, const std::filesystem::path& file)
-{
+bool Tfrm_main::ResToFile(const QString& name, const QString& type, const std::filesystem::path& file) {
     QFile resource(":/" + type + "/" + name);
     if (!resource.open(QIODevice::ReadOnly))
         return false;
@@ -35,12 +34,12 @@ bool Tfrm_main::ResToFile(const QString& name, const QString& type, const std::f
     return out.write(bytes) == bytes.size();
 }
 
-void Tfrm_main::buildLibraryActions()
-{
+void Tfrm_main::buildLibraryActions() {
     connect(act_newrmd_, &QAction::triggered, this, &Tfrm_main::onNewLibrary);
     connect(act_open_mdb_, &QAction::triggered, this, &Tfrm_main::onOpenLibrary);
     connect(act_save_mdb_, &QAction::triggered, this, &Tfrm_main::onSaveLibraryAs);
-    connect(findChild<QAction*>("act_regfiletype"), &QAction::triggered, this, &Tfrm_main::onRegisterFileType);
+    connect(findChild<QAction*>("act_regfiletype"), &QAction::triggered, this,
+            &Tfrm_main::onRegisterFileType);
     connect(act_new_, &QAction::triggered, this, &Tfrm_main::onNew);
     connect(act_start_, &QAction::triggered, this, &Tfrm_main::onStart);
     connect(act_stop_, &QAction::triggered, this, &Tfrm_main::onStop);
@@ -61,8 +60,7 @@ void Tfrm_main::buildLibraryActions()
     gridMenu_->addAction(act_deletedata_);
 }
 
-bool Tfrm_main::checktestfile()
-{
+bool Tfrm_main::checktestfile() {
     if (!std::filesystem::exists(testfile_.toStdString())) {
         switch (prompts_.missingLibrary()) {
         case Tfrm_dialog::NewFolder:
@@ -98,8 +96,7 @@ bool Tfrm_main::checktestfile()
     return true;
 }
 
-void Tfrm_main::reopenTests(std::int32_t selectSid)
-{
+void Tfrm_main::reopenTests(std::int32_t selectSid) {
     std::vector<TestRecord> list;
     if (library_) {
         try {
@@ -118,14 +115,12 @@ void Tfrm_main::reopenTests(std::int32_t selectSid)
     reloadSamples();
 }
 
-std::int32_t Tfrm_main::currentSid() const
-{
+std::int32_t Tfrm_main::currentSid() const {
     const TestRecord* t = tests_->at(grdeh1_->currentIndex().row());
     return t ? t->sid : 0;
 }
 
-void Tfrm_main::reloadSamples()
-{
+void Tfrm_main::reloadSamples() {
     // While a test records, the sample grid holds its unsaved samples.
     if (newtest_)
         return;
@@ -142,8 +137,7 @@ void Tfrm_main::reloadSamples()
     }
 }
 
-void Tfrm_main::setLibraryActionsEnabled(bool enabled)
-{
+void Tfrm_main::setLibraryActionsEnabled(bool enabled) {
     act_open_mdb_->setEnabled(enabled);
     act_save_mdb_->setEnabled(enabled);
     // A new library would leave the pending test's row behind in the old one.
@@ -151,22 +145,21 @@ void Tfrm_main::setLibraryActionsEnabled(bool enabled)
     grdeh1_->setEnabled(enabled);
 }
 
-QString Tfrm_main::askRmdName(const QString& title)
-{
+QString Tfrm_main::askRmdName(const QString& title) {
     QString chosen = prompts_.saveFile(title, kFilter);
     if (chosen.isEmpty())
         return {};
     if (!chosen.endsWith(".rmd")) // the completion is case-sensitive on purpose
         chosen += ".rmd";
     if (QFile::exists(chosen) &&
-        suite::showMessage("The document is available.Are you sure replace it?", "Note", suite::MessageIcon::Question,
+        suite::showMessage("The document is available.Are you sure replace it?", "Note",
+                           suite::MessageIcon::Question,
                            suite::MessageButtons::YesNo) != suite::MessageAnswer::Yes)
         return {};
     return chosen;
 }
 
-void Tfrm_main::onNewLibrary()
-{
+void Tfrm_main::onNewLibrary() {
     const QString chosen = askRmdName("New test document");
     if (chosen.isEmpty())
         return;
@@ -179,8 +172,7 @@ void Tfrm_main::onNewLibrary()
     checktestfile();
 }
 
-void Tfrm_main::onOpenLibrary()
-{
+void Tfrm_main::onOpenLibrary() {
     const QString chosen = prompts_.openFile("Select test document", kFilter);
     if (chosen.isEmpty())
         return;
@@ -192,8 +184,7 @@ void Tfrm_main::onOpenLibrary()
     }
 }
 
-void Tfrm_main::onSaveLibraryAs()
-{
+void Tfrm_main::onSaveLibraryAs() {
     const QString chosen = askRmdName("Save test document");
     if (chosen.isEmpty())
         return;
@@ -203,22 +194,21 @@ void Tfrm_main::onSaveLibraryAs()
         return; // already the open library
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec)
-        suite::showMessage("Failed save the test document " + chosen.toStdString() + ": " + ec.message(), "Error",
-                           suite::MessageIcon::Error);
+        suite::showMessage("Failed save the test document " + chosen.toStdString() + ": " + ec.message(),
+                           "Error", suite::MessageIcon::Error);
 }
 
-void Tfrm_main::onViewData()
-{
+void Tfrm_main::onViewData() {
     samplePanel_->setVisible(act_viewdata_->isChecked());
     reloadSamples();
 }
 
-void Tfrm_main::onDeleteData()
-{
+void Tfrm_main::onDeleteData() {
     const TestRecord* t = tests_->at(grdeh1_->currentIndex().row());
     if (!library_ || !t)
         return;
-    if (suite::showMessage("Are you sure delete the test data:" + t->csmc, "Note", suite::MessageIcon::Question,
+    if (suite::showMessage("Are you sure delete the test data:" + t->csmc, "Note",
+                           suite::MessageIcon::Question,
                            suite::MessageButtons::OkCancel) != suite::MessageAnswer::Ok)
         return;
     try {
@@ -229,8 +219,7 @@ void Tfrm_main::onDeleteData()
     reopenTests();
 }
 
-void Tfrm_main::onRegisterFileType()
-{
+void Tfrm_main::onRegisterFileType() {
     FileTypeRegistration r;
     r.extension = ".rmd";
     r.typeName = "rmdfile";
@@ -239,11 +228,13 @@ void Tfrm_main::onRegisterFileType()
     r.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
     const QString error = regfiletype(r);
     if (!error.isEmpty()) {
-        suite::showMessage("Failed parallel document." + error.toStdString(), "Note", suite::MessageIcon::Warning);
+        suite::showMessage("Failed parallel document." + error.toStdString(), "Note",
+                           suite::MessageIcon::Warning);
         return;
     }
-    suite::showMessage("Finished parallel document.Please open the test folder by double click the rmd documents!",
-                       "Note", suite::MessageIcon::Information);
+    suite::showMessage(
+        "Finished parallel document.Please open the test folder by double click the rmd documents!", "Note",
+        suite::MessageIcon::Information);
 }
 
 } // namespace fenmark

@@ -8,38 +8,34 @@
 #include "tfrm_main.h"
 #include "tfrm_tsms.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QFile>
-#include <QLocale>
-#include <QTableView>
-
-#include <qcustomplot.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTableView>
+#include <qcustomplot.h>
+
 namespace fenmark {
 namespace {
 
-QCPTextElement* titleOf(QCustomPlot* chart)
-{
+QCPTextElement* titleOf(QCustomPlot* chart) {
     return qobject_cast<QCPTextElement*>(chart->plotLayout()->element(0, 0));
 }
 
 } // namespace
 
-void Tfrm_main::clearCurve()
-{
+void Tfrm_main::clearCurve() {
     curve_.clear();
     chart_->graph(0)->data()->clear();
     chart_->replot();
 }
 
-void Tfrm_main::addCurvePoint(double x, double y)
-{
+void Tfrm_main::addCurvePoint(double x, double y) {
     curve_.push_back({x, y, false});
     chart_->graph(0)->addData(x, y);
     // While recording, the X axis follows the newest point.
@@ -49,8 +45,7 @@ void Tfrm_main::addCurvePoint(double x, double y)
     chart_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void Tfrm_main::onNew()
-{
+void Tfrm_main::onNew() {
     if (newtest_) {
         cancelNewTest();
         return;
@@ -104,7 +99,8 @@ void Tfrm_main::onNew()
     try {
         newSid_ = library_->addTest(row);
     } catch (const std::exception& e) {
-        suite::showMessage(std::string("Failed create the new test.") + e.what(), "Error", suite::MessageIcon::Error);
+        suite::showMessage(std::string("Failed create the new test.") + e.what(), "Error",
+                           suite::MessageIcon::Error);
         return;
     }
     reopenTests(newSid_);
@@ -127,8 +123,7 @@ void Tfrm_main::onNew()
     chart_->replot();
 }
 
-void Tfrm_main::cancelNewTest()
-{
+void Tfrm_main::cancelNewTest() {
     if (library_ && newSid_) {
         try {
             library_->removeTestRow(newSid_);
@@ -148,8 +143,7 @@ void Tfrm_main::cancelNewTest()
     reopenTests();
 }
 
-void Tfrm_main::onStart()
-{
+void Tfrm_main::onStart() {
     startMs_ = clock_();
     // A recording continued after "Stop" goes on from the last X, so no X repeats within the test.
     xOffset_ = batch_.empty() ? 0 : batch_.back().cstm * 1000;
@@ -160,16 +154,14 @@ void Tfrm_main::onStart()
     act_save_->setEnabled(true);
 }
 
-void Tfrm_main::onStop()
-{
+void Tfrm_main::onStop() {
     testing_ = false;
     act_stop_->setEnabled(false);
     // A pending test can be run again; it goes on where it stopped.
     act_start_->setEnabled(newtest_);
 }
 
-void Tfrm_main::recordSample(const QString& sign, const QString& value)
-{
+void Tfrm_main::recordSample(const QString& sign, const QString& value) {
     emit sampleDecoded(sign, value);
     const qint64 elapsed = clock_() - startMs_;
     curx_ = tsmsmode_ == ForceDisplace ? double(elapsed) * tsmsvalue_ : double(elapsed);
@@ -190,8 +182,7 @@ void Tfrm_main::recordSample(const QString& sign, const QString& value)
     addCurvePoint(x, y);
 }
 
-void Tfrm_main::onSave()
-{
+void Tfrm_main::onSave() {
     onStop();
     act_save_->setEnabled(false);
     act_new_->setText("New");
@@ -221,14 +212,16 @@ void Tfrm_main::onSave()
             TestSummary summary;
             summary.chartdata.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             in.close();
-            const auto [minIt, maxIt] = std::minmax_element(
-                curve_.begin(), curve_.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.y < b.y; });
+            const auto [minIt, maxIt] =
+                std::minmax_element(curve_.begin(), curve_.end(),
+                                    [](const CurvePoint& a, const CurvePoint& b) { return a.y < b.y; });
             summary.ymax = maxIt->y;
             summary.ymin = minIt->y;
             summary.fz = std::fabs(summary.ymax) > std::fabs(summary.ymin) ? summary.ymax : summary.ymin;
             if (tsmsmode_ == ForceDisplace) {
-                const auto widest = std::max_element(curve_.begin(), curve_.end(),
-                                                     [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
+                const auto widest =
+                    std::max_element(curve_.begin(), curve_.end(),
+                                     [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
                 summary.wy = curveNumber(widest->x, decimalSeparator());
                 QString unit = tsmsunit_;
                 summary.wydw = unit.remove("/s").toStdString();
@@ -240,7 +233,8 @@ void Tfrm_main::onSave()
     } catch (const std::exception& e) {
         // The engine writes each step whole or not at all; say what was not kept.
         QApplication::restoreOverrideCursor();
-        suite::showMessage(std::string("Failed save the test data.") + e.what(), "Error", suite::MessageIcon::Error);
+        suite::showMessage(std::string("Failed save the test data.") + e.what(), "Error",
+                           suite::MessageIcon::Error);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     reopenTests(sid);

@@ -13,8 +13,7 @@
 
 namespace fenmark {
 
-QString graphicModeText(int mode, const QString& valueText, const QString& unitText)
-{
+QString graphicModeText(int mode, const QString& valueText, const QString& unitText) {
     QString text = QString::fromStdString(gettsmsmc(mode));
     if (mode == ForceDisplace || mode == PressureTime)
         text += "(" + valueText + unitText + ")";
@@ -23,8 +22,7 @@ QString graphicModeText(int mode, const QString& valueText, const QString& unitT
 
 Tfrm_newtest::Tfrm_newtest(const NewTestInput& preset, double speed, const QString& speedUnit, double area,
                            QWidget* parent)
-    : QDialog(parent), input_(preset), speed_(speed), area_(area), speedUnit_(speedUnit)
-{
+    : QDialog(parent), input_(preset), speed_(speed), area_(area), speedUnit_(speedUnit) {
     setObjectName("frm_newtest");
     setWindowTitle("New");
     auto* form = new QFormLayout(this);
@@ -57,8 +55,7 @@ Tfrm_newtest::Tfrm_newtest(const NewTestInput& preset, double speed, const QStri
     showMode();
 }
 
-NewTestInput Tfrm_newtest::input() const
-{
+NewTestInput Tfrm_newtest::input() const {
     NewTestInput in = input_;
     in.name = name_->text();
     in.batch = batch_->text();
@@ -66,12 +63,15 @@ NewTestInput Tfrm_newtest::input() const
     return in;
 }
 
-QString Tfrm_newtest::modeText() const { return mode_->text(); }
+QString Tfrm_newtest::modeText() const {
+    return mode_->text();
+}
 
-void Tfrm_newtest::showMode() { mode_->setText(graphicModeText(input_.mode, input_.valueText, input_.unitText)); }
+void Tfrm_newtest::showMode() {
+    mode_->setText(graphicModeText(input_.mode, input_.valueText, input_.unitText));
+}
 
-void Tfrm_newtest::applyTsms(const Tfrm_tsms& tsms)
-{
+void Tfrm_newtest::applyTsms(const Tfrm_tsms& tsms) {
     input_.mode = tsms.mode();
     if (input_.mode != ForceTime) {
         input_.valueText = tsms.valueText();
@@ -80,16 +80,14 @@ void Tfrm_newtest::applyTsms(const Tfrm_tsms& tsms)
     showMode();
 }
 
-void Tfrm_newtest::revise()
-{
+void Tfrm_newtest::revise() {
     Tfrm_tsms tsms(this);
     tsms.preset(speed_, speedUnit_, area_);
     if (tsms.exec() == QDialog::Accepted)
         applyTsms(tsms);
 }
 
-void Tfrm_newtest::done(int result)
-{
+void Tfrm_newtest::done(int result) {
     if (result == QDialog::Accepted && name_->text().isEmpty()) {
         suite::showMessage("请输入测试名称！", "提示", suite::MessageIcon::Information);
         return;

@@ -17,15 +17,13 @@
 namespace fenmark {
 namespace {
 
-QString numberText(double value)
-{
+QString numberText(double value) {
     return QString::fromStdString(curveNumber(value, QLocale().decimalPoint().at(0).toLatin1()));
 }
 
 } // namespace
 
-double dialogNumber(const QString& text)
-{
+double dialogNumber(const QString& text) {
     QString t = text.trimmed();
     t.replace(',', '.');
     bool ok = false;
@@ -33,8 +31,7 @@ double dialogNumber(const QString& text)
     return ok ? v : 0;
 }
 
-Tfrm_tsms::Tfrm_tsms(QWidget* parent) : QDialog(parent)
-{
+Tfrm_tsms::Tfrm_tsms(QWidget* parent) : QDialog(parent) {
     setObjectName("frm_tsms");
     setWindowTitle("Graphic model");
     auto* layout = new QVBoxLayout(this);
@@ -72,15 +69,16 @@ Tfrm_tsms::Tfrm_tsms(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    connect(speedEdit_, &QLineEdit::textEdited, this, [this](const QString& t) { speedNumber_ = dialogNumber(t); });
-    connect(areaEdit_, &QLineEdit::textEdited, this, [this](const QString& t) { areaNumber_ = dialogNumber(t); });
+    connect(speedEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { speedNumber_ = dialogNumber(t); });
+    connect(areaEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { areaNumber_ = dialogNumber(t); });
     connect(speedUnit_, &QComboBox::currentIndexChanged, this, [this] { unitChanged(true); });
     connect(areaUnit_, &QComboBox::currentIndexChanged, this, [this] { unitChanged(false); });
     updateEnabled();
 }
 
-void Tfrm_tsms::preset(double speed, const QString& speedUnit, double area)
-{
+void Tfrm_tsms::preset(double speed, const QString& speedUnit, double area) {
     speedUnitWas_.clear();
     areaUnitWas_.clear();
     speedUnit_->setCurrentIndex(speedUnit_->findText(speedUnit));
@@ -93,8 +91,7 @@ void Tfrm_tsms::preset(double speed, const QString& speedUnit, double area)
     areaUnitWas_ = areaUnit_->currentText();
 }
 
-void Tfrm_tsms::unitChanged(bool speed)
-{
+void Tfrm_tsms::unitChanged(bool speed) {
     QComboBox* list = speed ? speedUnit_ : areaUnit_;
     QString& was = speed ? speedUnitWas_ : areaUnitWas_;
     double& number = speed ? speedNumber_ : areaNumber_;
@@ -108,38 +105,33 @@ void Tfrm_tsms::unitChanged(bool speed)
     was = now;
 }
 
-void Tfrm_tsms::updateEnabled()
-{
+void Tfrm_tsms::updateEnabled() {
     speedEdit_->setEnabled(modes_[1]->isChecked());
     speedUnit_->setEnabled(modes_[1]->isChecked());
     areaEdit_->setEnabled(modes_[2]->isChecked());
     areaUnit_->setEnabled(modes_[2]->isChecked());
 }
 
-int Tfrm_tsms::mode() const
-{
+int Tfrm_tsms::mode() const {
     for (int i = 0; i < 3; ++i)
         if (modes_[i]->isChecked())
             return i;
     return 0;
 }
 
-QString Tfrm_tsms::valueText() const
-{
+QString Tfrm_tsms::valueText() const {
     if (mode() == 0)
         return {};
     return numberText(dialogNumber((mode() == 1 ? speedEdit_ : areaEdit_)->text()));
 }
 
-QString Tfrm_tsms::unitText() const
-{
+QString Tfrm_tsms::unitText() const {
     if (mode() == 0)
         return {};
     return (mode() == 1 ? speedUnit_ : areaUnit_)->currentText();
 }
 
-void Tfrm_tsms::done(int result)
-{
+void Tfrm_tsms::done(int result) {
     if (result == QDialog::Accepted && mode() != 0 &&
         dialogNumber((mode() == 1 ? speedEdit_ : areaEdit_)->text()) == 0) {
         suite::showMessage("请输入转换值！", "提示", suite::MessageIcon::Warning);

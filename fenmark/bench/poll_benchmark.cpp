@@ -5,29 +5,27 @@
 #include "easyusb_transfer.h"
 #include "fenmark/frame_tracker.h"
 #include "fenmark/test_library.h"
-#include "test_grids.h"
 #include "gaugesim_process.h"
 #include "suite/testing/temp_dir.h"
+#include "test_grids.h"
 #include "tfrm_main.h"
-
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
 namespace {
 
-suite::testing::TempDir& folder()
-{
+suite::testing::TempDir& folder() {
     static suite::testing::TempDir dir;
     return dir;
 }
 
-void BM_PollTick(benchmark::State& state)
-{
+void BM_PollTick(benchmark::State& state) {
     GaugeSimProcess sim(folder() / "bench.sock", {"--profile", "sine", "--amplitude", "40"});
     if (!sim.running()) {
         state.SkipWithError("GAUGESIM does not name a gauge simulator");
@@ -51,8 +49,7 @@ void BM_PollTick(benchmark::State& state)
 }
 BENCHMARK(BM_PollTick)->Unit(benchmark::kMicrosecond);
 
-void BM_DecodeFrame(benchmark::State& state)
-{
+void BM_DecodeFrame(benchmark::State& state) {
     std::string frame = "5500080800000047533100003030320000000001F40000303031313C310000303030363431";
     frame.resize(512, '3');
     fenmark::FrameTracker tracker;
@@ -64,8 +61,7 @@ void BM_DecodeFrame(benchmark::State& state)
 BENCHMARK(BM_DecodeFrame);
 
 // "Save" of a test with this many samples (one batch into tcssj), then the sample grid reopened on it.
-void BM_SaveAndReopenSamples(benchmark::State& state)
-{
+void BM_SaveAndReopenSamples(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     std::vector<fenmark::Sample> samples(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -93,8 +89,7 @@ void BM_SaveAndReopenSamples(benchmark::State& state)
 BENCHMARK(BM_SaveAndReopenSamples)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Only reopening the sample grid of a saved long test (a row change in the test grid).
-void BM_ReopenSamples(benchmark::State& state)
-{
+void BM_ReopenSamples(benchmark::State& state) {
     const auto file = folder() / "reopen.rmd";
     fenmark::Tfrm_main::ResToFile("SRC1", "FILE1", file);
     fenmark::TestLibrary library(file);
@@ -113,9 +108,9 @@ BENCHMARK(BM_ReopenSamples)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,13 +1,12 @@
 #include "fenmark/curve_text.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 using namespace fenmark;
 
-TEST(CurveText, WritesTheHeaderAndOneLinePerPoint)
-{
+TEST(CurveText, WritesTheHeaderAndOneLinePerPoint) {
     const std::string text = writeCurveText({{0, 0}, {0.1, -12.5}, {2.5, 1e-7}}, ',');
     EXPECT_EQ(text, "Channel 1(X)\tChannel 1(Y)\tChannel 2(X)\tChannel 2(Y)\tChannel 3(X)\tChannel 3(Y)\r\n"
                     "0\t0\t\t\t\t\r\n"
@@ -17,8 +16,7 @@ TEST(CurveText, WritesTheHeaderAndOneLinePerPoint)
     EXPECT_EQ(curveNumber(24.5, '.'), "24.5");
 }
 
-TEST(CurveText, ReadsBackWithEitherDecimalSeparator)
-{
+TEST(CurveText, ReadsBackWithEitherDecimalSeparator) {
     const std::vector<CurvePoint> points{{0.05, 12.34}, {0.1, -0.5}, {1234.5, 2.778251}, {0.000001, 1e20}};
     for (char writtenWith : {'.', ','}) {
         const auto curve = readCurveText(writeCurveText(points, writtenWith));
@@ -33,8 +31,7 @@ TEST(CurveText, ReadsBackWithEitherDecimalSeparator)
     }
 }
 
-TEST(CurveText, ToleratesOtherToolsForms)
-{
+TEST(CurveText, ToleratesOtherToolsForms) {
     // Comma-separated, mixed case null words, empty cells, LF line ends.
     const auto commas = readCurveText("Channel 1(X),Channel 1(Y),Channel 2(X),Channel 2(Y)\n"
                                       "1,2,3,4\n"
@@ -62,5 +59,6 @@ TEST(CurveText, ToleratesOtherToolsForms)
     EXPECT_DOUBLE_EQ(shared[1][0].y, -2.5);
 
     EXPECT_TRUE(readCurveText("").empty());
-    EXPECT_TRUE(readCurveText("Channel 1(X)\tChannel 1(Y)\r\nabc\t1\r\n")[0].empty()) << "a bad number is skipped";
+    EXPECT_TRUE(readCurveText("Channel 1(X)\tChannel 1(Y)\r\nabc\t1\r\n")[0].empty())
+        << "a bad number is skipped";
 }

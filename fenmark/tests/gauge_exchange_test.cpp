@@ -1,10 +1,10 @@
 #include "fenmark/gauge_exchange.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <deque>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using namespace fenmark;
 
@@ -25,8 +25,7 @@ struct ScriptedLibrary {
     std::deque<std::pair<int, std::vector<unsigned char>>> reads;
     std::vector<std::chrono::milliseconds> sleeps;
 
-    UsbTransfer transfer()
-    {
+    UsbTransfer transfer() {
         UsbTransfer t;
         t.write = [this](int channel, const unsigned char* bytes, int count, int timeout) {
             calls.push_back({'w', channel, count, timeout, {bytes, bytes + count}});
@@ -49,8 +48,7 @@ struct ScriptedLibrary {
     }
 };
 
-std::vector<unsigned char> statusBytes(std::size_t n = 255)
-{
+std::vector<unsigned char> statusBytes(std::size_t n = 255) {
     std::vector<unsigned char> b(n, 0x41);
     const unsigned char header[] = {0x55, 0x00, 0x08, 0x08, 0x00};
     std::memcpy(b.data(), header, sizeof header);
@@ -59,8 +57,7 @@ std::vector<unsigned char> statusBytes(std::size_t n = 255)
 
 } // namespace
 
-TEST(Sendorder, SendsOneCommandByteAndReturnsAllFrameBytesAsHex)
-{
+TEST(Sendorder, SendsOneCommandByteAndReturnsAllFrameBytesAsHex) {
     ScriptedLibrary lib;
     lib.reads.push_back({255, statusBytes()});
     GaugeExchange gauge(lib.transfer());
@@ -82,8 +79,7 @@ TEST(Sendorder, SendsOneCommandByteAndReturnsAllFrameBytesAsHex)
     EXPECT_EQ(reply.substr(508), "4100");
 }
 
-TEST(Sendorder, ShortOrEmptyReadIsSuccessWithZeroFilledReply)
-{
+TEST(Sendorder, ShortOrEmptyReadIsSuccessWithZeroFilledReply) {
     ScriptedLibrary lib;
     lib.reads.push_back({0, {}});
     GaugeExchange gauge(lib.transfer());
@@ -93,8 +89,7 @@ TEST(Sendorder, ShortOrEmptyReadIsSuccessWithZeroFilledReply)
     EXPECT_EQ(lib.calls[0].bytes, std::vector<unsigned char>{0x33});
 }
 
-TEST(Sendorder, FailuresLeaveOnlyTheFailureText)
-{
+TEST(Sendorder, FailuresLeaveOnlyTheFailureText) {
     for (int writeResult : {0, 2, -1}) {
         ScriptedLibrary lib;
         lib.writeResults.push_back(writeResult);
@@ -112,8 +107,7 @@ TEST(Sendorder, FailuresLeaveOnlyTheFailureText)
     EXPECT_EQ(reply, kReceiveFailedText);
 }
 
-TEST(ParameterBlockWrite, LimitsWriteFollowsTheAcknowledgementProtocol)
-{
+TEST(ParameterBlockWrite, LimitsWriteFollowsTheAcknowledgementProtocol) {
     ScriptedLibrary lib;
     lib.reads.push_back({1, {0x01}});
     lib.reads.push_back({255, statusBytes()});
@@ -143,8 +137,7 @@ TEST(ParameterBlockWrite, LimitsWriteFollowsTheAcknowledgementProtocol)
     EXPECT_EQ(lib.sleeps[0], std::chrono::milliseconds{200});
 }
 
-TEST(ParameterBlockWrite, AcknowledgementFailuresStopBeforeTheBlock)
-{
+TEST(ParameterBlockWrite, AcknowledgementFailuresStopBeforeTheBlock) {
     struct Case {
         int result;
         unsigned char byte;
@@ -163,13 +156,13 @@ TEST(ParameterBlockWrite, AcknowledgementFailuresStopBeforeTheBlock)
     }
 }
 
-TEST(ParameterBlockWrite, AreaWriteUsesLongerPauseAndIgnoresTheFrameAfter)
-{
+TEST(ParameterBlockWrite, AreaWriteUsesLongerPauseAndIgnoresTheFrameAfter) {
     ScriptedLibrary lib;
     lib.reads.push_back({1, {0x01}});
     lib.reads.push_back({-1, {}});
     GaugeExchange gauge(lib.transfer());
-    EXPECT_EQ(gauge.writeParameterBlock(std::string(512, '3'), BlockWriteKind::Area), BlockWriteResult::Confirmed);
+    EXPECT_EQ(gauge.writeParameterBlock(std::string(512, '3'), BlockWriteKind::Area),
+              BlockWriteResult::Confirmed);
     EXPECT_EQ(lib.calls[2].timeout, 500);
     EXPECT_EQ(lib.sleeps.at(0), std::chrono::milliseconds{500});
 

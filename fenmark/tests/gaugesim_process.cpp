@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 GaugeSimProcess::GaugeSimProcess(const std::filesystem::path& socket, const std::vector<std::string>& options)
-    : socket_(socket)
-{
+    : socket_(socket) {
     const char* exe = std::getenv("GAUGESIM");
     if (!exe)
         return;
@@ -31,10 +30,11 @@ GaugeSimProcess::GaugeSimProcess(const std::filesystem::path& socket, const std:
         stop();
 }
 
-GaugeSimProcess::~GaugeSimProcess() { stop(); }
+GaugeSimProcess::~GaugeSimProcess() {
+    stop();
+}
 
-void GaugeSimProcess::stop()
-{
+void GaugeSimProcess::stop() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);

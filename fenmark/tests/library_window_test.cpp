@@ -1,9 +1,11 @@
-#include "window_fixture.h"
-
 #include "fenmark/curve_text.h"
 #include "test_grids.h"
 #include "tfrm_newtest.h"
 #include "tfrm_tsms.h"
+#include "window_fixture.h"
+
+#include <cstdio>
+#include <fstream>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,30 +14,25 @@
 #include <QTableView>
 #include <QTest>
 
-#include <cstdio>
-#include <fstream>
-
 namespace {
 
 class Library : public MainWindowFixture {
 protected:
-    void newTest(int mode = 0, const QString& value = {}, const QString& unit = {}, const QString& name = "t1")
-    {
+    void newTest(int mode = 0, const QString& value = {}, const QString& unit = {},
+                 const QString& name = "t1") {
         newTestAnswer_ = NewTestInput{name, "batch 7", "a description", mode, value, unit};
         act("act_new")->trigger();
         ASSERT_TRUE(window_->newtest()) << (boxes_.empty() ? "" : boxes_.last().text);
     }
     // One poll tick `ms` after the previous moment of the test clock.
-    void tickAfter(qint64 ms)
-    {
+    void tickAfter(qint64 ms) {
         clockMs_ += ms;
         window_->pollTick();
     }
     std::vector<TestRecord> storedTests() { return TestLibrary(dir_ / "data.rmd").tests(); }
 };
 
-std::string run(const std::string& command)
-{
+std::string run(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buf[4096];
@@ -49,8 +46,7 @@ std::string run(const std::string& command)
 
 } // namespace
 
-TEST_F(Library, StartupWritesTheTemplateAndOpensIt)
-{
+TEST_F(Library, StartupWritesTheTemplateAndOpensIt) {
     openWindow();
     ASSERT_FALSE(window_->startupFailed());
     ASSERT_NE(window_->library(), nullptr);
@@ -65,8 +61,7 @@ TEST_F(Library, StartupWritesTheTemplateAndOpensIt)
     EXPECT_TRUE(asked_.empty());
 }
 
-TEST_F(Library, MissingLibraryDialogChoices)
-{
+TEST_F(Library, MissingLibraryDialogChoices) {
     missingChoice_ = Tfrm_dialog::Cancel;
     openWindow(path("gone.rmd"));
     EXPECT_TRUE(window_->startupFailed()) << "no library: the program ends";
@@ -93,8 +88,7 @@ TEST_F(Library, MissingLibraryDialogChoices)
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(Library, NewOpenAndSaveAs)
-{
+TEST_F(Library, NewOpenAndSaveAs) {
     openWindow();
     // New test library: ".rmd" added (case-sensitive), replace asked, No keeps the old file.
     dir_.writeFile("keep.rmd", "not a library");
@@ -117,7 +111,8 @@ TEST_F(Library, NewOpenAndSaveAs)
     ASSERT_EQ(boxes_.shown().size(), 1u);
     const std::string message = boxes_.last().text;
     EXPECT_TRUE(message.starts_with("Failed open the indicated test folder.")) << message;
-    EXPECT_GT(message.size(), std::string("Failed open the indicated test folder.").size()) << "the engine's text";
+    EXPECT_GT(message.size(), std::string("Failed open the indicated test folder.").size())
+        << "the engine's text";
     EXPECT_EQ(boxes_.last().caption, "Error");
     EXPECT_EQ(boxes_.last().icon, MessageIcon::Error);
     EXPECT_EQ(window_->testfile(), path("upper.RMD.rmd"));
@@ -132,8 +127,7 @@ TEST_F(Library, NewOpenAndSaveAs)
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(Library, ForceDisplacementTestRecordsXFromTheSpeed)
-{
+TEST_F(Library, ForceDisplacementTestRecordsXFromTheSpeed) {
     startSim({"--profile", "hold", "--amplitude", "12.5"});
     openWindow();
     goOnline();
@@ -178,8 +172,7 @@ TEST_F(Library, ForceDisplacementTestRecordsXFromTheSpeed)
     EXPECT_EQ(child<QTableView>("grdeh2")->model()->rowCount(), 2);
 }
 
-TEST_F(Library, PressureTestConvertsTheReading)
-{
+TEST_F(Library, PressureTestConvertsTheReading) {
     startSim({"--profile", "hold", "--amplitude", "49.02", "--unit", "kgf", "--g", "9.8", "--area", "100"});
     openWindow();
     goOnline();
@@ -200,8 +193,7 @@ TEST_F(Library, PressureTestConvertsTheReading)
     EXPECT_DOUBLE_EQ(*t.zljsd, 9.8);
 }
 
-TEST_F(Library, StopAndRunAgainContinuesXSoSaveKeepsEverySample)
-{
+TEST_F(Library, StopAndRunAgainContinuesXSoSaveKeepsEverySample) {
     startSim();
     openWindow();
     goOnline();
@@ -224,8 +216,7 @@ TEST_F(Library, StopAndRunAgainContinuesXSoSaveKeepsEverySample)
     EXPECT_DOUBLE_EQ(samples[2].cstm, 0.3);
 }
 
-TEST_F(Library, CancelAfterRecordingLeavesNothing)
-{
+TEST_F(Library, CancelAfterRecordingLeavesNothing) {
     startSim();
     openWindow();
     goOnline();
@@ -243,8 +234,7 @@ TEST_F(Library, CancelAfterRecordingLeavesNothing)
     EXPECT_EQ(window_->library()->sampleCount(), 0u);
 }
 
-TEST_F(Library, GoingOfflineCancelsThePendingTestBeforeTheMessage)
-{
+TEST_F(Library, GoingOfflineCancelsThePendingTestBeforeTheMessage) {
     startSim();
     openWindow();
     goOnline();
@@ -254,8 +244,7 @@ TEST_F(Library, GoingOfflineCancelsThePendingTestBeforeTheMessage)
     struct Probe final : suite::MessageBoxService {
         Tfrm_main* window;
         std::size_t testsAtMessage = 99;
-        MessageAnswer show(const suite::MessageRequest&) override
-        {
+        MessageAnswer show(const suite::MessageRequest&) override {
             testsAtMessage = window->library()->tests().size();
             return MessageAnswer::Ok;
         }
@@ -268,8 +257,7 @@ TEST_F(Library, GoingOfflineCancelsThePendingTestBeforeTheMessage)
     EXPECT_FALSE(window_->newtest());
 }
 
-TEST_F(Library, RefusesReviseAndSwitchOffWhileATestIsPending)
-{
+TEST_F(Library, RefusesReviseAndSwitchOffWhileATestIsPending) {
     startSim();
     openWindow();
     goOnline();
@@ -283,8 +271,7 @@ TEST_F(Library, RefusesReviseAndSwitchOffWhileATestIsPending)
     EXPECT_TRUE(window_->linked());
 }
 
-TEST_F(Library, CloseRemovesTestsWithoutSamplesAndDeleteRemovesSamplesThenRow)
-{
+TEST_F(Library, CloseRemovesTestsWithoutSamplesAndDeleteRemovesSamplesThenRow) {
     startSim();
     openWindow();
     goOnline();
@@ -316,8 +303,7 @@ TEST_F(Library, CloseRemovesTestsWithoutSamplesAndDeleteRemovesSamplesThenRow)
     EXPECT_EQ(left[0].csmc, "kept");
 }
 
-TEST_F(Library, CheckDataShowsTheSamplesOfTheCurrentTest)
-{
+TEST_F(Library, CheckDataShowsTheSamplesOfTheCurrentTest) {
     startSim();
     openWindow();
     goOnline();
@@ -342,8 +328,7 @@ TEST_F(Library, CheckDataShowsTheSamplesOfTheCurrentTest)
     EXPECT_FALSE(act("act_viewdata")->isChecked());
 }
 
-TEST_F(Library, LibrariesReadTheSameInOtherReaders)
-{
+TEST_F(Library, LibrariesReadTheSameInOtherReaders) {
     startSim({"--profile", "hold", "--amplitude", "3.25", "--negative"});
     openWindow();
     goOnline();
@@ -361,7 +346,8 @@ TEST_F(Library, LibrariesReadTheSameInOtherReaders)
     EXPECT_NE(tests.find("\"reader check\",\"batch 7\","), std::string::npos) << tests;
     EXPECT_NE(tests.find(",-3.25000000000,-3.25000000000,"), std::string::npos) << "ymax, ymin as decimals";
     const std::string samples = run("mdb-export '" + file + "' tcssj");
-    EXPECT_EQ(samples, "cstm,cssj,fz,sid\n0.125000000000,-3.250000000000,,1\n0.250000000000,-3.250000000000,,1\n");
+    EXPECT_EQ(samples,
+              "cstm,cssj,fz,sid\n0.125000000000,-3.250000000000,,1\n0.250000000000,-3.250000000000,,1\n");
 
     const char* reader = std::getenv("MDB_READER");
     const char* dump = std::getenv("FENMARK_MDB_DUMP");
@@ -387,8 +373,7 @@ TEST_F(Library, LibrariesReadTheSameInOtherReaders)
     EXPECT_EQ(again.samples(again.tests().at(0).sid).size(), 2u);
 }
 
-TEST_F(Library, ParallelFileRegistersTheTypeForTheUser)
-{
+TEST_F(Library, ParallelFileRegistersTheTypeForTheUser) {
     ScopedEnv data("XDG_DATA_HOME", (dir_ / "share").string());
     openWindow();
     act("act_regfiletype")->trigger();
@@ -403,12 +388,12 @@ TEST_F(Library, ParallelFileRegistersTheTypeForTheUser)
     EXPECT_NE(desktop.find(" %f\n"), std::string::npos);
     EXPECT_NE(desktop.find("MimeType=application/x-rmdfile;"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "share/icons/hicolor/48x48/apps/fenmark-rmdfile.png"));
-    EXPECT_NE(dir_.readFile("share/applications/mimeapps.list").find("application/x-rmdfile=fenmark-rmdfile.desktop"),
+    EXPECT_NE(dir_.readFile("share/applications/mimeapps.list")
+                  .find("application/x-rmdfile=fenmark-rmdfile.desktop"),
               std::string::npos);
 }
 
-TEST(TestDialogs, GraphicModeDialogConvertsUnitsAndRefusesZero)
-{
+TEST(TestDialogs, GraphicModeDialogConvertsUnitsAndRefusesZero) {
     application();
     suite::RecordingMessageBox boxes;
     suite::ScopedMessageBoxService scoped(boxes);
@@ -444,8 +429,7 @@ TEST(TestDialogs, GraphicModeDialogConvertsUnitsAndRefusesZero)
     EXPECT_EQ(tsms.result(), QDialog::Rejected) << "stays open";
 }
 
-TEST(TestDialogs, NewTestDialogNeedsANameAndShowsTheMode)
-{
+TEST(TestDialogs, NewTestDialogNeedsANameAndShowsTheMode) {
     application();
     suite::RecordingMessageBox boxes;
     suite::ScopedMessageBoxService scoped(boxes);

@@ -1,9 +1,11 @@
-#include "window_fixture.h"
 #include "led_display.h"
 #include "parameter_inspector.h"
 #include "suite/message_box.h"
 #include "suite/testing/temp_dir.h"
 #include "tfrm_main.h"
+#include "window_fixture.h"
+
+#include <fstream>
 
 #include <QAction>
 #include <QApplication>
@@ -16,19 +18,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 class MainWindow : public MainWindowFixture {};
 
-
-TEST_F(MainWindow, StartsOfflineWithItsFrame)
-{
+TEST_F(MainWindow, StartsOfflineWithItsFrame) {
     openWindow();
     EXPECT_EQ(window_->windowTitle(), "Graphic force gauge softwere");
     EXPECT_FALSE(window_->linked());
     EXPECT_EQ(text("status1"), "State:Offline");
     EXPECT_EQ(text("status_pl"), "Reading data frequency currently:100ms");
-    EXPECT_EQ(text("status_testdb"), "Test document currently:" + QString::fromStdString((dir_ / "data.rmd").string()));
+    EXPECT_EQ(text("status_testdb"),
+              "Test document currently:" + QString::fromStdString((dir_ / "data.rmd").string()));
     EXPECT_EQ(text("status2"), "Instruments");
     EXPECT_TRUE(text("status_version").startsWith("Program Version:"));
     EXPECT_EQ(text("RzLabel1"), "Offline");
@@ -49,7 +48,8 @@ TEST_F(MainWindow, StartsOfflineWithItsFrame)
     EXPECT_EQ(inspector->group()->text(0), "Instrument parameter");
     for (const char* visible : {"v_xh", "v_dw", "v_sxz", "v_xxz", "v_zljsd", "v_cljmj", "v_sd"})
         EXPECT_FALSE(inspector->isItemHidden(visible)) << visible;
-    for (const char* hidden : {"v_kj", "v_xsws", "v_cgqxh", "v_gyz", "v_bjz", "v_cjsj", "v_zdgjsj", "v_jkms", "v_clqd"})
+    for (const char* hidden :
+         {"v_kj", "v_xsws", "v_cgqxh", "v_gyz", "v_bjz", "v_cjsj", "v_zdgjsj", "v_jkms", "v_clqd"})
         EXPECT_TRUE(inspector->isItemHidden(hidden)) << hidden;
     EXPECT_EQ(inspector->suffix("v_cljmj"), QString::fromUtf8("m㎡"));
 
@@ -68,8 +68,7 @@ TEST_F(MainWindow, StartsOfflineWithItsFrame)
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(MainWindow, GoesOnlineAndShowsTheGaugeParametersAndReadings)
-{
+TEST_F(MainWindow, GoesOnlineAndShowsTheGaugeParametersAndReadings) {
     startSim({"--profile", "hold", "--amplitude", "12.5", "--model", "AB1", "--sensor", "500", "--unit", "KN",
               "--up-limit", "30", "--down-limit", "10"});
     openWindow();
@@ -96,8 +95,7 @@ TEST_F(MainWindow, GoesOnlineAndShowsTheGaugeParametersAndReadings)
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(MainWindow, OnlineFailsWithoutAGaugeAndStaysOffline)
-{
+TEST_F(MainWindow, OnlineFailsWithoutAGaugeAndStaysOffline) {
     ScopedEnv env("EASYUSB23XX", "sim:" + (dir_ / "nobody.sock").string());
     openWindow();
     act("act_link")->trigger();
@@ -109,8 +107,7 @@ TEST_F(MainWindow, OnlineFailsWithoutAGaugeAndStaysOffline)
     EXPECT_EQ(boxes_.last().icon, MessageIcon::Error);
 }
 
-TEST_F(MainWindow, UnchangedFramesUpdateOnlyTheDisplaysAndWrongHeadersNothing)
-{
+TEST_F(MainWindow, UnchangedFramesUpdateOnlyTheDisplaysAndWrongHeadersNothing) {
     startSim();
     openWindow();
     goOnline();
@@ -141,16 +138,14 @@ namespace {
 struct StateAtMessage final : suite::MessageBoxService {
     const Tfrm_main* window = nullptr;
     std::vector<std::pair<std::string, bool>> seen;
-    MessageAnswer show(const suite::MessageRequest& r) override
-    {
+    MessageAnswer show(const suite::MessageRequest& r) override {
         seen.emplace_back(r.text, window->linked());
         return MessageAnswer::Ok;
     }
 };
 } // namespace
 
-TEST_F(MainWindow, FailedPollGoesOfflineFirstAndClearsEverything)
-{
+TEST_F(MainWindow, FailedPollGoesOfflineFirstAndClearsEverything) {
     startSim();
     openWindow();
     goOnline();
@@ -180,8 +175,7 @@ TEST_F(MainWindow, FailedPollGoesOfflineFirstAndClearsEverything)
     EXPECT_TRUE(window_->paramcache().empty());
 }
 
-TEST_F(MainWindow, ZeroPollIntervalNeverPolls)
-{
+TEST_F(MainWindow, ZeroPollIntervalNeverPolls) {
     startSim();
     std::ofstream(dir_ / "system.ini") << "[system]\nreadpl=0\n";
     openWindow();
@@ -194,8 +188,7 @@ TEST_F(MainWindow, ZeroPollIntervalNeverPolls)
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(MainWindow, PollTimerRunsAtTheStoredInterval)
-{
+TEST_F(MainWindow, PollTimerRunsAtTheStoredInterval) {
     startSim();
     std::ofstream(dir_ / "system.ini") << "[system]\nreadpl=40\n";
     openWindow();
@@ -210,8 +203,7 @@ TEST_F(MainWindow, PollTimerRunsAtTheStoredInterval)
     EXPECT_EQ(boxes_.last().text, "Failed communicate with software.");
 }
 
-TEST_F(MainWindow, ReadFrequencyDialog)
-{
+TEST_F(MainWindow, ReadFrequencyDialog) {
     openWindow();
     QString asked;
     QString answer;
@@ -236,15 +228,15 @@ TEST_F(MainWindow, ReadFrequencyDialog)
         act("act_readpl")->trigger();
         EXPECT_EQ(window_->pollInterval(), 250) << bad;
         ASSERT_FALSE(boxes_.empty());
-        EXPECT_EQ(boxes_.last().text, "The frequency is error.Please enter inteqerand the revise is invalid.");
+        EXPECT_EQ(boxes_.last().text,
+                  "The frequency is error.Please enter inteqerand the revise is invalid.");
         EXPECT_EQ(boxes_.last().caption, "Note");
         EXPECT_EQ(boxes_.last().icon, MessageIcon::Warning);
         boxes_.clear();
     }
 }
 
-TEST_F(MainWindow, ApplyWritesUnitAndLimitsAndTheNextFrameShowsThem)
-{
+TEST_F(MainWindow, ApplyWritesUnitAndLimitsAndTheNextFrameShowsThem) {
     startSim({"--unit", "KN", "--up-limit", "30", "--down-limit", "10"});
     openWindow();
     goOnline();
@@ -276,8 +268,7 @@ TEST_F(MainWindow, ApplyWritesUnitAndLimitsAndTheNextFrameShowsThem)
     EXPECT_DOUBLE_EQ(window_->downlimit(), 2);
 }
 
-TEST_F(MainWindow, InvalidLimitsAreRefusedWithoutAWrite)
-{
+TEST_F(MainWindow, InvalidLimitsAreRefusedWithoutAWrite) {
     startSim({"--up-limit", "30", "--down-limit", "10"});
     openWindow();
     goOnline();
@@ -298,8 +289,7 @@ TEST_F(MainWindow, InvalidLimitsAreRefusedWithoutAWrite)
     }
 }
 
-TEST_F(MainWindow, AcknowledgementFailuresShowTheirMessageAndStayOnline)
-{
+TEST_F(MainWindow, AcknowledgementFailuresShowTheirMessageAndStayOnline) {
     struct Case {
         const char* fault;
         const char* text;
@@ -324,8 +314,7 @@ TEST_F(MainWindow, AcknowledgementFailuresShowTheirMessageAndStayOnline)
     }
 }
 
-TEST_F(MainWindow, AreaWriteReachesTheGauge)
-{
+TEST_F(MainWindow, AreaWriteReachesTheGauge) {
     startSim({"--area", "100"});
     openWindow();
     goOnline();
@@ -336,8 +325,7 @@ TEST_F(MainWindow, AreaWriteReachesTheGauge)
     EXPECT_EQ(frameNow().substr(188, 12), "303030313431");
 }
 
-TEST_F(MainWindow, CloseSwitchesTheGaugeOffAndZeroIsSent)
-{
+TEST_F(MainWindow, CloseSwitchesTheGaugeOffAndZeroIsSent) {
     startSim({"--profile", "hold", "--amplitude", "5"});
     openWindow();
     goOnline();
@@ -352,8 +340,7 @@ TEST_F(MainWindow, CloseSwitchesTheGaugeOffAndZeroIsSent)
     EXPECT_FALSE(window_->linked());
 }
 
-TEST_F(MainWindow, CloseAsksAndWritesTheSettings)
-{
+TEST_F(MainWindow, CloseAsksAndWritesTheSettings) {
     ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", dir_ / "other.rmd"));
     openWindow(path("other.rmd"));
     EXPECT_EQ(window_->testfile(), path("other.rmd")) << "the first argument wins over the stored library";

@@ -6,20 +6,15 @@
 
 using namespace fenmark;
 
-TEST(Encodevalue, WritesDigitsAndDecimalsAsTheGaugeReadsThem)
-{
+TEST(Encodevalue, WritesDigitsAndDecimalsAsTheGaugeReadsThem) {
     struct Case {
         const char* text;
         const char* field;
     } cases[] = {
-        {"12.50", "3030343E3232"},
-        {"30", "303031323C31"}, // an integer gains one decimal: 300
-        {"0", "303030303031"},
-        {"12.5", "303030373D31"},
-        {"2", "303030313431"},
-        {"104857.5", "3F3F3F3F3F31"},
-        {"0.000000001", "303030303139"},
-        {"1048575", ""}, // 10485750 with the added decimal no longer fits
+        {"12.50", "3030343E3232"},       {"30", "303031323C31"}, // an integer gains one decimal: 300
+        {"0", "303030303031"},           {"12.5", "303030373D31"},
+        {"2", "303030313431"},           {"104857.5", "3F3F3F3F3F31"},
+        {"0.000000001", "303030303139"}, {"1048575", ""}, // 10485750 with the added decimal no longer fits
     };
     for (const Case& c : cases) {
         const std::string expected = c.field;
@@ -33,15 +28,14 @@ TEST(Encodevalue, WritesDigitsAndDecimalsAsTheGaugeReadsThem)
     }
 }
 
-TEST(Encodevalue, RefusesWhatTheFieldCannotHold)
-{
-    for (const char* text : {"-1", "1048576", "10485760.0", "1.0000000001", "abc", "1e3", "", ".", "1.2.3", " 5"})
+TEST(Encodevalue, RefusesWhatTheFieldCannotHold) {
+    for (const char* text :
+         {"-1", "1048576", "10485760.0", "1.0000000001", "abc", "1e3", "", ".", "1.2.3", " 5"})
         EXPECT_FALSE(encodevalue(text)) << text;
     EXPECT_TRUE(encodevalue("1048575.")) << "1048575 with no decimals still fits";
 }
 
-TEST(Encodevalue, RoundTripsThroughTheDecoder)
-{
+TEST(Encodevalue, RoundTripsThroughTheDecoder) {
     for (const char* text : {"12.50", "0.5", "1048575.", "98.7654", "0"}) {
         FrameBuilder f;
         const std::string field = *encodevalue(text);
@@ -52,8 +46,7 @@ TEST(Encodevalue, RoundTripsThroughTheDecoder)
     }
 }
 
-TEST(LimitText, AcceptsEitherSeparatorAndRefusesTheRest)
-{
+TEST(LimitText, AcceptsEitherSeparatorAndRefusesTheRest) {
     EXPECT_EQ(normaliseDecimalText("12.5", ','), "12.5");
     EXPECT_EQ(normaliseDecimalText("12,5", ','), "12.5");
     EXPECT_EQ(normaliseDecimalText(" 7 ", '.'), "7");
@@ -63,8 +56,7 @@ TEST(LimitText, AcceptsEitherSeparatorAndRefusesTheRest)
     EXPECT_FALSE(normaliseDecimalText("", '.'));
 }
 
-TEST(UnitCode, TableComparedInUpperCase)
-{
+TEST(UnitCode, TableComparedInUpperCase) {
     EXPECT_EQ(unitCode("N"), 0x30);
     EXPECT_EQ(unitCode("KN"), 0x30);
     EXPECT_EQ(unitCode("kgf"), 0x31);
@@ -77,8 +69,7 @@ TEST(UnitCode, TableComparedInUpperCase)
     EXPECT_FALSE(unitCode("34"));
 }
 
-TEST(LimitsFrame, ReplacesUnitAndLimitsOnly)
-{
+TEST(LimitsFrame, ReplacesUnitAndLimitsOnly) {
     FrameBuilder f;
     f.set(12, {0x31, 0x30}).set(5, {0xAA, 0xBB}).set(101, {0x77}).set(200, {0x99});
     const std::string reply = f.hex();
@@ -92,14 +83,14 @@ TEST(LimitsFrame, ReplacesUnitAndLimitsOnly)
     EXPECT_EQ(rest, reply) << "every other byte goes back unchanged";
 
     f.set(12, {0x32, 0x30});
-    EXPECT_EQ(buildLimitsFrame(f.hex(), "32N", "1", "1")->substr(26, 2), "30") << "unknown unit keeps the byte";
+    EXPECT_EQ(buildLimitsFrame(f.hex(), "32N", "1", "1")->substr(26, 2), "30")
+        << "unknown unit keeps the byte";
     f.set(13, {0x34});
     EXPECT_EQ(buildLimitsFrame(f.hex(), "34", "1", "1")->substr(26, 2), "34");
     EXPECT_FALSE(buildLimitsFrame(reply, "N", "-1", "2"));
 }
 
-TEST(AreaFrame, WritesTheAreaWithOneDecimalForIntegers)
-{
+TEST(AreaFrame, WritesTheAreaWithOneDecimalForIntegers) {
     FrameBuilder f;
     const auto edited = buildAreaFrame(f.hex(), 2);
     ASSERT_TRUE(edited);

@@ -2,13 +2,12 @@
 #include "suite/message_box.h"
 #include "suite/testing/temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +15,7 @@ using namespace fenmark;
 using suite::testing::ScopedEnv;
 using suite::testing::TempDir;
 
-TEST(ProgramStart, SecondInstanceIsRefusedWhileTheFirstRuns)
-{
+TEST(ProgramStart, SecondInstanceIsRefusedWhileTheFirstRuns) {
     const char* exe = std::getenv("FENMARK");
     ASSERT_NE(exe, nullptr) << "FENMARK must name the program";
     TempDir runtime;
@@ -57,8 +55,7 @@ TEST(ProgramStart, SecondInstanceIsRefusedWhileTheFirstRuns)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST(ProgramStart, LockThatCannotBeMadeIsReported)
-{
+TEST(ProgramStart, LockThatCannotBeMadeIsReported) {
     suite::RecordingMessageBox boxes;
     suite::ScopedMessageBoxService scoped(boxes);
     suite::SingleInstanceLock lock(kSingleInstanceName, "/nonexistent-folder/for/locks");

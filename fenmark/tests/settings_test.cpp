@@ -6,8 +6,7 @@
 using namespace fenmark;
 using suite::testing::TempDir;
 
-TEST(SettingsFile, MissingFileGivesDefaults)
-{
+TEST(SettingsFile, MissingFileGivesDefaults) {
     TempDir dir;
     const Settings s = SettingsFile(dir / "system.ini").load();
     EXPECT_EQ(s.testfile, "");
@@ -28,8 +27,7 @@ TEST(SettingsFile, MissingFileGivesDefaults)
     EXPECT_EQ(s.chart.lineWidth, 2);
 }
 
-TEST(SettingsFile, WritesWhereTheProgramWritesAndReadsBack)
-{
+TEST(SettingsFile, WritesWhereTheProgramWritesAndReadsBack) {
     TempDir dir;
     dir.writeFile("system.ini", "[system]\r\nreadpl=0\r\nsd=2,5\r\n[chart]\r\nFontColor=255\r\n");
     SettingsFile file(dir / "system.ini", ',');

@@ -6,8 +6,7 @@
 
 using namespace fenmark;
 
-TEST(NumericField, DecodesDigitsAndDecimals)
-{
+TEST(NumericField, DecodesDigitsAndDecimals) {
     struct Case {
         std::initializer_list<std::uint8_t> bytes;
         const char* text;
@@ -34,8 +33,7 @@ TEST(NumericField, DecodesDigitsAndDecimals)
     EXPECT_EQ(decodeNumericField(f.hex(), 22, ',').text, "12,50");
 }
 
-TEST(LiveField, SignByte2BIsNegativeAndDecimalsComeFromTheGauge)
-{
+TEST(LiveField, SignByte2BIsNegativeAndDecimalsComeFromTheGauge) {
     FrameBuilder f;
     f.set(121, {0x2B, 0x30, 0x30, 0x34, 0x3E, 0x32});
     LiveValue v = decodeLiveField(f.hex(), 121, 2);
@@ -48,21 +46,26 @@ TEST(LiveField, SignByte2BIsNegativeAndDecimalsComeFromTheGauge)
     EXPECT_EQ(v.sign, "");
     EXPECT_DOUBLE_EQ(v.value, 12.5);
     EXPECT_EQ(decodeLiveField(f.hex(), 121, 0).text, "1250");
-    EXPECT_EQ(decodeLiveField(f.hex(), 121, 12).text, "1250") << "an unusable decimals count shows an integer";
+    EXPECT_EQ(decodeLiveField(f.hex(), 121, 12).text, "1250")
+        << "an unusable decimals count shows an integer";
 }
 
-TEST(Unit, PrefixAndCodeTable)
-{
+TEST(Unit, PrefixAndCodeTable) {
     struct Case {
         std::uint8_t prefix, code;
         const char* text;
         std::array<std::string, 4> choices;
     } cases[] = {
-        {0x30, 0x30, "N", {"N", "kgf", "Lbf", "ozf"}},      {0x30, 0x31, "kgf", {"N", "kgf", "Lbf", "ozf"}},
-        {0x30, 0x32, "Lbf", {"N", "kgf", "Lbf", "ozf"}},    {0x30, 0x33, "ozf", {"N", "kgf", "Lbf", "ozf"}},
-        {0x31, 0x30, "KN", {"KN", "T", "KLbf", "Kozf"}},    {0x31, 0x31, "T", {"KN", "T", "KLbf", "Kozf"}},
-        {0x31, 0x32, "KLbf", {"KN", "T", "KLbf", "Kozf"}},  {0x31, 0x33, "Kozf", {"KN", "T", "KLbf", "Kozf"}},
-        {0x32, 0x30, "32N", {"32N", "kgf", "32Lbf", "32ozf"}}, {0x30, 0x34, "34", {"N", "kgf", "Lbf", "ozf"}},
+        {0x30, 0x30, "N", {"N", "kgf", "Lbf", "ozf"}},
+        {0x30, 0x31, "kgf", {"N", "kgf", "Lbf", "ozf"}},
+        {0x30, 0x32, "Lbf", {"N", "kgf", "Lbf", "ozf"}},
+        {0x30, 0x33, "ozf", {"N", "kgf", "Lbf", "ozf"}},
+        {0x31, 0x30, "KN", {"KN", "T", "KLbf", "Kozf"}},
+        {0x31, 0x31, "T", {"KN", "T", "KLbf", "Kozf"}},
+        {0x31, 0x32, "KLbf", {"KN", "T", "KLbf", "Kozf"}},
+        {0x31, 0x33, "Kozf", {"KN", "T", "KLbf", "Kozf"}},
+        {0x32, 0x30, "32N", {"32N", "kgf", "32Lbf", "32ozf"}},
+        {0x30, 0x34, "34", {"N", "kgf", "Lbf", "ozf"}},
         {0x31, 0x4A, "4A", {"KN", "T", "KLbf", "Kozf"}},
     };
     for (const Case& c : cases) {
@@ -72,8 +75,7 @@ TEST(Unit, PrefixAndCodeTable)
     }
 }
 
-TEST(Parameters, DecodesTheWholeBlock)
-{
+TEST(Parameters, DecodesTheWholeBlock) {
     FrameBuilder f;
     f.model("AB1").sensor(500).set(12, {0x31, 0x31, 0x33});
     f.numeric(22, 1250, 2).numeric(30, 20, 1).numeric(38, 1, 0).numeric(46, 2, 0).numeric(54, 98, 1);
@@ -102,8 +104,7 @@ TEST(Parameters, DecodesTheWholeBlock)
     EXPECT_EQ(decodeParameters(f.hex()).modelText, "AB1-16777215");
 }
 
-TEST(FrameTracker, WrongHeaderChangesNothingAndIdenticalFramesSkipTheParameterBlock)
-{
+TEST(FrameTracker, WrongHeaderChangesNothingAndIdenticalFramesSkipTheParameterBlock) {
     FrameTracker tracker;
     EXPECT_FALSE(tracker.datasplit(std::string(512, '0')).accepted);
     EXPECT_TRUE(tracker.paramcache().empty());

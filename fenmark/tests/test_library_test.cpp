@@ -9,8 +9,7 @@ using suite::testing::TempDir;
 
 namespace {
 
-NewTestRow newTest(const std::string& name)
-{
+NewTestRow newTest(const std::string& name) {
     NewTestRow row;
     row.csmc = name;
     row.cspc = "B1";
@@ -28,8 +27,7 @@ NewTestRow newTest(const std::string& name)
 
 } // namespace
 
-TEST(TestLibrary, AddsTestsSamplesAndSummaries)
-{
+TEST(TestLibrary, AddsTestsSamplesAndSummaries) {
     TempDir dir;
     jet::createFenmarkTemplate(dir / "lib.rmd");
     TestLibrary lib(dir / "lib.rmd");
@@ -73,8 +71,7 @@ TEST(TestLibrary, AddsTestsSamplesAndSummaries)
     EXPECT_EQ(lib.chartdata(sid), (jet::Bytes{'a', 'b'}));
 }
 
-TEST(TestLibrary, DeletesAndCleansUp)
-{
+TEST(TestLibrary, DeletesAndCleansUp) {
     TempDir dir;
     jet::createFenmarkTemplate(dir / "lib.rmd");
     {
@@ -96,8 +93,7 @@ TEST(TestLibrary, DeletesAndCleansUp)
     EXPECT_EQ(again.removeTestsWithoutSamples(), 0u);
 }
 
-TEST(TestLibrary, RefusesFilesThatAreNoTestLibrary)
-{
+TEST(TestLibrary, RefusesFilesThatAreNoTestLibrary) {
     TempDir dir;
     dir.writeFile("text.rmd", std::string(8192, 'x'));
     EXPECT_THROW(TestLibrary(dir / "text.rmd"), jet::Error);

@@ -4,8 +4,7 @@
 
 using namespace fenmark;
 
-TEST(TestModes, NamesBothWays)
-{
+TEST(TestModes, NamesBothWays) {
     EXPECT_EQ(gettsmsmc(0), "force/time");
     EXPECT_EQ(gettsmsmc(1), "force/displace");
     EXPECT_EQ(gettsmsmc(2), "pressure/time");
@@ -15,23 +14,20 @@ TEST(TestModes, NamesBothWays)
     EXPECT_EQ(gettsms(""), 0);
 }
 
-TEST(TestModes, ToNewtonTable)
-{
+TEST(TestModes, ToNewtonTable) {
     struct Case {
         const char* unit;
         double value, g, newtons;
     } cases[] = {
-        {"kgf", 5, 9.8, 49},          {"KGF", 1, 0, 9.8},       {"T", 2, 9.8, 19600},
-        {"Lbf", 1, 10, 4.535},        {"KLbf", 1, 10, 4535},    {"ozf", 10, 9.8, 2.778251},
-        {"Kozf", 1, 10, 283.495},     {"KN", 1.5, 9.8, 1500},   {"N", 7, 9.8, 7},
-        {"34", 7, 9.8, 7},
+        {"kgf", 5, 9.8, 49},   {"KGF", 1, 0, 9.8},         {"T", 2, 9.8, 19600},     {"Lbf", 1, 10, 4.535},
+        {"KLbf", 1, 10, 4535}, {"ozf", 10, 9.8, 2.778251}, {"Kozf", 1, 10, 283.495}, {"KN", 1.5, 9.8, 1500},
+        {"N", 7, 9.8, 7},      {"34", 7, 9.8, 7},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(tonewton(c.unit, c.value, c.g), c.newtons, 1e-9) << c.unit;
 }
 
-TEST(TestModes, UnitConversions)
-{
+TEST(TestModes, UnitConversions) {
     EXPECT_DOUBLE_EQ(convertSpeed(25, "mm/s", "cm/s"), 2.5);
     EXPECT_DOUBLE_EQ(convertSpeed(1, "in/s", "mm/s"), 25.4);
     EXPECT_DOUBLE_EQ(convertArea(5, "cm2", "m2"), 0.0005);

@@ -12,14 +12,14 @@
 #include "tfrm_dialog.h"
 #include "tfrm_main.h"
 
+#include <deque>
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
-
-#include <deque>
-#include <memory>
 
 using namespace fenmark;
 using suite::MessageAnswer;
@@ -27,8 +27,7 @@ using suite::MessageIcon;
 using suite::testing::ScopedEnv;
 using suite::testing::TempDir;
 
-inline QApplication& application()
-{
+inline QApplication& application() {
     static int argc = 1;
     static char name[] = "fenmark_window_tests";
     static char* argv[] = {name, nullptr};
@@ -38,8 +37,7 @@ inline QApplication& application()
 }
 
 // Reads the gauge's frame straight from the simulator, beside the window.
-inline std::string frameNow()
-{
+inline std::string frameNow() {
     GaugeExchange gauge(easyUsbTransfer());
     std::string reply;
     gauge.sendorder("11", reply);
@@ -50,19 +48,21 @@ class MainWindowFixture : public ::testing::Test {
 protected:
     MainWindowFixture() { application(); }
 
-    void startSim(const std::vector<std::string>& options = {"--profile", "hold", "--amplitude", "12.5"})
-    {
+    void startSim(const std::vector<std::string>& options = {"--profile", "hold", "--amplitude", "12.5"}) {
         sim_ = std::make_unique<GaugeSimProcess>(dir_ / "gauge.sock", options);
         ASSERT_TRUE(sim_->running()) << "GAUGESIM must name the gauge simulator";
         env_ = std::make_unique<ScopedEnv>("EASYUSB23XX", sim_->target());
     }
-    void openWindow(const QString& argument = {})
-    {
+    void openWindow(const QString& argument = {}) {
         using fenmark::NewTestInput;
         window_ = std::make_unique<Tfrm_main>(MainWindowSetup{easyUsbTransfer(), dir_.path(), argument});
         auto& p = window_->prompts();
-        p.openFile = [this](const QString& title, const QString&) { return answer("open:" + title, openAnswers_); };
-        p.saveFile = [this](const QString& title, const QString&) { return answer("save:" + title, saveAnswers_); };
+        p.openFile = [this](const QString& title, const QString&) {
+            return answer("open:" + title, openAnswers_);
+        };
+        p.saveFile = [this](const QString& title, const QString&) {
+            return answer("save:" + title, saveAnswers_);
+        };
         p.missingLibrary = [this] {
             asked_.push_back("missing");
             return int(missingChoice_);
@@ -75,8 +75,7 @@ protected:
         window_->setClock([this] { return clockMs_; });
         window_->show();
     }
-    QString answer(const QString& what, std::deque<QString>& answers)
-    {
+    QString answer(const QString& what, std::deque<QString>& answers) {
         asked_.push_back(what);
         if (answers.empty())
             return {};
@@ -85,15 +84,13 @@ protected:
         return a;
     }
     QString path(const std::string& name) const { return QString::fromStdString((dir_ / name).string()); }
-    void goOnline()
-    {
+    void goOnline() {
         act("act_link")->trigger();
         ASSERT_TRUE(window_->linked()) << (boxes_.empty() ? "" : boxes_.last().text);
     }
     QAction* act(const char* name) { return window_->findChild<QAction*>(name); }
     template <class T = QWidget>
-    T* child(const char* name)
-    {
+    T* child(const char* name) {
         T* w = window_->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
@@ -114,4 +111,3 @@ protected:
     std::vector<QString> asked_;
     qint64 clockMs_ = 1000000;
 };
-

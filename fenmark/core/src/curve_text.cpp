@@ -12,21 +12,20 @@ namespace {
 
 constexpr int kChannels = 3;
 
-std::vector<std::string_view> split(std::string_view line, char separator)
-{
+std::vector<std::string_view> split(std::string_view line, char separator) {
     std::vector<std::string_view> cells;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = line.find(separator, start);
-        cells.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        cells.push_back(
+            line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos)
             return cells;
         start = end + 1;
     }
 }
 
-std::string_view trimmed(std::string_view s)
-{
+std::string_view trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
@@ -34,16 +33,15 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-bool isNullWord(std::string_view cell)
-{
+bool isNullWord(std::string_view cell) {
     std::string u{cell};
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(u.begin(), u.end(), u.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return u == "NULL" || u == "EMPTY";
 }
 
 // A number with "." or "," as its point; false for anything else.
-bool parseNumber(std::string_view cell, double& value)
-{
+bool parseNumber(std::string_view cell, double& value) {
     std::string s{cell};
     std::replace(s.begin(), s.end(), ',', '.');
     const char* begin = s.data();
@@ -56,8 +54,7 @@ bool parseNumber(std::string_view cell, double& value)
 
 enum class Cell { Empty, Null, Number, Bad };
 
-Cell readCell(std::string_view raw, double& value)
-{
+Cell readCell(std::string_view raw, double& value) {
     const std::string_view cell = trimmed(raw);
     if (cell.empty())
         return Cell::Empty;
@@ -66,8 +63,7 @@ Cell readCell(std::string_view raw, double& value)
     return parseNumber(cell, value) ? Cell::Number : Cell::Bad;
 }
 
-void addPoint(std::vector<CurvePoint>& channel, std::string_view xCell, std::string_view yCell)
-{
+void addPoint(std::vector<CurvePoint>& channel, std::string_view xCell, std::string_view yCell) {
     double x = 0, y = 0;
     if (readCell(xCell, x) != Cell::Number)
         return;
@@ -85,8 +81,7 @@ void addPoint(std::vector<CurvePoint>& channel, std::string_view xCell, std::str
 
 } // namespace
 
-std::string curveNumber(double value, char decimalSeparator)
-{
+std::string curveNumber(double value, char decimalSeparator) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15g", value);
     std::string text = buf;
@@ -95,8 +90,7 @@ std::string curveNumber(double value, char decimalSeparator)
     return text;
 }
 
-std::string writeCurveText(const std::vector<CurvePoint>& channel1, char decimalSeparator)
-{
+std::string writeCurveText(const std::vector<CurvePoint>& channel1, char decimalSeparator) {
     std::string text;
     for (int c = 1; c <= kChannels; ++c) {
         const std::string title = "Channel " + std::to_string(c);
@@ -112,8 +106,7 @@ std::string writeCurveText(const std::vector<CurvePoint>& channel1, char decimal
     return text;
 }
 
-std::vector<std::vector<CurvePoint>> readCurveText(std::string_view text)
-{
+std::vector<std::vector<CurvePoint>> readCurveText(std::string_view text) {
     std::vector<std::string_view> lines;
     for (std::string_view line : split(text, '\n')) {
         if (!line.empty() && line.back() == '\r')

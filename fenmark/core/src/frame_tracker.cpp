@@ -2,8 +2,7 @@
 
 namespace fenmark {
 
-FrameUpdate FrameTracker::datasplit(std::string_view reply, char decimalSeparator)
-{
+FrameUpdate FrameTracker::datasplit(std::string_view reply, char decimalSeparator) {
     FrameUpdate update;
     if (!hasStatusHeader(reply))
         return update;

@@ -18,8 +18,7 @@ constexpr int kExchangeTimeoutMs = 2000;
 constexpr int kBlockLength = 127;
 constexpr unsigned char kAnnounceBlock = 0x22;
 
-int hexValue(char c)
-{
+int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -31,8 +30,7 @@ int hexValue(char c)
 
 } // namespace
 
-std::string toHex(const unsigned char* bytes, std::size_t count)
-{
+std::string toHex(const unsigned char* bytes, std::size_t count) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(count * 2);
@@ -45,8 +43,7 @@ std::string toHex(const unsigned char* bytes, std::size_t count)
 
 GaugeExchange::GaugeExchange(UsbTransfer transfer) : transfer_(std::move(transfer)) {}
 
-bool GaugeExchange::sendorder(std::string_view command, std::string& reply)
-{
+bool GaugeExchange::sendorder(std::string_view command, std::string& reply) {
     unsigned char code = 0;
     for (char c : command)
         code = static_cast<unsigned char>(code * 16 + hexValue(c));
@@ -68,11 +65,11 @@ bool GaugeExchange::sendorder(std::string_view command, std::string& reply)
 }
 
 BlockWriteResult GaugeExchange::writeParameterBlock(std::string_view editedFrame, BlockWriteKind kind,
-                                                    std::string* frameAfter)
-{
+                                                    std::string* frameAfter) {
     std::array<unsigned char, 128> block{};
     for (std::size_t i = 0; i < block.size() && 2 * i + 1 < editedFrame.size(); ++i)
-        block[i] = static_cast<unsigned char>(hexValue(editedFrame[2 * i]) * 16 + hexValue(editedFrame[2 * i + 1]));
+        block[i] =
+            static_cast<unsigned char>(hexValue(editedFrame[2 * i]) * 16 + hexValue(editedFrame[2 * i + 1]));
 
     const unsigned char announce = kAnnounceBlock;
     transfer_.write(kChannelCommand, &announce, 1, kExchangeTimeoutMs);

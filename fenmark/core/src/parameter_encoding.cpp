@@ -8,13 +8,11 @@
 namespace fenmark {
 namespace {
 
-bool allDigits(std::string_view s)
-{
+bool allDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-std::string_view trimmed(std::string_view s)
-{
+std::string_view trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
@@ -23,12 +21,13 @@ std::string_view trimmed(std::string_view s)
 }
 
 // Hex characters of the field for byte offset `offset`, to splice into a frame text.
-constexpr std::size_t hexPos(std::size_t offset) { return 2 * offset; }
+constexpr std::size_t hexPos(std::size_t offset) {
+    return 2 * offset;
+}
 
 } // namespace
 
-std::optional<std::string> encodevalue(std::string_view text)
-{
+std::optional<std::string> encodevalue(std::string_view text) {
     if (text.empty())
         return std::nullopt;
     std::string value{text};
@@ -37,7 +36,8 @@ std::optional<std::string> encodevalue(std::string_view text)
     const std::size_t point = value.find('.');
     const std::string_view whole = std::string_view{value}.substr(0, point);
     const std::string_view fraction = std::string_view{value}.substr(point + 1);
-    if (!allDigits(whole) || !allDigits(fraction) || whole.size() + fraction.size() == 0 || fraction.size() > 9)
+    if (!allDigits(whole) || !allDigits(fraction) || whole.size() + fraction.size() == 0 ||
+        fraction.size() > 9)
         return std::nullopt;
     std::uint64_t n = 0;
     for (char c : std::string{whole} + std::string{fraction}) {
@@ -59,8 +59,7 @@ std::optional<std::string> encodevalue(std::string_view text)
     return field;
 }
 
-std::optional<std::string> normaliseDecimalText(std::string_view text, char systemSeparator)
-{
+std::optional<std::string> normaliseDecimalText(std::string_view text, char systemSeparator) {
     std::string value{trimmed(text)};
     if (systemSeparator != '.')
         std::replace(value.begin(), value.end(), systemSeparator, '.');
@@ -69,8 +68,7 @@ std::optional<std::string> normaliseDecimalText(std::string_view text, char syst
     return value;
 }
 
-std::optional<std::uint8_t> unitCode(std::string_view unitText)
-{
+std::optional<std::uint8_t> unitCode(std::string_view unitText) {
     std::string upper{unitText};
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -85,8 +83,7 @@ std::optional<std::uint8_t> unitCode(std::string_view unitText)
     return std::nullopt;
 }
 
-std::string decimalText(double value)
-{
+std::string decimalText(double value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", value);
     std::string text = buf;
@@ -101,8 +98,7 @@ std::string decimalText(double value)
 }
 
 std::optional<std::string> buildLimitsFrame(std::string_view reply, std::string_view unitText,
-                                            std::string_view upLimit, std::string_view downLimit)
-{
+                                            std::string_view upLimit, std::string_view downLimit) {
     const auto up = encodevalue(upLimit);
     const auto down = encodevalue(downLimit);
     if (!up || !down || reply.size() < 2 * 36)
@@ -118,8 +114,7 @@ std::optional<std::string> buildLimitsFrame(std::string_view reply, std::string_
     return frame;
 }
 
-std::optional<std::string> buildAreaFrame(std::string_view reply, double areaMm2)
-{
+std::optional<std::string> buildAreaFrame(std::string_view reply, double areaMm2) {
     if (!(areaMm2 >= 0) || reply.size() < 2 * 100)
         return std::nullopt;
     const auto area = encodevalue(decimalText(areaMm2));

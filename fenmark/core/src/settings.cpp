@@ -12,15 +12,13 @@ namespace {
 constexpr char kSystem[] = "system";
 constexpr char kChart[] = "chart";
 
-bool readBool(const suite::Profile& ini, const char* key, bool fallback)
-{
+bool readBool(const suite::Profile& ini, const char* key, bool fallback) {
     return ini.readInt(kSystem, key, fallback ? 1 : 0) != 0;
 }
 
 } // namespace
 
-std::string formatReal(double value, char separator)
-{
+std::string formatReal(double value, char separator) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", value);
     std::string text = buf;
@@ -28,8 +26,7 @@ std::string formatReal(double value, char separator)
     return text;
 }
 
-bool parseReal(const std::string& text, char separator, double& value)
-{
+bool parseReal(const std::string& text, char separator, double& value) {
     std::string s = text;
     std::replace(s.begin(), s.end(), separator, '.');
     std::replace(s.begin(), s.end(), ',', '.');
@@ -49,12 +46,9 @@ bool parseReal(const std::string& text, char separator, double& value)
 }
 
 SettingsFile::SettingsFile(std::filesystem::path file, char decimalSeparator)
-    : file_(std::move(file)), separator_(decimalSeparator)
-{
-}
+    : file_(std::move(file)), separator_(decimalSeparator) {}
 
-Settings SettingsFile::load() const
-{
+Settings SettingsFile::load() const {
     const suite::Profile ini(file_);
     Settings s;
     s.testfile = ini.readString(kSystem, "testfile");
@@ -80,8 +74,7 @@ Settings SettingsFile::load() const
     return s;
 }
 
-bool SettingsFile::saveOnClose(const Settings& s)
-{
+bool SettingsFile::saveOnClose(const Settings& s) {
     suite::Profile ini(file_);
     return ini.writeInt(kSystem, "showtoolbar", s.showToolbar ? 1 : 0) &&
            ini.writeInt(kSystem, "showstatusbar", s.showStatusbar ? 1 : 0) &&
@@ -89,22 +82,21 @@ bool SettingsFile::saveOnClose(const Settings& s)
            ini.writeString(kSystem, "testfile", s.testfile);
 }
 
-bool SettingsFile::saveSpeed(double sd, const std::string& sddw)
-{
+bool SettingsFile::saveSpeed(double sd, const std::string& sddw) {
     suite::Profile ini(file_);
-    return ini.writeString(kSystem, "sd", formatReal(sd, separator_)) && ini.writeString(kSystem, "sddw", sddw);
+    return ini.writeString(kSystem, "sd", formatReal(sd, separator_)) &&
+           ini.writeString(kSystem, "sddw", sddw);
 }
 
-bool SettingsFile::saveReadInterval(long readpl)
-{
+bool SettingsFile::saveReadInterval(long readpl) {
     suite::Profile ini(file_);
     return ini.writeInt(kSystem, "readpl", readpl);
 }
 
-bool SettingsFile::saveChartColours(const ChartColours& c)
-{
+bool SettingsFile::saveChartColours(const ChartColours& c) {
     suite::Profile ini(file_);
-    return ini.writeInt(kChart, "DataCursor", c.dataCursor) && ini.writeInt(kChart, "BackGroundColor", c.backGround) &&
+    return ini.writeInt(kChart, "DataCursor", c.dataCursor) &&
+           ini.writeInt(kChart, "BackGroundColor", c.backGround) &&
            ini.writeInt(kChart, "FontColor", c.font) && ini.writeInt(kChart, "Channel0", c.channel0) &&
            ini.writeInt(kChart, "Limit0", c.limit0) && ini.writeInt(kChart, "Limit3", c.limit3) &&
            ini.writeInt(kChart, "Limit2", c.limit2) && ini.writeInt(kChart, "GridLineColor", c.gridLine) &&

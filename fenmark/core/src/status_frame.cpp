@@ -5,8 +5,7 @@
 namespace fenmark {
 namespace {
 
-int hexDigit(char c)
-{
+int hexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -16,11 +15,12 @@ int hexDigit(char c)
     return -1;
 }
 
-std::uint8_t byteAt(std::string_view hex, std::size_t offset) { return frameByte(hex, offset).value_or(0); }
+std::uint8_t byteAt(std::string_view hex, std::size_t offset) {
+    return frameByte(hex, offset).value_or(0);
+}
 
 // Five digits taken from the low nibbles of the bytes at offset .. offset+4.
-std::uint32_t lowNibbleDigits(std::string_view hex, std::size_t offset)
-{
+std::uint32_t lowNibbleDigits(std::string_view hex, std::size_t offset) {
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < 5; ++i)
         n = n * 16 + (byteAt(hex, offset + i) & 0x0F);
@@ -28,8 +28,7 @@ std::uint32_t lowNibbleDigits(std::string_view hex, std::size_t offset)
 }
 
 // n / 10^decimals written with exactly that many decimals, without going through floating point.
-std::string fixedText(std::uint32_t n, int decimals, char separator)
-{
+std::string fixedText(std::uint32_t n, int decimals, char separator) {
     std::string digits = std::to_string(n);
     if (decimals <= 0)
         return digits;
@@ -40,12 +39,13 @@ std::string fixedText(std::uint32_t n, int decimals, char separator)
     return digits;
 }
 
-std::string hexPair(std::uint8_t b) { return std::string{"0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 15]}; }
+std::string hexPair(std::uint8_t b) {
+    return std::string{"0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 15]};
+}
 
 } // namespace
 
-std::optional<std::uint8_t> frameByte(std::string_view hex, std::size_t offset)
-{
+std::optional<std::uint8_t> frameByte(std::string_view hex, std::size_t offset) {
     if (hex.size() < 2 * offset + 2)
         return std::nullopt;
     const int hi = hexDigit(hex[2 * offset]);
@@ -55,10 +55,11 @@ std::optional<std::uint8_t> frameByte(std::string_view hex, std::size_t offset)
     return static_cast<std::uint8_t>(hi * 16 + lo);
 }
 
-bool hasStatusHeader(std::string_view hex) { return hex.substr(0, kFrameHeader.size()) == kFrameHeader; }
+bool hasStatusHeader(std::string_view hex) {
+    return hex.substr(0, kFrameHeader.size()) == kFrameHeader;
+}
 
-NumericValue decodeNumericField(std::string_view hex, std::size_t offset, char decimalSeparator)
-{
+NumericValue decodeNumericField(std::string_view hex, std::size_t offset, char decimalSeparator) {
     const std::uint32_t n = lowNibbleDigits(hex, offset);
     int decimals = byteAt(hex, offset + 5) & 0x0F;
     if (decimals > 9)
@@ -66,8 +67,7 @@ NumericValue decodeNumericField(std::string_view hex, std::size_t offset, char d
     return {fixedText(n, decimals, decimalSeparator), n / std::pow(10.0, decimals)};
 }
 
-LiveValue decodeLiveField(std::string_view hex, std::size_t offset, int decimals, char decimalSeparator)
-{
+LiveValue decodeLiveField(std::string_view hex, std::size_t offset, int decimals, char decimalSeparator) {
     if (decimals < 0 || decimals > 9)
         decimals = 0;
     // The gauge marks a negative reading with 0x2B ('+'), not with '-'.
@@ -77,8 +77,7 @@ LiveValue decodeLiveField(std::string_view hex, std::size_t offset, int decimals
     return {negative ? "-" : "", fixedText(n, decimals, decimalSeparator), negative ? -magnitude : magnitude};
 }
 
-UnitInfo decodeUnit(std::uint8_t prefixByte, std::uint8_t unitByte)
-{
+UnitInfo decodeUnit(std::uint8_t prefixByte, std::uint8_t unitByte) {
     UnitInfo unit;
     if (prefixByte == 0x31)
         unit.prefix = "K";
@@ -106,8 +105,7 @@ UnitInfo decodeUnit(std::uint8_t prefixByte, std::uint8_t unitByte)
     return unit;
 }
 
-GaugeParameters decodeParameters(std::string_view hex, char decimalSeparator)
-{
+GaugeParameters decodeParameters(std::string_view hex, char decimalSeparator) {
     GaugeParameters g;
     for (std::size_t i = 7; i < 10; ++i)
         g.modelName.push_back(static_cast<char>(byteAt(hex, i)));
@@ -117,7 +115,8 @@ GaugeParameters decodeParameters(std::string_view hex, char decimalSeparator)
     // A decimals nibble that is no decimal digit counts as no decimals.
     g.decimalCount = nibble <= 9 ? nibble : 0;
     g.decimals = std::to_string(g.decimalCount);
-    g.sensorNumber = (std::uint32_t{byteAt(hex, 17)} << 16) | (std::uint32_t{byteAt(hex, 18)} << 8) | byteAt(hex, 19);
+    g.sensorNumber =
+        (std::uint32_t{byteAt(hex, 17)} << 16) | (std::uint32_t{byteAt(hex, 18)} << 8) | byteAt(hex, 19);
     g.modelText = g.modelName + "-" + std::to_string(g.sensorNumber);
 
     g.upLimit = decodeNumericField(hex, frame::kUpLimit, decimalSeparator);
@@ -133,8 +132,7 @@ GaugeParameters decodeParameters(std::string_view hex, char decimalSeparator)
     return g;
 }
 
-LiveReadings decodeReadings(std::string_view hex, int decimals, char decimalSeparator)
-{
+LiveReadings decodeReadings(std::string_view hex, int decimals, char decimalSeparator) {
     LiveReadings r;
     r.peak = decodeLiveField(hex, frame::kPeak, decimals, decimalSeparator);
     r.sample = decodeLiveField(hex, frame::kSample, decimals, decimalSeparator);

@@ -10,15 +10,13 @@ constexpr char kSamples[] = "tcssj";
 constexpr int kTestScale = 11;
 constexpr int kSampleScale = 12;
 
-std::string textOf(const jet::Value& v)
-{
+std::string textOf(const jet::Value& v) {
     if (const auto* s = std::get_if<std::string>(&v))
         return *s;
     return {};
 }
 
-std::optional<double> numberOf(const jet::Value& v)
-{
+std::optional<double> numberOf(const jet::Value& v) {
     if (const auto* d = std::get_if<jet::Decimal>(&v))
         return d->toDouble();
     if (const auto* d = std::get_if<double>(&v))
@@ -28,8 +26,7 @@ std::optional<double> numberOf(const jet::Value& v)
     return std::nullopt;
 }
 
-std::optional<std::int32_t> longOf(const jet::Value& v)
-{
+std::optional<std::int32_t> longOf(const jet::Value& v) {
     if (const auto* i = std::get_if<std::int32_t>(&v))
         return *i;
     if (const auto* i = std::get_if<std::int16_t>(&v))
@@ -37,8 +34,7 @@ std::optional<std::int32_t> longOf(const jet::Value& v)
     return std::nullopt;
 }
 
-jet::Value decimal(double value, int scale)
-{
+jet::Value decimal(double value, int scale) {
     const auto d = jet::Decimal::fromDouble(value, scale);
     if (!d)
         throw jet::Error(jet::ErrorKind::InvalidArgument, "the number does not fit its column");
@@ -46,32 +42,31 @@ jet::Value decimal(double value, int scale)
 }
 
 template <class T>
-jet::Value optionalDecimal(const std::optional<T>& value, int scale)
-{
+jet::Value optionalDecimal(const std::optional<T>& value, int scale) {
     return value ? decimal(*value, scale) : jet::Value{};
 }
 
 struct Columns {
-    std::size_t csmc, cspc, cssj, dw, sx, xx, ms, ymax, ymin, xh, sid, xsws, zljsd, tsms, jmj, jmjdw, sd, sddw,
-        chartdata, wy, wydw, fz, tsdw;
-    explicit Columns(const jet::TableDefinition& t)
-    {
+    std::size_t csmc, cspc, cssj, dw, sx, xx, ms, ymax, ymin, xh, sid, xsws, zljsd, tsms, jmj, jmjdw, sd,
+        sddw, chartdata, wy, wydw, fz, tsdw;
+    explicit Columns(const jet::TableDefinition& t) {
         auto at = [&t](const char* name) {
             const auto i = t.columnIndex(name);
             if (!i)
-                throw jet::Error(jet::ErrorKind::NotFound, std::string("the test table has no column ") + name);
+                throw jet::Error(jet::ErrorKind::NotFound,
+                                 std::string("the test table has no column ") + name);
             return *i;
         };
         csmc = at("csmc"), cspc = at("cspc"), cssj = at("cssj"), dw = at("dw"), sx = at("sx"), xx = at("xx");
-        ms = at("ms"), ymax = at("ymax"), ymin = at("ymin"), xh = at("xh"), sid = at("sid"), xsws = at("xsws");
+        ms = at("ms"), ymax = at("ymax"), ymin = at("ymin"), xh = at("xh"), sid = at("sid"),
+        xsws = at("xsws");
         zljsd = at("zljsd"), tsms = at("tsms"), jmj = at("jmj"), jmjdw = at("jmjdw"), sd = at("sd");
         sddw = at("sddw"), chartdata = at("chartdata"), wy = at("wy"), wydw = at("wydw"), fz = at("fz");
         tsdw = at("tsdw");
     }
 };
 
-TestRecord recordOf(const jet::Row& r, const Columns& c)
-{
+TestRecord recordOf(const jet::Row& r, const Columns& c) {
     TestRecord t;
     t.sid = longOf(r[c.sid]).value_or(0);
     t.csmc = textOf(r[c.csmc]);
@@ -103,15 +98,13 @@ TestRecord recordOf(const jet::Row& r, const Columns& c)
 
 } // namespace
 
-TestLibrary::TestLibrary(const std::filesystem::path& file) : db_(jet::Database::open(file))
-{
+TestLibrary::TestLibrary(const std::filesystem::path& file) : db_(jet::Database::open(file)) {
     if (!db_.hasTable(kTests) || !db_.hasTable(kSamples))
         throw jet::Error(jet::ErrorKind::NotFound, "the file holds no test tables (tcslist, tcssj)");
     Columns{db_.table(kTests)}; // every column the program uses is there
 }
 
-std::vector<TestRecord> TestLibrary::tests() const
-{
+std::vector<TestRecord> TestLibrary::tests() const {
     const Columns c(db_.table(kTests));
     std::vector<TestRecord> list;
     db_.scan(kTests, [&](jet::RowId, const jet::Row& r) {
@@ -121,24 +114,21 @@ std::vector<TestRecord> TestLibrary::tests() const
     return list;
 }
 
-std::optional<TestRecord> TestLibrary::test(std::int32_t sid) const
-{
+std::optional<TestRecord> TestLibrary::test(std::int32_t sid) const {
     const auto id = rowOf(sid);
     if (!id)
         return std::nullopt;
     return recordOf(db_.read(kTests, *id), Columns(db_.table(kTests)));
 }
 
-std::optional<jet::RowId> TestLibrary::rowOf(std::int32_t sid) const
-{
+std::optional<jet::RowId> TestLibrary::rowOf(std::int32_t sid) const {
     const auto found = db_.findByIndex(kTests, "PrimaryKey", {sid});
     if (found.empty())
         return std::nullopt;
     return found.front().first;
 }
 
-std::vector<Sample> TestLibrary::samples(std::int32_t sid) const
-{
+std::vector<Sample> TestLibrary::samples(std::int32_t sid) const {
     const jet::TableDefinition& t = db_.table(kSamples);
     const std::size_t x = *t.columnIndex("cstm"), y = *t.columnIndex("cssj");
     std::vector<Sample> list;
@@ -147,10 +137,11 @@ std::vector<Sample> TestLibrary::samples(std::int32_t sid) const
     return list;
 }
 
-std::uint32_t TestLibrary::sampleCount() const { return db_.rowCount(kSamples); }
+std::uint32_t TestLibrary::sampleCount() const {
+    return db_.rowCount(kSamples);
+}
 
-std::int32_t TestLibrary::addTest(const NewTestRow& n)
-{
+std::int32_t TestLibrary::addTest(const NewTestRow& n) {
     jet::NamedValues values{{"csmc", n.csmc},
                             {"cspc", n.cspc},
                             {"cssj", n.cssj},
@@ -174,21 +165,18 @@ std::int32_t TestLibrary::addTest(const NewTestRow& n)
     return db_.lastAutoNumber(kTests);
 }
 
-void TestLibrary::removeTestRow(std::int32_t sid)
-{
+void TestLibrary::removeTestRow(std::int32_t sid) {
     if (const auto id = rowOf(sid))
         db_.remove(kTests, *id);
 }
 
-void TestLibrary::deleteTest(std::int32_t sid)
-{
+void TestLibrary::deleteTest(std::int32_t sid) {
     const std::size_t sidColumn = *db_.table(kSamples).columnIndex("sid");
     db_.removeIf(kSamples, [&](const jet::Row& r) { return longOf(r[sidColumn]) == sid; });
     removeTestRow(sid);
 }
 
-void TestLibrary::addSamples(std::int32_t sid, const std::vector<Sample>& samples)
-{
+void TestLibrary::addSamples(std::int32_t sid, const std::vector<Sample>& samples) {
     const jet::TableDefinition& t = db_.table(kSamples);
     const std::size_t x = *t.columnIndex("cstm"), y = *t.columnIndex("cssj"), s = *t.columnIndex("sid");
     std::vector<jet::Row> rows;
@@ -203,8 +191,7 @@ void TestLibrary::addSamples(std::int32_t sid, const std::vector<Sample>& sample
     db_.insert(kSamples, rows);
 }
 
-void TestLibrary::saveSummary(std::int32_t sid, const TestSummary& s)
-{
+void TestLibrary::saveSummary(std::int32_t sid, const TestSummary& s) {
     const auto id = rowOf(sid);
     if (!id)
         throw jet::Error(jet::ErrorKind::NotFound, "the test is no longer in the library");
@@ -220,8 +207,7 @@ void TestLibrary::saveSummary(std::int32_t sid, const TestSummary& s)
     db_.update(kTests, *id, changes);
 }
 
-jet::Bytes TestLibrary::chartdata(std::int32_t sid) const
-{
+jet::Bytes TestLibrary::chartdata(std::int32_t sid) const {
     const auto id = rowOf(sid);
     if (!id)
         return {};
@@ -231,8 +217,7 @@ jet::Bytes TestLibrary::chartdata(std::int32_t sid) const
     return {};
 }
 
-std::size_t TestLibrary::removeTestsWithoutSamples()
-{
+std::size_t TestLibrary::removeTestsWithoutSamples() {
     const std::size_t sidColumn = *db_.table(kSamples).columnIndex("sid");
     std::set<std::int32_t> withSamples;
     db_.scan(kSamples, [&](jet::RowId, const jet::Row& r) {

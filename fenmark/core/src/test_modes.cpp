@@ -6,17 +6,16 @@
 namespace fenmark {
 namespace {
 
-std::string upper(std::string_view s)
-{
+std::string upper(std::string_view s) {
     std::string u{s};
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(u.begin(), u.end(), u.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return u;
 }
 
 } // namespace
 
-std::string gettsmsmc(int mode)
-{
+std::string gettsmsmc(int mode) {
     switch (mode) {
     case ForceDisplace:
         return "force/displace";
@@ -27,8 +26,7 @@ std::string gettsmsmc(int mode)
     }
 }
 
-int gettsms(std::string_view name)
-{
+int gettsms(std::string_view name) {
     if (name == "force/displace")
         return ForceDisplace;
     if (name == "pressure/time")
@@ -36,8 +34,7 @@ int gettsms(std::string_view name)
     return ForceTime;
 }
 
-double tonewton(std::string_view unit, double value, double g)
-{
+double tonewton(std::string_view unit, double value, double g) {
     if (g == 0)
         g = 9.8;
     // The pound factor is the program's own 0.4535, kept so stored tests compare with earlier ones.
@@ -59,8 +56,7 @@ double tonewton(std::string_view unit, double value, double g)
     return value;
 }
 
-double speedFactor(std::string_view unit)
-{
+double speedFactor(std::string_view unit) {
     if (unit == "in/s")
         return 25.4;
     if (unit == "mm/s")
@@ -72,8 +68,7 @@ double speedFactor(std::string_view unit)
     return 0;
 }
 
-double areaFactor(std::string_view unit)
-{
+double areaFactor(std::string_view unit) {
     if (unit == "mm2")
         return 1;
     if (unit == "cm2")
@@ -83,20 +78,17 @@ double areaFactor(std::string_view unit)
     return 0;
 }
 
-double convertSpeed(double value, std::string_view from, std::string_view to)
-{
+double convertSpeed(double value, std::string_view from, std::string_view to) {
     const double f = speedFactor(from), t = speedFactor(to);
     return f == 0 || t == 0 ? value : value * f / t;
 }
 
-double convertArea(double value, std::string_view from, std::string_view to)
-{
+double convertArea(double value, std::string_view from, std::string_view to) {
     const double f = areaFactor(from), t = areaFactor(to);
     return f == 0 || t == 0 ? value : value * f / t;
 }
 
-std::string pressureUnit(std::string_view areaUnit)
-{
+std::string pressureUnit(std::string_view areaUnit) {
     if (areaUnit == "mm2")
         return "MPa";
     if (areaUnit == "cm2")

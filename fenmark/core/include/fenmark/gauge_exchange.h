@@ -24,10 +24,10 @@ enum class BlockWriteKind {
 };
 
 enum class BlockWriteResult {
-    Confirmed,       // the frame after the block began with the status header
-    Unconfirmed,     // block sent, but the frame after it did not
-    AckReadFailed,   // the acknowledgement read did not return exactly one byte
-    AckRefused,      // the acknowledgement byte was not 0x01
+    Confirmed,     // the frame after the block began with the status header
+    Unconfirmed,   // block sent, but the frame after it did not
+    AckReadFailed, // the acknowledgement read did not return exactly one byte
+    AckRefused,    // the acknowledgement byte was not 0x01
 };
 
 // Every exchange with the gauge: one command byte out and a 256-byte status frame back as 512 hex

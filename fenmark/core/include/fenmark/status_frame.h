@@ -49,11 +49,12 @@ struct LiveValue {
 };
 
 // A 6-byte live field: sign byte (0x2B marks a negative reading), then five digits in low nibbles.
-LiveValue decodeLiveField(std::string_view hex, std::size_t offset, int decimals, char decimalSeparator = '.');
+LiveValue decodeLiveField(std::string_view hex, std::size_t offset, int decimals,
+                          char decimalSeparator = '.');
 
 struct UnitInfo {
-    std::string prefix; // "K", empty, or the prefix byte's two hex digits
-    std::string text;   // the unit as shown
+    std::string prefix;                 // "K", empty, or the prefix byte's two hex digits
+    std::string text;                   // the unit as shown
     std::array<std::string, 4> choices; // the unit list offered for editing, in order
 };
 
@@ -61,15 +62,15 @@ UnitInfo decodeUnit(std::uint8_t prefixByte, std::uint8_t unitByte);
 
 // The gauge's settings, decoded from the parameter block.
 struct GaugeParameters {
-    std::string modelName;  // three characters
-    std::string modelText;  // model name, "-", sensor number
+    std::string modelName; // three characters
+    std::string modelText; // model name, "-", sensor number
     UnitInfo unit;
     bool kilo = false;
-    std::string decimals;   // one digit
+    std::string decimals; // one digit
     int decimalCount = 0;
     std::uint32_t sensorNumber = 0;
     NumericValue upLimit, downLimit, gyz, bjz, gravity, cjsj, zdgjsj, jkms, area;
-    std::string clqd;       // "YES" or "NO"
+    std::string clqd; // "YES" or "NO"
 };
 
 GaugeParameters decodeParameters(std::string_view hex, char decimalSeparator = '.');

@@ -13,23 +13,23 @@ namespace fenmark {
 // One row of tcslist, the tests of a library.
 struct TestRecord {
     std::int32_t sid = 0;
-    std::string csmc, cspc;           // name, batch
+    std::string csmc, cspc;            // name, batch
     std::optional<jet::DateTime> cssj; // creation time
     std::string dw;                    // gauge unit
     std::optional<double> sx, xx;      // limits
     std::string ms;                    // description
     std::optional<double> ymax, ymin;
-    std::string xh;                    // gauge model
-    std::optional<std::int32_t> xsws;  // gauge decimals
-    std::optional<double> zljsd;       // gravitational acceleration
-    std::string tsms;                  // graphic mode name
-    std::optional<double> jmj;         // area as entered (pressure mode)
+    std::string xh;                   // gauge model
+    std::optional<std::int32_t> xsws; // gauge decimals
+    std::optional<double> zljsd;      // gravitational acceleration
+    std::string tsms;                 // graphic mode name
+    std::optional<double> jmj;        // area as entered (pressure mode)
     std::string jmjdw;
-    std::optional<double> sd;          // speed as entered (displacement mode)
+    std::optional<double> sd; // speed as entered (displacement mode)
     std::string sddw;
-    std::string wy, wydw;              // largest displacement and its unit
-    std::optional<double> fz;          // peak
-    std::string tsdw;                  // graphic unit
+    std::string wy, wydw;     // largest displacement and its unit
+    std::optional<double> fz; // peak
+    std::string tsdw;         // graphic unit
     bool hasChartdata = false;
 };
 
@@ -40,9 +40,9 @@ struct NewTestRow {
     std::string xh, dw, tsms;
     double sx = 0, xx = 0, zljsd = 0;
     std::int32_t xsws = 0;
-    std::optional<double> sd;   // displacement mode
+    std::optional<double> sd; // displacement mode
     std::string sddw;
-    std::optional<double> jmj;  // pressure mode
+    std::optional<double> jmj; // pressure mode
     std::string jmjdw;
 };
 

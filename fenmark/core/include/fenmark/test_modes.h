@@ -8,7 +8,7 @@ namespace fenmark {
 // The three graphic modes of a test.
 enum TestMode { ForceTime = 0, ForceDisplace = 1, PressureTime = 2 };
 
-std::string gettsmsmc(int mode); // mode number -> name stored in the library
+std::string gettsmsmc(int mode);    // mode number -> name stored in the library
 int gettsms(std::string_view name); // name -> mode number; any other name is force/time
 
 // A reading in the gauge's unit converted to newtons; g is the gravitational acceleration (9.8 when 0).
