@@ -2,8 +2,7 @@
 
 #include <QApplication>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pondra");
     pondra::CPondraApp app(QCoreApplication::applicationDirPath().toStdString());

@@ -18,17 +18,14 @@ namespace pondra {
 
 CPondraApp::CPondraApp(std::filesystem::path programFolder, std::filesystem::path lockFolder)
     : programFolder_(std::move(programFolder)),
-      lockFolder_(lockFolder.empty() ? suite::SingleInstanceLock::defaultDirectory() : std::move(lockFolder))
-{
-}
+      lockFolder_(lockFolder.empty() ? suite::SingleInstanceLock::defaultDirectory()
+                                     : std::move(lockFolder)) {}
 
-CPondraApp::~CPondraApp()
-{
+CPondraApp::~CPondraApp() {
     ExitInstance();
 }
 
-bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow)
-{
+bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow) {
     // The language file picks the bundle; without it nothing can be shown but this fixed text.
     language_ = ReadLanguage(programFolder_ / kLanguageFile);
     auto bundle = programFolder_ / BundleFileFor(language_);
@@ -85,8 +82,7 @@ bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow)
     return true;
 }
 
-void CPondraApp::ExitInstance()
-{
+void CPondraApp::ExitInstance() {
     if (exited_ || !lock_)
         return;
     exited_ = true;
@@ -95,11 +91,10 @@ void CPondraApp::ExitInstance()
     lock_.reset();
 }
 
-void CPondraApp::SwitchLanguage(const std::string& language)
-{
+void CPondraApp::SwitchLanguage(const std::string& language) {
     const char* question = language == kLanguageEnglish ? "你要将语言设为英文吗？" : "你要将语言设为中文吗？";
-    if (suite::showMessage(question, kProgramTitle, suite::MessageIcon::Information, suite::MessageButtons::YesNo) !=
-        suite::MessageAnswer::Yes)
+    if (suite::showMessage(question, kProgramTitle, suite::MessageIcon::Information,
+                           suite::MessageButtons::YesNo) != suite::MessageAnswer::Yes)
         return;
     WriteLanguage(programFolder_ / kLanguageFile, language);
     language_ = language;

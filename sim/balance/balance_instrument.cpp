@@ -7,8 +7,7 @@
 
 namespace balancesim {
 
-double ValueProfile::Next()
-{
+double ValueProfile::Next() {
     if (!list.empty())
         return list[index_++ % list.size()];
     if (!started_ || current_ >= wrapAt) {
@@ -22,8 +21,7 @@ double ValueProfile::Next()
 
 BalanceInstrument::BalanceInstrument(InstrumentOptions options) : options_(std::move(options)) {}
 
-std::string BalanceInstrument::FormatReading(double value, bool serial) const
-{
+std::string BalanceInstrument::FormatReading(double value, bool serial) const {
     char field[64];
     double magnitude = std::fabs(value);
     if (options_.layout == Layout::SignAndDigits) {
@@ -47,8 +45,7 @@ std::string BalanceInstrument::FormatReading(double value, bool serial) const
     return reply;
 }
 
-std::string BalanceInstrument::Answer(std::string_view request, bool serial)
-{
+std::string BalanceInstrument::Answer(std::string_view request, bool serial) {
     while (!request.empty() && (request.back() == '\r' || request.back() == '\n'))
         request.remove_suffix(1);
     if (options_.fault == Fault::Silence)
@@ -58,8 +55,7 @@ std::string BalanceInstrument::Answer(std::string_view request, bool serial)
     return applyFault(FormatReading(options_.values.Next(), serial));
 }
 
-std::string BalanceInstrument::headerAnswer(std::string_view request)
-{
+std::string BalanceInstrument::headerAnswer(std::string_view request) {
     if (request == "I4")
         return "I4 A \"BS-SIM-01\"\r\n";
     // "I31 n" reads line n, "I31 n \"text\"" writes it.
@@ -79,8 +75,7 @@ std::string BalanceInstrument::headerAnswer(std::string_view request)
     return "I31 A\r\n";
 }
 
-std::string BalanceInstrument::applyFault(std::string reply)
-{
+std::string BalanceInstrument::applyFault(std::string reply) {
     switch (options_.fault) {
     case Fault::Garbage:
         for (char& c : reply)
@@ -90,13 +85,13 @@ std::string BalanceInstrument::applyFault(std::string reply)
         if (reply.size() > 2)
             reply.erase(2, 1);
         return reply;
-    default: return reply;
+    default:
+        return reply;
     }
 }
 
 bool ParseInstrumentOption(std::string_view name, std::string_view value, InstrumentOptions& options,
-                           std::string& error)
-{
+                           std::string& error) {
     std::string text(value);
     if (name == "--layout") {
         if (value == "nv")

@@ -33,8 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 volatile std::sig_atomic_t g_stop = 0;
 
-void onSignal(int)
-{
+void onSignal(int) {
     g_stop = 1;
 }
 
@@ -49,8 +48,7 @@ struct Client {
     std::string buffer;
 };
 
-void sendAll(int fd, const std::string& bytes)
-{
+void sendAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -65,16 +63,14 @@ void sendAll(int fd, const std::string& bytes)
     }
 }
 
-int usage(const std::string& error)
-{
+int usage(const std::string& error) {
     std::fprintf(stderr, "balancesim: %s\n", error.c_str());
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     balancesim::InstrumentOptions options;
     std::string tcp;
     std::string ptyLink;
@@ -175,7 +171,8 @@ int main(int argc, char** argv)
         if (!serialBuffer.empty())
             timeout = 20;
         if (!pending.empty()) {
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pending.front().due - Clock::now());
+            auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(pending.front().due - Clock::now());
             timeout = std::max(0, std::min<int>(timeout, static_cast<int>(wait.count())));
         }
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
@@ -207,7 +204,8 @@ int main(int argc, char** argv)
                         break;
                     }
                     c.buffer.append(buffer, static_cast<std::size_t>(n));
-                    for (auto end = c.buffer.find('\n'); end != std::string::npos; end = c.buffer.find('\n')) {
+                    for (auto end = c.buffer.find('\n'); end != std::string::npos;
+                         end = c.buffer.find('\n')) {
                         std::string line = c.buffer.substr(0, end);
                         c.buffer.erase(0, end + 1);
                         queue(c.fd, instrument.Answer(line, false));

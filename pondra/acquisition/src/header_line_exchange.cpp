@@ -22,8 +22,7 @@ constexpr std::array<speed_t, 8> kSpeeds{B110, B300, B600, B1200, B2400, B4800, 
 class Port {
 public:
     explicit Port(int fd) : fd_(fd) {}
-    ~Port()
-    {
+    ~Port() {
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -35,13 +34,12 @@ private:
     int fd_;
 };
 
-bool configure(int fd, const HeaderPortSettings& s)
-{
+bool configure(int fd, const HeaderPortSettings& s) {
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
         return false;
-    if (s.baud < 0 || s.baud >= static_cast<int>(kSpeeds.size()) || s.data < 1 || s.data > 4 || s.parity < 0 ||
-        s.parity > 4 || s.stop < 0 || s.stop > 2 || s.handshake < 0 || s.handshake > 3)
+    if (s.baud < 0 || s.baud >= static_cast<int>(kSpeeds.size()) || s.data < 1 || s.data > 4 ||
+        s.parity < 0 || s.parity > 4 || s.stop < 0 || s.stop > 2 || s.handshake < 0 || s.handshake > 3)
         return false; // 4 data bits or unknown entries: the line refuses them
     ::cfmakeraw(&tio);
     ::cfsetispeed(&tio, kSpeeds[static_cast<std::size_t>(s.baud)]);
@@ -50,11 +48,20 @@ bool configure(int fd, const HeaderPortSettings& s)
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     tio.c_cflag |= kSizes[static_cast<std::size_t>(s.data - 1)] | CREAD | CLOCAL;
     switch (s.parity) {
-    case 1: tio.c_cflag |= PARENB | PARODD; break;
-    case 2: tio.c_cflag |= PARENB; break;
-    case 3: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 4: tio.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case 1:
+        tio.c_cflag |= PARENB | PARODD;
+        break;
+    case 2:
+        tio.c_cflag |= PARENB;
+        break;
+    case 3:
+        tio.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case 4:
+        tio.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     if (s.stop > 0)
         tio.c_cflag |= CSTOPB;
@@ -68,8 +75,7 @@ bool configure(int fd, const HeaderPortSettings& s)
     return ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-bool writeAll(int fd, const std::string& text)
-{
+bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -84,8 +90,7 @@ bool writeAll(int fd, const std::string& text)
 
 // One read with the dialog's time-outs: up to a second for the whole read, and it ends when the line
 // stays quiet for 100 ms after a byte. Returns false only on a failed read.
-bool readSome(int fd, std::size_t max, std::string& out)
-{
+bool readSome(int fd, std::size_t max, std::string& out) {
     using Clock = std::chrono::steady_clock;
     out.clear();
     auto deadline = Clock::now() + std::chrono::milliseconds(1000);
@@ -117,36 +122,35 @@ bool readSome(int fd, std::size_t max, std::string& out)
 
 } // namespace
 
-int MessageFor(HeaderResult result)
-{
+int MessageFor(HeaderResult result) {
     switch (result) {
-    case HeaderResult::Done: return 17110;
-    case HeaderResult::OpenFailed: return 17100;
-    case HeaderResult::Failed: return 17111;
+    case HeaderResult::Done:
+        return 17110;
+    case HeaderResult::OpenFailed:
+        return 17100;
+    case HeaderResult::Failed:
+        return 17111;
     }
     return 17111;
 }
 
-std::string CutHeaderLine(std::string_view text)
-{
+std::string CutHeaderLine(std::string_view text) {
     return std::string(text.substr(0, kHeaderLineLength));
 }
 
-HeaderResult HeaderLineExchange::Read(const HeaderPortSettings& settings, HeaderLines& lines, const Step& step)
-{
+HeaderResult HeaderLineExchange::Read(const HeaderPortSettings& settings, HeaderLines& lines,
+                                      const Step& step) {
     return run(settings, lines, false, step);
 }
 
 HeaderResult HeaderLineExchange::Write(const HeaderPortSettings& settings, const HeaderLines& lines,
-                                       const Step& step)
-{
+                                       const Step& step) {
     HeaderLines copy = lines;
     return run(settings, copy, true, step);
 }
 
 HeaderResult HeaderLineExchange::run(const HeaderPortSettings& settings, HeaderLines& lines, bool writing,
-                                     const Step& step)
-{
+                                     const Step& step) {
     auto resolved = suite::resolveComPort(settings.port);
     if (!resolved.ok())
         return HeaderResult::OpenFailed;

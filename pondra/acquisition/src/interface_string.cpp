@@ -8,8 +8,8 @@ namespace pondra {
 namespace {
 
 template <std::size_t N>
-void appendItem(std::string& out, std::string_view key, const std::array<std::string_view, N>& values, int index)
-{
+void appendItem(std::string& out, std::string_view key, const std::array<std::string_view, N>& values,
+                int index) {
     if (index < 0 || index >= static_cast<int>(N))
         return; // a list without selection contributes nothing
     out += ' ';
@@ -21,8 +21,7 @@ void appendItem(std::string& out, std::string_view key, const std::array<std::st
 // The candidates are tried in list order, so "stop=1.5" must come before "stop=1".
 template <std::size_t N>
 int matchItem(std::string_view text, std::string_view key, const std::array<std::string_view, N>& values,
-              int absentDefault, int current)
-{
+              int absentDefault, int current) {
     auto at = text.find(key);
     if (at == std::string_view::npos)
         return absentDefault;
@@ -43,16 +42,14 @@ int matchItem(std::string_view text, std::string_view key, const std::array<std:
     return current;
 }
 
-void setTcpDefaults(InterfaceSelection& s)
-{
+void setTcpDefaults(InterfaceSelection& s) {
     s.address = {192, 168, 1, 1};
     s.port = "8000";
 }
 
 } // namespace
 
-std::string BuildInterfaceString(const InterfaceSelection& s)
-{
+std::string BuildInterfaceString(const InterfaceSelection& s) {
     if (s.interfaceIndex < 0)
         return {};
     char buffer[96];
@@ -70,8 +67,7 @@ std::string BuildInterfaceString(const InterfaceSelection& s)
     return out;
 }
 
-InterfaceSelection ParseInterfaceString(std::string_view text, InterfaceSelection s)
-{
+InterfaceSelection ParseInterfaceString(std::string_view text, InterfaceSelection s) {
     s.handshakeIndex = 0;
     if (text.empty() || text.starts_with("TCP/IP")) {
         s.serialLayout = false;
@@ -101,8 +97,7 @@ InterfaceSelection ParseInterfaceString(std::string_view text, InterfaceSelectio
     return s;
 }
 
-void ParseInterfaceIndices(std::string_view text, InterfaceSelection& s)
-{
+void ParseInterfaceIndices(std::string_view text, InterfaceSelection& s) {
     if (text.starts_with("TCP/IP")) {
         s.interfaceIndex = 0;
         return;
@@ -118,8 +113,7 @@ void ParseInterfaceIndices(std::string_view text, InterfaceSelection& s)
     s.stopIndex = matchItem(text, "stop=", kStopBits, kDefaultStopIndex, s.stopIndex);
 }
 
-bool ReadTcpAddress(std::string_view text, TcpAddress& out)
-{
+bool ReadTcpAddress(std::string_view text, TcpAddress& out) {
     std::string copy(text);
     int a = 0, b = 0, c = 0, d = 0, port = 0;
     if (std::sscanf(copy.c_str(), "TCP/IP: %d.%d.%d.%d:%d", &a, &b, &c, &d, &port) != 5)
@@ -129,8 +123,7 @@ bool ReadTcpAddress(std::string_view text, TcpAddress& out)
     return true;
 }
 
-int ConnectionKindFor(std::string_view interfaceString)
-{
+int ConnectionKindFor(std::string_view interfaceString) {
     // The form view decides by the interface list as it shows the string: index 0 (TCP/IP, also what an
     // empty or unreadable string shows) gives 1, COM1 to COM4 give 2.
     return ParseInterfaceString(interfaceString).interfaceIndex == 0 ? 1 : 2;

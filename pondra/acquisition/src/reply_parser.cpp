@@ -10,29 +10,25 @@ namespace {
 
 constexpr char kStx = 0x02;
 
-std::string_view slice(std::string_view text, std::size_t from, std::size_t count = std::string_view::npos)
-{
+std::string_view slice(std::string_view text, std::size_t from, std::size_t count = std::string_view::npos) {
     if (from >= text.size())
         return {};
     return text.substr(from, count);
 }
 
-std::string stripBlanksAndZeros(std::string_view text)
-{
+std::string stripBlanksAndZeros(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '0'))
         ++i;
     return std::string(text.substr(i));
 }
 
-int pointIndex(std::string_view reply)
-{
+int pointIndex(std::string_view reply) {
     auto at = reply.find('.');
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-void finishSignAndDigits(std::string& value, std::string_view reply)
-{
+void finishSignAndDigits(std::string& value, std::string_view reply) {
     if (value.starts_with('.'))
         value.insert(value.begin(), '0');
     if (reply.front() == '0') // the sign character "0" means negative
@@ -41,8 +37,7 @@ void finishSignAndDigits(std::string& value, std::string_view reply)
 
 } // namespace
 
-int UnitCode(std::string_view unit)
-{
+int UnitCode(std::string_view unit) {
     if (unit == "kg")
         return kUnitKg;
     if (unit == "HA")
@@ -54,25 +49,27 @@ int UnitCode(std::string_view unit)
     return kUnitNone;
 }
 
-std::string_view UnitText(int code)
-{
+std::string_view UnitText(int code) {
     switch (code) {
-    case kUnitKg: return "kg";
-    case kUnitHA: return "HA";
-    case kUnitLb: return "lb";
-    case kUnitKN: return "kN";
-    default: return "";
+    case kUnitKg:
+        return "kg";
+    case kUnitHA:
+        return "HA";
+    case kUnitLb:
+        return "lb";
+    case kUnitKN:
+        return "kN";
+    default:
+        return "";
     }
 }
 
-std::string CutAtCarriageReturn(std::string_view received)
-{
+std::string CutAtCarriageReturn(std::string_view received) {
     return std::string(received.substr(0, received.find('\r')));
 }
 
-bool IsRvModel(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 8> kModels{"RV-10", "RV-20", "RV-50", "RV-100",
+bool IsRvModel(std::string_view name) {
+    static constexpr std::array<std::string_view, 8> kModels{"RV-10",  "RV-20",  "RV-50",   "RV-100",
                                                              "RV-200", "RV-500", "RV-1000", "RV-2000"};
     if (name.size() < 2 || (name.back() != 'K' && name.back() != 'k'))
         return false;
@@ -84,8 +81,7 @@ bool IsRvModel(std::string_view name)
     return false;
 }
 
-std::optional<Reading> ParseSeriesSingle(std::string_view reply, std::string_view name)
-{
+std::optional<Reading> ParseSeriesSingle(std::string_view reply, std::string_view name) {
     if (reply.empty())
         return std::nullopt;
     Reading r;
@@ -120,8 +116,7 @@ std::optional<Reading> ParseSeriesSingle(std::string_view reply, std::string_vie
     return std::nullopt;
 }
 
-std::optional<Reading> ParseSeriesPeriodic(std::string_view reply, std::string_view name)
-{
+std::optional<Reading> ParseSeriesPeriodic(std::string_view reply, std::string_view name) {
     if (reply.empty() || !name.starts_with("NV"))
         return std::nullopt;
     if (name != "NV-ZE" || reply.size() < 2)
@@ -137,8 +132,7 @@ std::optional<Reading> ParseSeriesPeriodic(std::string_view reply, std::string_v
     return r;
 }
 
-std::optional<Reading> ParseTransfer(std::string_view reply, std::string_view name)
-{
+std::optional<Reading> ParseTransfer(std::string_view reply, std::string_view name) {
     if (reply.empty())
         return std::nullopt;
     Reading r;
@@ -153,8 +147,7 @@ std::optional<Reading> ParseTransfer(std::string_view reply, std::string_view na
     return r;
 }
 
-double TextToDouble(std::string_view text)
-{
+double TextToDouble(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
@@ -173,8 +166,7 @@ double TextToDouble(std::string_view text)
     return negative ? -value : value;
 }
 
-std::optional<AcceptedReading> AcceptReading(const Reading& reading, bool unitCheck)
-{
+std::optional<AcceptedReading> AcceptReading(const Reading& reading, bool unitCheck) {
     AcceptedReading accepted;
     accepted.unit = static_cast<std::int16_t>(UnitCode(reading.unit));
     if (unitCheck && accepted.unit == kUnitNone)
@@ -186,8 +178,8 @@ std::optional<AcceptedReading> AcceptReading(const Reading& reading, bool unitCh
     return accepted;
 }
 
-std::optional<std::string> SerialReplyAssembler::Feed(unsigned char byte, std::string_view name, bool ignoreShiftIn)
-{
+std::optional<std::string> SerialReplyAssembler::Feed(unsigned char byte, std::string_view name,
+                                                      bool ignoreShiftIn) {
     if (!name.starts_with("NV"))
         return std::nullopt;
     if (ignoreShiftIn && byte == kShiftIn)

@@ -35,8 +35,7 @@ struct SerialLink::Channel {
 
 SerialLink::SerialLink() = default;
 
-SerialLink::~SerialLink()
-{
+SerialLink::~SerialLink() {
     stopThread();
     cancelDeliveries();
     if (fd_ >= 0) {
@@ -49,8 +48,7 @@ SerialLink::~SerialLink()
         ::close(wakeFd_);
 }
 
-std::string SerialLink::ErrorText(std::string_view step, std::string_view systemText, int port)
-{
+std::string SerialLink::ErrorText(std::string_view step, std::string_view systemText, int port) {
     std::string text = "WARNUNG:  ";
     text += step;
     text += " folgender Fehler trat auf: \n";
@@ -60,8 +58,7 @@ std::string SerialLink::ErrorText(std::string_view step, std::string_view system
 }
 
 bool SerialLink::Open(QObject* owner, Handler handler, std::string_view interfaceString, unsigned eventMask,
-                      int writeBufferSize)
-{
+                      int writeBufferSize) {
     if (interfaceString.empty())
         return false;
     int port = interfaceString.size() > 3 ? interfaceString[3] - '0' : 0;
@@ -119,8 +116,7 @@ bool SerialLink::Open(QObject* owner, Handler handler, std::string_view interfac
     return true;
 }
 
-bool SerialLink::StartMonitoring()
-{
+bool SerialLink::StartMonitoring() {
     if (thread_.joinable())
         return true;
     shutdown_ = false;
@@ -129,14 +125,12 @@ bool SerialLink::StartMonitoring()
     return true;
 }
 
-void SerialLink::Suspend()
-{
+void SerialLink::Suspend() {
     if (thread_.joinable())
         suspended_ = true;
 }
 
-void SerialLink::Send(std::string_view text)
-{
+void SerialLink::Send(std::string_view text) {
     {
         std::lock_guard guard(lock_);
         writeBuffer_.assign(text.substr(0, writeCapacity_ > 0 ? writeCapacity_ - 1 : 0));
@@ -145,8 +139,7 @@ void SerialLink::Send(std::string_view text)
     wake();
 }
 
-bool SerialLink::Close()
-{
+bool SerialLink::Close() {
     stopThread();
     cancelDeliveries();
     std::lock_guard guard(lock_);
@@ -159,8 +152,7 @@ bool SerialLink::Close()
     return closed;
 }
 
-void SerialLink::cancelDeliveries()
-{
+void SerialLink::cancelDeliveries() {
     // Bytes already posted to the owner but not yet handled belong to a connection that is gone.
     if (channel_) {
         std::lock_guard guard(channel_->mutex);
@@ -169,16 +161,14 @@ void SerialLink::cancelDeliveries()
     }
 }
 
-void SerialLink::wake()
-{
+void SerialLink::wake() {
     if (wakeFd_ >= 0) {
         std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
     }
 }
 
-void SerialLink::stopThread()
-{
+void SerialLink::stopThread() {
     shutdown_ = true;
     if (channel_) {
         std::lock_guard guard(channel_->mutex);
@@ -190,8 +180,7 @@ void SerialLink::stopThread()
     alive_ = false;
 }
 
-void SerialLink::deliver(std::function<void()> work)
-{
+void SerialLink::deliver(std::function<void()> work) {
     auto channel = channel_;
     if (!channel || !channel->owner)
         return;
@@ -221,8 +210,7 @@ void SerialLink::deliver(std::function<void()> work)
     channel->done.wait(wait, [&] { return channel->finished >= ticket || shutdown_ || channel->cancelled; });
 }
 
-void SerialLink::deliverMessage(int message, unsigned wParam)
-{
+void SerialLink::deliverMessage(int message, unsigned wParam) {
     auto channel = channel_;
     int port = port_;
     deliver([channel, message, wParam, port] {
@@ -231,8 +219,7 @@ void SerialLink::deliverMessage(int message, unsigned wParam)
     });
 }
 
-void SerialLink::report(std::string_view step, int error)
-{
+void SerialLink::report(std::string_view step, int error) {
     std::string text = ErrorText(step, std::strerror(error), port_);
     auto show = [text] { suite::showMessage(text, "Application Error", suite::MessageIcon::Error); };
     if (thread_.joinable() && std::this_thread::get_id() == thread_.get_id())
@@ -241,8 +228,7 @@ void SerialLink::report(std::string_view step, int error)
         show();
 }
 
-void SerialLink::run()
-{
+void SerialLink::run() {
     {
         std::lock_guard guard(lock_);
         if (fd_ >= 0)
@@ -303,8 +289,7 @@ void SerialLink::run()
     alive_ = false;
 }
 
-void SerialLink::drainInput()
-{
+void SerialLink::drainInput() {
     while (!shutdown_ && !suspended_) {
         unsigned char byte = 0;
         {
@@ -320,8 +305,7 @@ void SerialLink::drainInput()
     }
 }
 
-void SerialLink::writePending()
-{
+void SerialLink::writePending() {
     std::unique_lock guard(lock_);
     if (fd_ < 0)
         return;

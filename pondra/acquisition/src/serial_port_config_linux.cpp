@@ -12,31 +12,39 @@ namespace pondra::detail {
 namespace {
 
 // The builder also takes the two-digit short forms of the classic rates.
-unsigned expandBaud(unsigned value)
-{
+unsigned expandBaud(unsigned value) {
     switch (value) {
-    case 11: return 110;
-    case 15: return 150;
-    case 30: return 300;
-    case 60: return 600;
-    case 12: return 1200;
-    case 24: return 2400;
-    case 48: return 4800;
-    case 96: return 9600;
-    case 19: return 19200;
-    default: return value;
+    case 11:
+        return 110;
+    case 15:
+        return 150;
+    case 30:
+        return 300;
+    case 60:
+        return 600;
+    case 12:
+        return 1200;
+    case 24:
+        return 2400;
+    case 48:
+        return 4800;
+    case 96:
+        return 9600;
+    case 19:
+        return 19200;
+    default:
+        return value;
     }
 }
 
-bool readOnOff(std::string_view value)
-{
-    return value == "on" || value == "off" || value == "ON" || value == "OFF" || value == "hs" || value == "HS";
+bool readOnOff(std::string_view value) {
+    return value == "on" || value == "off" || value == "ON" || value == "OFF" || value == "hs" ||
+           value == "HS";
 }
 
 } // namespace
 
-bool BuildLineSettings(std::string_view interfaceString, LineSettings& settings)
-{
+bool BuildLineSettings(std::string_view interfaceString, LineSettings& settings) {
     std::string_view rest = interfaceString;
     if (auto colon = rest.find(':'); colon != std::string_view::npos)
         rest = rest.substr(colon + 1);
@@ -74,8 +82,8 @@ bool BuildLineSettings(std::string_view interfaceString, LineSettings& settings)
                 settings.stopBits = 2;
             else
                 return false;
-        } else if (key == "to" || key == "xon" || key == "odsr" || key == "octs" || key == "dtr" || key == "rts" ||
-                   key == "idsr") {
+        } else if (key == "to" || key == "xon" || key == "odsr" || key == "octs" || key == "dtr" ||
+                   key == "rts" || key == "idsr") {
             if (!readOnOff(value))
                 return false;
         } else {
@@ -85,18 +93,27 @@ bool BuildLineSettings(std::string_view interfaceString, LineSettings& settings)
     return true;
 }
 
-bool ApplyLineSettings(int fd, const LineSettings& s)
-{
+bool ApplyLineSettings(int fd, const LineSettings& s) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return false;
     tcflag_t size = 0;
     switch (s.dataBits) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: errno = EINVAL; return false; // 4 data bits: no terminal line offers them
+    case 5:
+        size = CS5;
+        break;
+    case 6:
+        size = CS6;
+        break;
+    case 7:
+        size = CS7;
+        break;
+    case 8:
+        size = CS8;
+        break;
+    default:
+        errno = EINVAL;
+        return false; // 4 data bits: no terminal line offers them
     }
     tio.c_iflag = 0;
     tio.c_oflag = 0;
@@ -104,11 +121,20 @@ bool ApplyLineSettings(int fd, const LineSettings& s)
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD);
     tio.c_cflag |= size | CREAD | CLOCAL | BOTHER;
     switch (s.parity) {
-    case 'O': tio.c_cflag |= PARENB | PARODD; break;
-    case 'E': tio.c_cflag |= PARENB; break;
-    case 'M': tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 'S': tio.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case 'O':
+        tio.c_cflag |= PARENB | PARODD;
+        break;
+    case 'E':
+        tio.c_cflag |= PARENB;
+        break;
+    case 'M':
+        tio.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case 'S':
+        tio.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     if (s.stopBits > 1)
         tio.c_cflag |= CSTOPB; // 1.5 stop bits are sent as 2 on these lines
@@ -121,17 +147,24 @@ bool ApplyLineSettings(int fd, const LineSettings& s)
     return ::ioctl(fd, TCSETS2, &tio) == 0;
 }
 
-bool ReadLineSettings(int fd, LineSettings& s)
-{
+bool ReadLineSettings(int fd, LineSettings& s) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return false;
     s.baud = tio.c_ospeed;
     switch (tio.c_cflag & CSIZE) {
-    case CS5: s.dataBits = 5; break;
-    case CS6: s.dataBits = 6; break;
-    case CS7: s.dataBits = 7; break;
-    default: s.dataBits = 8; break;
+    case CS5:
+        s.dataBits = 5;
+        break;
+    case CS6:
+        s.dataBits = 6;
+        break;
+    case CS7:
+        s.dataBits = 7;
+        break;
+    default:
+        s.dataBits = 8;
+        break;
     }
     if (!(tio.c_cflag & PARENB))
         s.parity = 'N';

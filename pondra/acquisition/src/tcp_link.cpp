@@ -13,13 +13,11 @@
 
 namespace pondra {
 
-TcpLink::~TcpLink()
-{
+TcpLink::~TcpLink() {
     Close();
 }
 
-bool TcpLink::Connect(std::string_view interfaceString)
-{
+bool TcpLink::Connect(std::string_view interfaceString) {
     Close();
     TcpAddress target;
     if (!ReadTcpAddress(interfaceString, target))
@@ -42,8 +40,7 @@ bool TcpLink::Connect(std::string_view interfaceString)
     return true;
 }
 
-std::string TcpLink::Exchange(std::string_view command)
-{
+std::string TcpLink::Exchange(std::string_view command) {
     if (socket_ < 0)
         return {};
     std::string request(command);
@@ -65,8 +62,7 @@ std::string TcpLink::Exchange(std::string_view command)
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-void TcpLink::Close()
-{
+void TcpLink::Close() {
     if (socket_ >= 0) {
         ::close(socket_);
         socket_ = -1;

@@ -6,8 +6,7 @@
 
 namespace pondra::testing {
 
-BalanceSim::BalanceSim(const std::vector<std::string>& extraArguments, const std::filesystem::path& ptyLink)
-{
+BalanceSim::BalanceSim(const std::vector<std::string>& extraArguments, const std::filesystem::path& ptyLink) {
     const char* program = std::getenv("BALANCESIM");
     if (!program)
         return;
@@ -31,8 +30,7 @@ BalanceSim::BalanceSim(const std::vector<std::string>& extraArguments, const std
     started_ = true;
 }
 
-BalanceSim::~BalanceSim()
-{
+BalanceSim::~BalanceSim() {
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();
         if (!process_.waitForFinished(3000))
@@ -41,8 +39,7 @@ BalanceSim::~BalanceSim()
     }
 }
 
-std::string BalanceSim::InterfaceString() const
-{
+std::string BalanceSim::InterfaceString() const {
     return "TCP/IP: 127.0.0.1:" + std::to_string(port_);
 }
 

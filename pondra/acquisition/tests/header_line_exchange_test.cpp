@@ -11,8 +11,7 @@
 
 using namespace pondra;
 
-TEST(HeaderLineExchange, WritesFiveLinesAndReadsThemBack)
-{
+TEST(HeaderLineExchange, WritesFiveLinesAndReadsThemBack) {
     suite::testing::TempDir dir;
     suite::testing::ScopedEnv ports("COMPORTS_DIR", dir.path().string());
     pondra::testing::BalanceSim sim({}, dir / "COM2");
@@ -22,7 +21,8 @@ TEST(HeaderLineExchange, WritesFiveLinesAndReadsThemBack)
     HeaderLines written{"Workshop 7", "Balance A", "", "Operator: K. Lund", "Line five"};
     std::vector<int> steps;
     HeaderLineExchange exchange;
-    EXPECT_EQ(exchange.Write(settings, written, [&](int line) { steps.push_back(line); }), HeaderResult::Done);
+    EXPECT_EQ(exchange.Write(settings, written, [&](int line) { steps.push_back(line); }),
+              HeaderResult::Done);
     EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5}));
     HeaderLines read;
     EXPECT_EQ(exchange.Read(settings, read), HeaderResult::Done);
@@ -30,8 +30,7 @@ TEST(HeaderLineExchange, WritesFiveLinesAndReadsThemBack)
     EXPECT_EQ(MessageFor(HeaderResult::Done), 17110);
 }
 
-TEST(HeaderLineExchange, SilentInstrumentAndMissingPortFail)
-{
+TEST(HeaderLineExchange, SilentInstrumentAndMissingPortFail) {
     suite::testing::TempDir dir;
     suite::testing::ScopedEnv ports("COMPORTS_DIR", dir.path().string());
     pondra::testing::BalanceSim sim({"--fault", "silence"}, dir / "COM1");
@@ -50,8 +49,7 @@ TEST(HeaderLineExchange, SilentInstrumentAndMissingPortFail)
     EXPECT_EQ(MessageFor(HeaderResult::OpenFailed), 17100);
 }
 
-TEST(HeaderLineExchange, AnswerThatIsNotI31AStopsTheRemainingLines)
-{
+TEST(HeaderLineExchange, AnswerThatIsNotI31AStopsTheRemainingLines) {
     suite::testing::TempDir dir;
     suite::testing::ScopedEnv ports("COMPORTS_DIR", dir.path().string());
     suite::testing::PseudoTerminal pty;
@@ -72,8 +70,7 @@ TEST(HeaderLineExchange, AnswerThatIsNotI31AStopsTheRemainingLines)
     EXPECT_EQ(lines[1], "b");
 }
 
-TEST(HeaderLineExchange, EditedLinesKeep24Characters)
-{
+TEST(HeaderLineExchange, EditedLinesKeep24Characters) {
     EXPECT_EQ(CutHeaderLine("123456789012345678901234567890"), "123456789012345678901234");
     EXPECT_EQ(CutHeaderLine("short"), "short");
 }

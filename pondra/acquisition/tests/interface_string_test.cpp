@@ -15,8 +15,7 @@ class SerialStringReading : public ::testing::TestWithParam<SerialCase> {};
 
 } // namespace
 
-TEST_P(SerialStringReading, SetsTheListsLikeTheSettingsPage)
-{
+TEST_P(SerialStringReading, SetsTheListsLikeTheSettingsPage) {
     const SerialCase& c = GetParam();
     InterfaceSelection s = ParseInterfaceString(c.text);
     EXPECT_TRUE(s.serialLayout);
@@ -36,18 +35,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SerialCase{"COM3: baud=19200 parity=E data=7 stop=1.5", 3, 7, 2, 3, 1},
                       SerialCase{"COM2: baud=1200 parity=S data=5 stop=2", 2, 3, 4, 1, 2},
                       SerialCase{"COM4: baud=110 parity=M", 4, 0, 3, 4, 0}, // absent data and stop: defaults
-                      SerialCase{"COM9: baud=300", 0, 1, 0, 4, 0}));         // unknown port: index 0
+                      SerialCase{"COM9: baud=300", 0, 1, 0, 4, 0}));        // unknown port: index 0
 
-TEST(InterfaceString, UnknownValueLeavesTheListAsItWas)
-{
+TEST(InterfaceString, UnknownValueLeavesTheListAsItWas) {
     InterfaceSelection before;
     before.baudIndex = 2;
     InterfaceSelection s = ParseInterfaceString("COM1: baud=57600 parity=N", before);
     EXPECT_EQ(s.baudIndex, 2);
 }
 
-TEST(InterfaceString, TcpFormsFillAddressAndPort)
-{
+TEST(InterfaceString, TcpFormsFillAddressAndPort) {
     InterfaceSelection s = ParseInterfaceString("TCP/IP: 10.0.0.5:4001");
     EXPECT_FALSE(s.serialLayout);
     EXPECT_EQ(s.interfaceIndex, 0);
@@ -62,8 +59,7 @@ TEST(InterfaceString, TcpFormsFillAddressAndPort)
     }
 }
 
-TEST(InterfaceString, BuildsBothFormsAndReadsThemBack)
-{
+TEST(InterfaceString, BuildsBothFormsAndReadsThemBack) {
     InterfaceSelection serial;
     serial.interfaceIndex = 2;
     serial.stopIndex = 1;
@@ -84,8 +80,7 @@ TEST(InterfaceString, BuildsBothFormsAndReadsThemBack)
     EXPECT_EQ(BuildInterfaceString(none), "");
 }
 
-TEST(InterfaceString, IndexOnlyVariantKeepsWhatTheStringDoesNotName)
-{
+TEST(InterfaceString, IndexOnlyVariantKeepsWhatTheStringDoesNotName) {
     InterfaceSelection indices;
     indices.interfaceIndex = 3;
     indices.baudIndex = 1;
@@ -102,8 +97,7 @@ TEST(InterfaceString, IndexOnlyVariantKeepsWhatTheStringDoesNotName)
     EXPECT_EQ(indices.baudIndex, kDefaultBaudIndex); // absent items give the defaults
 }
 
-TEST(InterfaceString, ConnectionKindFollowsTheInterfaceList)
-{
+TEST(InterfaceString, ConnectionKindFollowsTheInterfaceList) {
     EXPECT_EQ(ConnectionKindFor("TCP/IP: 10.0.0.5:4001"), 1);
     EXPECT_EQ(ConnectionKindFor("COM2: baud=9600"), 2);
     TcpAddress address;

@@ -10,8 +10,7 @@
 namespace pondra::testing {
 
 // One application object for every test of the executable; links hand bytes over through its loop.
-inline QCoreApplication& App()
-{
+inline QCoreApplication& App() {
     static int argc = 1;
     static char name[] = "pondra_link_tests";
     static char* argv[] = {name, nullptr};
@@ -21,8 +20,8 @@ inline QCoreApplication& App()
 }
 
 // Runs the event loop until `done` holds or `timeout` passes.
-inline bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
-{
+inline bool SpinUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     App();
     QElapsedTimer timer;
     timer.start();

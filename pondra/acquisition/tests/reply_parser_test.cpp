@@ -18,15 +18,13 @@ class SeriesParsing : public ::testing::TestWithParam<ParseCase> {};
 
 const std::string kStx = "\x02";
 
-std::string CaseName(const ::testing::TestParamInfo<ParseCase>& param)
-{
+std::string CaseName(const ::testing::TestParamInfo<ParseCase>& param) {
     return param.param.name;
 }
 
 } // namespace
 
-TEST_P(SeriesParsing, GivesValueDecimalsAndUnit)
-{
+TEST_P(SeriesParsing, GivesValueDecimalsAndUnit) {
     const ParseCase& c = GetParam();
     auto reading = c.single ? ParseSeriesSingle(c.reply, c.device) : ParseSeriesPeriodic(c.reply, c.device);
     EXPECT_EQ(reading, c.expected);
@@ -51,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"QtPeriodic", kStx + "GS 50     100", "QT-6000", false, std::nullopt}),
     CaseName);
 
-TEST(ReplyParser, TransferReadsRvModelsInBothCasesAndNvZe)
-{
+TEST(ReplyParser, TransferReadsRvModelsInBothCasesAndNvZe) {
     EXPECT_EQ(ParseTransfer("112.34", "RV-100K"), (Reading{"12.34", 0, "kN"}));
     EXPECT_EQ(ParseTransfer("0 1.5", "RV-100k"), (Reading{"-1.5", 0, "kN"}));
     EXPECT_EQ(ParseTransfer("1 .25", "NV-ZE"), (Reading{"0.25", 0, "HA"}));
@@ -60,8 +57,7 @@ TEST(ReplyParser, TransferReadsRvModelsInBothCasesAndNvZe)
     EXPECT_EQ(ParseTransfer("", "NV-ZE"), std::nullopt);
 }
 
-TEST(ReplyParser, UnitCodesAndCarriageReturnCut)
-{
+TEST(ReplyParser, UnitCodesAndCarriageReturnCut) {
     EXPECT_EQ(UnitCode(""), 0);
     EXPECT_EQ(UnitCode("kg"), 1);
     EXPECT_EQ(UnitCode("HA"), 2);
@@ -72,8 +68,7 @@ TEST(ReplyParser, UnitCodesAndCarriageReturnCut)
     EXPECT_EQ(CutAtCarriageReturn("112.34\r\n"), "112.34");
 }
 
-TEST(ReplyParser, AcceptReadingAppliesUnitCheckAndLimit)
-{
+TEST(ReplyParser, AcceptReadingAppliesUnitCheckAndLimit) {
     EXPECT_FALSE(AcceptReading({"100000", 0, "HA"}, true));
     auto below = AcceptReading({"99999.99", 2, "HA"}, true);
     ASSERT_TRUE(below);
@@ -92,8 +87,7 @@ TEST(ReplyParser, AcceptReadingAppliesUnitCheckAndLimit)
     EXPECT_DOUBLE_EQ(TextToDouble("."), 0.0);
 }
 
-TEST(SerialReplyAssembler, FramesSevenCharactersForNvDevicesOnly)
-{
+TEST(SerialReplyAssembler, FramesSevenCharactersForNvDevicesOnly) {
     SerialReplyAssembler assembler;
     std::optional<std::string> reply;
     for (char c : std::string("1 12.34"))
@@ -106,8 +100,7 @@ TEST(SerialReplyAssembler, FramesSevenCharactersForNvDevicesOnly)
     EXPECT_TRUE(assembler.Buffer().empty());
 }
 
-TEST(SerialReplyAssembler, ShiftInIsIgnoredOnlyWhenAsked)
-{
+TEST(SerialReplyAssembler, ShiftInIsIgnoredOnlyWhenAsked) {
     SerialReplyAssembler series;
     series.Feed(0x0F, "NV-ZE", true);
     EXPECT_TRUE(series.Buffer().empty());
@@ -116,8 +109,7 @@ TEST(SerialReplyAssembler, ShiftInIsIgnoredOnlyWhenAsked)
     EXPECT_EQ(transfer.Buffer().size(), 1u);
 }
 
-TEST(SerialReplyAssembler, CarriageReturnLedBufferSwallows178Bytes)
-{
+TEST(SerialReplyAssembler, CarriageReturnLedBufferSwallows178Bytes) {
     SerialReplyAssembler assembler;
     assembler.Feed('\r', "NV-ZE", true);
     EXPECT_TRUE(assembler.Discarding());

@@ -1,8 +1,8 @@
+#include "../src/serial_port_config.h"
 #include "link_test_support.h"
 #include "pondra/link_messages.h"
 #include "pondra/serial_link.h"
 #include "pondra/testing/balance_sim.h"
-#include "../src/serial_port_config.h"
 #include "suite/message_box.h"
 #include "suite/testing/pseudo_terminal.h"
 #include "suite/testing/temp_dir.h"
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
-#include <gtest/gtest.h>
 #include <QObject>
 
+#include <gtest/gtest.h>
 
 using namespace pondra;
 using pondra::testing::SpinUntil;
@@ -22,14 +22,12 @@ namespace {
 // A port folder with COM1 linked to a pseudo-terminal the test drives itself.
 class SerialLinkOnPty : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pondra::testing::App();
         std::filesystem::create_symlink(pty.slavePath(), dir / "COM1");
     }
 
-    SerialLink::Handler collect()
-    {
+    SerialLink::Handler collect() {
         return [this](int message, unsigned wParam, int port) {
             if (message == WM_LINK_RXCHAR)
                 received += static_cast<char>(wParam);
@@ -40,8 +38,7 @@ protected:
     }
 
     // A pseudo-terminal keeps 8 data bits and no parity whatever it is told; speed and stop bits stick.
-    detail::LineSettings lineSettings() const
-    {
+    detail::LineSettings lineSettings() const {
         detail::LineSettings line;
         line.baud = 0;
         detail::ReadLineSettings(pty.masterFd(), line); // the master reports the slave's settings
@@ -61,9 +58,9 @@ protected:
 
 } // namespace
 
-TEST_F(SerialLinkOnPty, DefaultAndBuiltStringsConfigureTheSameLine)
-{
-    for (const char* text : {"COM1: baud=9600 parity=N data=8 stop=1", "COM1:  baud=9600 parity=N data=8 stop=1"}) {
+TEST_F(SerialLinkOnPty, DefaultAndBuiltStringsConfigureTheSameLine) {
+    for (const char* text :
+         {"COM1: baud=9600 parity=N data=8 stop=1", "COM1:  baud=9600 parity=N data=8 stop=1"}) {
         SerialLink link;
         ASSERT_TRUE(link.Open(&owner, collect(), text, kOwnerEventMask, kOwnerWriteBufferSize)) << text;
         auto line = lineSettings();
@@ -76,8 +73,7 @@ TEST_F(SerialLinkOnPty, DefaultAndBuiltStringsConfigureTheSameLine)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(SerialLinkOnPty, ValuesTheListsDoNotOfferStillConfigureThePort)
-{
+TEST_F(SerialLinkOnPty, ValuesTheListsDoNotOfferStillConfigureThePort) {
     SerialLink link;
     ASSERT_TRUE(link.Open(&owner, collect(), "COM1: baud=57600 parity=E data=7 stop=2", 9, 512));
     auto line = lineSettings();
@@ -85,8 +81,7 @@ TEST_F(SerialLinkOnPty, ValuesTheListsDoNotOfferStillConfigureThePort)
     EXPECT_EQ(line.stopBits, 2);
 }
 
-TEST(LineSettings, ReadLikeTheSystemBuilderOfPortStates)
-{
+TEST(LineSettings, ReadLikeTheSystemBuilderOfPortStates) {
     struct Case {
         const char* text;
         bool ok;
@@ -112,13 +107,13 @@ TEST(LineSettings, ReadLikeTheSystemBuilderOfPortStates)
     }
 }
 
-TEST_F(SerialLinkOnPty, ConfigurationFailureIsReportedButThePortStaysOpen)
-{
+TEST_F(SerialLinkOnPty, ConfigurationFailureIsReportedButThePortStaysOpen) {
     struct Case {
         const char* text;
         const char* step;
     };
-    for (Case c : {Case{"COM1: baud=fast", "BuildCommDCB()"}, Case{"COM1: baud=9600 data=4", "SetCommState()"}}) {
+    for (Case c :
+         {Case{"COM1: baud=fast", "BuildCommDCB()"}, Case{"COM1: baud=9600 data=4", "SetCommState()"}}) {
         boxes.clear();
         SerialLink link;
         EXPECT_TRUE(link.Open(&owner, collect(), c.text, 9, 512)) << c.text;
@@ -126,14 +121,14 @@ TEST_F(SerialLinkOnPty, ConfigurationFailureIsReportedButThePortStaysOpen)
         const auto& box = boxes.last();
         EXPECT_EQ(box.caption, "Application Error");
         EXPECT_EQ(box.icon, suite::MessageIcon::Error);
-        EXPECT_EQ(box.text.rfind(std::string("WARNUNG:  ") + c.step + " folgender Fehler trat auf: \n", 0), 0u);
+        EXPECT_EQ(box.text.rfind(std::string("WARNUNG:  ") + c.step + " folgender Fehler trat auf: \n", 0),
+                  0u);
         EXPECT_NE(box.text.find("\nPort: 1\n"), std::string::npos);
         EXPECT_TRUE(link.IsOpen());
     }
 }
 
-TEST_F(SerialLinkOnPty, EmptyStringMissingPortAndPortInUseFailWithoutBox)
-{
+TEST_F(SerialLinkOnPty, EmptyStringMissingPortAndPortInUseFailWithoutBox) {
     SerialLink first;
     ASSERT_TRUE(first.Open(&owner, collect(), "COM1: baud=9600", 9, 512));
     SerialLink second;
@@ -145,8 +140,7 @@ TEST_F(SerialLinkOnPty, EmptyStringMissingPortAndPortInUseFailWithoutBox)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(SerialLinkOnPty, DeliversEveryByteWithCtsNoticesAndWritesRequests)
-{
+TEST_F(SerialLinkOnPty, DeliversEveryByteWithCtsNoticesAndWritesRequests) {
     SerialLink link;
     ASSERT_TRUE(link.Open(&owner, collect(), "COM1: baud=9600", kOwnerEventMask, kOwnerWriteBufferSize));
     ASSERT_TRUE(link.StartMonitoring());
@@ -164,8 +158,7 @@ TEST_F(SerialLinkOnPty, DeliversEveryByteWithCtsNoticesAndWritesRequests)
     EXPECT_FALSE(link.IsMonitoring());
 }
 
-TEST_F(SerialLinkOnPty, CanBeOpenedAgainAfterClose)
-{
+TEST_F(SerialLinkOnPty, CanBeOpenedAgainAfterClose) {
     SerialLink link;
     ASSERT_TRUE(link.Open(&owner, collect(), "COM1: baud=9600", 9, 512));
     ASSERT_TRUE(link.StartMonitoring());
@@ -178,8 +171,7 @@ TEST_F(SerialLinkOnPty, CanBeOpenedAgainAfterClose)
     ASSERT_TRUE(SpinUntil([&] { return received == "A"; }));
 }
 
-TEST_F(SerialLinkOnPty, DestroyingALinkWhoseOwnerIsBusyDoesNotHang)
-{
+TEST_F(SerialLinkOnPty, DestroyingALinkWhoseOwnerIsBusyDoesNotHang) {
     auto link = std::make_unique<SerialLink>();
     ASSERT_TRUE(link->Open(&owner, collect(), "COM1: baud=9600", 9, 512));
     ASSERT_TRUE(link->StartMonitoring());
@@ -195,8 +187,7 @@ TEST_F(SerialLinkOnPty, DestroyingALinkWhoseOwnerIsBusyDoesNotHang)
     EXPECT_TRUE(others.empty());
 }
 
-TEST_F(SerialLinkOnPty, LostDeviceIsReportedOnce)
-{
+TEST_F(SerialLinkOnPty, LostDeviceIsReportedOnce) {
     SerialLink link;
     ASSERT_TRUE(link.Open(&owner, collect(), "COM1: baud=9600", 9, 512));
     ASSERT_TRUE(link.StartMonitoring());
@@ -208,8 +199,7 @@ TEST_F(SerialLinkOnPty, LostDeviceIsReportedOnce)
     EXPECT_NE(boxes.last().text.find("WaitCommEvent()"), std::string::npos);
 }
 
-TEST(SerialLinkWithSimulator, RequestGetsASevenByteFrame)
-{
+TEST(SerialLinkWithSimulator, RequestGetsASevenByteFrame) {
     pondra::testing::App();
     suite::testing::TempDir dir;
     suite::testing::ScopedEnv ports("COMPORTS_DIR", dir.path().string());

@@ -3,15 +3,13 @@
 #include "pondra/testing/balance_sim.h"
 
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using namespace pondra;
 
-TEST(TcpLink, ExchangeSendsCrLfAndReturnsTheReplyAsReceived)
-{
+TEST(TcpLink, ExchangeSendsCrLfAndReturnsTheReplyAsReceived) {
     pondra::testing::BalanceSim sim({"--values", "12.34"});
     ASSERT_TRUE(sim.Started()) << "BALANCESIM must name the simulator";
     TcpLink link;
@@ -23,8 +21,7 @@ TEST(TcpLink, ExchangeSendsCrLfAndReturnsTheReplyAsReceived)
     EXPECT_EQ(link.Exchange("SI"), "");
 }
 
-TEST(TcpLink, SilentInstrumentEndsTheExchangeEmpty)
-{
+TEST(TcpLink, SilentInstrumentEndsTheExchangeEmpty) {
     pondra::testing::BalanceSim sim({"--fault", "silence"});
     ASSERT_TRUE(sim.Started());
     TcpLink link;
@@ -34,8 +31,7 @@ TEST(TcpLink, SilentInstrumentEndsTheExchangeEmpty)
     EXPECT_TRUE(link.IsConnected());
 }
 
-TEST(TcpLink, ReceivesAtMost80Bytes)
-{
+TEST(TcpLink, ReceivesAtMost80Bytes) {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -59,8 +55,7 @@ TEST(TcpLink, ReceivesAtMost80Bytes)
     ::close(listener);
 }
 
-TEST(TcpLink, ConnectFailsForUnreadableStringsAndClosedPorts)
-{
+TEST(TcpLink, ConnectFailsForUnreadableStringsAndClosedPorts) {
     TcpLink link;
     EXPECT_FALSE(link.Connect(""));
     EXPECT_FALSE(link.Connect("COM1: baud=9600"));

@@ -8,27 +8,23 @@ namespace pondra {
 static_assert(sizeof(double) == 8 && std::endian::native == std::endian::little,
               "the archive stores doubles as their little-endian IEEE bytes");
 
-void ArchiveWriter::WriteU16(std::uint16_t v)
-{
+void ArchiveWriter::WriteU16(std::uint16_t v) {
     WriteU8(static_cast<std::uint8_t>(v & 0xFF));
     WriteU8(static_cast<std::uint8_t>(v >> 8));
 }
 
-void ArchiveWriter::WriteU32(std::uint32_t v)
-{
+void ArchiveWriter::WriteU32(std::uint32_t v) {
     WriteU16(static_cast<std::uint16_t>(v & 0xFFFF));
     WriteU16(static_cast<std::uint16_t>(v >> 16));
 }
 
-void ArchiveWriter::WriteDouble(double v)
-{
+void ArchiveWriter::WriteDouble(double v) {
     char raw[8];
     std::memcpy(raw, &v, sizeof raw);
     bytes_.append(raw, sizeof raw);
 }
 
-void ArchiveWriter::WriteString(std::string_view text)
-{
+void ArchiveWriter::WriteString(std::string_view text) {
     if (text.size() < 0xFF) {
         WriteU8(static_cast<std::uint8_t>(text.size()));
     } else if (text.size() < 0xFFFE) {
@@ -42,8 +38,7 @@ void ArchiveWriter::WriteString(std::string_view text)
     bytes_.append(text);
 }
 
-void ArchiveWriter::WriteCount(std::uint32_t count)
-{
+void ArchiveWriter::WriteCount(std::uint32_t count) {
     if (count < 0xFFFF) {
         WriteU16(static_cast<std::uint16_t>(count));
     } else {
@@ -52,8 +47,7 @@ void ArchiveWriter::WriteCount(std::uint32_t count)
     }
 }
 
-void ArchiveWriter::WriteClassTag(std::string_view className, std::uint16_t schema)
-{
+void ArchiveWriter::WriteClassTag(std::string_view className, std::uint16_t schema) {
     if (auto it = classes_.find(className); it != classes_.end()) {
         WriteU16(static_cast<std::uint16_t>(kClassTag | it->second));
         return;
@@ -65,8 +59,7 @@ void ArchiveWriter::WriteClassTag(std::string_view className, std::uint16_t sche
     classes_.emplace(std::string(className), static_cast<std::uint16_t>(classes_.size() + 1));
 }
 
-bool ArchiveReader::take(std::size_t n, const char*& at)
-{
+bool ArchiveReader::take(std::size_t n, const char*& at) {
     if (!ok_ || bytes_.size() - pos_ < n) {
         ok_ = false;
         return false;
@@ -76,28 +69,24 @@ bool ArchiveReader::take(std::size_t n, const char*& at)
     return true;
 }
 
-std::uint8_t ArchiveReader::ReadU8()
-{
+std::uint8_t ArchiveReader::ReadU8() {
     const char* at = nullptr;
     return take(1, at) ? static_cast<std::uint8_t>(*at) : 0;
 }
 
-std::uint16_t ArchiveReader::ReadU16()
-{
+std::uint16_t ArchiveReader::ReadU16() {
     std::uint16_t low = ReadU8();
     std::uint16_t high = ReadU8();
     return static_cast<std::uint16_t>(low | (high << 8));
 }
 
-std::uint32_t ArchiveReader::ReadU32()
-{
+std::uint32_t ArchiveReader::ReadU32() {
     std::uint32_t low = ReadU16();
     std::uint32_t high = ReadU16();
     return low | (high << 16);
 }
 
-double ArchiveReader::ReadDouble()
-{
+double ArchiveReader::ReadDouble() {
     const char* at = nullptr;
     double v = 0;
     if (take(8, at))
@@ -105,8 +94,7 @@ double ArchiveReader::ReadDouble()
     return v;
 }
 
-std::string ArchiveReader::ReadString()
-{
+std::string ArchiveReader::ReadString() {
     std::uint32_t length = ReadU8();
     if (length == 0xFF) {
         length = ReadU16();
@@ -119,14 +107,12 @@ std::string ArchiveReader::ReadString()
     return std::string(at, length);
 }
 
-std::uint32_t ArchiveReader::ReadCount()
-{
+std::uint32_t ArchiveReader::ReadCount() {
     std::uint32_t count = ReadU16();
     return count == 0xFFFF ? ReadU32() : count;
 }
 
-bool ArchiveReader::ReadClassTag(std::string_view className, std::uint16_t schema)
-{
+bool ArchiveReader::ReadClassTag(std::string_view className, std::uint16_t schema) {
     std::uint16_t tag = ReadU16();
     if (!ok_)
         return false;

@@ -9,8 +9,7 @@
 
 namespace pondra {
 
-std::string WriteDeviceList(const DeviceList& devices)
-{
+std::string WriteDeviceList(const DeviceList& devices) {
     ArchiveWriter out;
     out.WriteCount(static_cast<std::uint32_t>(devices.size()));
     for (const auto& device : devices) {
@@ -22,8 +21,7 @@ std::string WriteDeviceList(const DeviceList& devices)
     return out.Bytes();
 }
 
-bool ReadDeviceList(std::string_view bytes, DeviceList& devices)
-{
+bool ReadDeviceList(std::string_view bytes, DeviceList& devices) {
     devices.clear();
     ArchiveReader in(bytes);
     std::uint32_t count = in.ReadCount();
@@ -44,8 +42,7 @@ bool ReadDeviceList(std::string_view bytes, DeviceList& devices)
     return true;
 }
 
-int FindDevice(const DeviceList& devices, std::string_view name)
-{
+int FindDevice(const DeviceList& devices, std::string_view name) {
     if (devices.empty())
         return -1;
     auto same = [name](const CWaage& d) {
@@ -57,8 +54,7 @@ int FindDevice(const DeviceList& devices, std::string_view name)
     return it == devices.end() ? 0 : static_cast<int>(it - devices.begin());
 }
 
-DeviceList LoadDeviceListFile(const std::string& path)
-{
+DeviceList LoadDeviceListFile(const std::string& path) {
     DeviceList devices;
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -68,8 +64,7 @@ DeviceList LoadDeviceListFile(const std::string& path)
     return devices;
 }
 
-bool SaveDeviceListFile(const DeviceList& devices, const std::string& path)
-{
+bool SaveDeviceListFile(const DeviceList& devices, const std::string& path) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return false;

@@ -4,8 +4,7 @@
 
 namespace pondra {
 
-suite::MessageAnswer ShowMessageId(int id, suite::MessageIcon icon, suite::MessageButtons buttons)
-{
+suite::MessageAnswer ShowMessageId(int id, suite::MessageIcon icon, suite::MessageButtons buttons) {
     return suite::showMessage(LoadString(id), kProgramTitle, icon, buttons);
 }
 

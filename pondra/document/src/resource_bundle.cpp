@@ -7,14 +7,12 @@
 
 namespace pondra {
 
-CResourceBundle::~CResourceBundle()
-{
+CResourceBundle::~CResourceBundle() {
     if (IsLoaded())
         QResource::unregisterResource(file_, root_);
 }
 
-bool CResourceBundle::Load(const QString& file)
-{
+bool CResourceBundle::Load(const QString& file) {
     if (IsLoaded())
         return false;
     // Each bundle gets its own root, so two can be loaded side by side (the comparison test does).
@@ -28,21 +26,18 @@ bool CResourceBundle::Load(const QString& file)
     return true;
 }
 
-QString CResourceBundle::String(int id) const
-{
+QString CResourceBundle::String(int id) const {
     return strings_.value(id);
 }
 
-QString CResourceBundle::Path(const QString& relative) const
-{
+QString CResourceBundle::Path(const QString& relative) const {
     if (!IsLoaded())
         return {};
     QString path = QStringLiteral(":") + root_ + QStringLiteral("/") + relative;
     return QFile::exists(path) ? path : QString();
 }
 
-QByteArray CResourceBundle::Data(const QString& relative) const
-{
+QByteArray CResourceBundle::Data(const QString& relative) const {
     QString path = Path(relative);
     if (path.isEmpty())
         return {};
@@ -52,8 +47,7 @@ QByteArray CResourceBundle::Data(const QString& relative) const
     return file.readAll();
 }
 
-QHash<int, QString> CResourceBundle::ParseStringTable(const QByteArray& text)
-{
+QHash<int, QString> CResourceBundle::ParseStringTable(const QByteArray& text) {
     QHash<int, QString> table;
     for (const QByteArray& rawLine : text.split('\n')) {
         QByteArray line = rawLine;
@@ -84,14 +78,12 @@ QHash<int, QString> CResourceBundle::ParseStringTable(const QByteArray& text)
     return table;
 }
 
-CResourceBundle& Resources()
-{
+CResourceBundle& Resources() {
     static CResourceBundle bundle;
     return bundle;
 }
 
-std::string LoadString(int id)
-{
+std::string LoadString(int id) {
     return Resources().String(id).toStdString();
 }
 

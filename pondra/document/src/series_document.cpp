@@ -6,6 +6,7 @@
 #include "pondra/resource_bundle.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace pondra {
 
@@ -17,30 +18,26 @@ constexpr const char* kLoadErrorText = "The file could not be read: it is damage
 } // namespace
 
 CVoskBCDoc::CVoskBCDoc(CDeviceRegistry& devices, CSettingsStore& settings, QObject* parent)
-    : QObject(parent), devices_(devices), settings_(settings)
-{
+    : QObject(parent), devices_(devices), settings_(settings) {
     requestTimer_.setInterval(kTimerPeriodMs);
     connect(&requestTimer_, &QTimer::timeout, this, &CVoskBCDoc::OnRequestTimer);
 }
 
-CVoskBCDoc::~CVoskBCDoc()
-{
+CVoskBCDoc::~CVoskBCDoc() {
     requestTimer_.stop();
     serial_.Close();
     tcp_.Close();
     settings_.WriteSeriesClose(QString::fromStdString(data_.deviceName), interval_);
 }
 
-void CVoskBCDoc::OnNewDocument()
-{
+void CVoskBCDoc::OnNewDocument() {
     data_ = SeriesData{};
     data_.deviceName = settings_.ReadString("Balance").toStdString();
     interval_ = static_cast<unsigned>(settings_.SeriesInterval());
     SetModified(false);
 }
 
-bool CVoskBCDoc::OnOpenDocument(const QString& path)
-{
+bool CVoskBCDoc::OnOpenDocument(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessageId(17001, suite::MessageIcon::Error);
@@ -54,8 +51,11 @@ bool CVoskBCDoc::OnOpenDocument(const QString& path)
     }
     SeriesData loaded;
     switch (ReadSeriesFile(view, loaded)) {
-    case SeriesLoad::Ok: break;
-    case SeriesLoad::BadSignature: ShowMessageId(17000, suite::MessageIcon::Error); break;
+    case SeriesLoad::Ok:
+        break;
+    case SeriesLoad::BadSignature:
+        ShowMessageId(17000, suite::MessageIcon::Error);
+        break;
     case SeriesLoad::BadFormat:
         suite::showMessage(kLoadErrorText, kProgramTitle, suite::MessageIcon::Error);
         return false;
@@ -67,8 +67,7 @@ bool CVoskBCDoc::OnOpenDocument(const QString& path)
     return true;
 }
 
-bool CVoskBCDoc::OnSaveDocument(const QString& path)
-{
+bool CVoskBCDoc::OnSaveDocument(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ShowMessageId(17001, suite::MessageIcon::Error);
@@ -78,12 +77,12 @@ bool CVoskBCDoc::OnSaveDocument(const QString& path)
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
         return false;
     path_ = path;
+    title_ = QFileInfo(path).fileName();
     SetModified(false);
     return true;
 }
 
-bool CVoskBCDoc::ExportCsv(const QString& path)
-{
+bool CVoskBCDoc::ExportCsv(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ShowMessageId(17113, suite::MessageIcon::None, suite::MessageButtons::OkCancel);
@@ -93,31 +92,27 @@ bool CVoskBCDoc::ExportCsv(const QString& path)
     return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
 }
 
-void CVoskBCDoc::SetDevice(CDeviceRegistry::Device device)
-{
+void CVoskBCDoc::SetDevice(CDeviceRegistry::Device device) {
     device_ = std::move(device);
     if (device_)
         data_.deviceName = device_->name;
 }
 
-void CVoskBCDoc::SetModified(bool modified)
-{
+void CVoskBCDoc::SetModified(bool modified) {
     if (modified_ == modified)
         return;
     modified_ = modified;
     emit modifiedChanged(modified);
 }
 
-bool CVoskBCDoc::WithinConnectionDay() const
-{
+bool CVoskBCDoc::WithinConnectionDay() const {
     if (data_.firstConnection.IsNull())
         return true;
     TimeSpan since = TimeStamp::Now() - data_.firstConnection;
     return since.status != TimeStatus::Valid || since.WholeHours() < 24;
 }
 
-bool CVoskBCDoc::checkConnectionDay()
-{
+bool CVoskBCDoc::checkConnectionDay() {
     if (WithinConnectionDay())
         return true;
     ShowMessageId(11001);
@@ -125,8 +120,7 @@ bool CVoskBCDoc::checkConnectionDay()
     return false;
 }
 
-void CVoskBCDoc::OnConnect()
-{
+void CVoskBCDoc::OnConnect() {
     if (!WithinConnectionDay()) {
         ShowMessageId(11001);
         return;
@@ -141,11 +135,12 @@ void CVoskBCDoc::OnConnect()
             return;
         }
     } else if (connectionKind_ == 2) {
-        bool opened = device_ && !device_->interface.empty() && ownerView_ &&
-                      serial_.Open(
-                          ownerView_.data(),
-                          [this](int message, unsigned wParam, int port) { OnLinkMessage(message, wParam, port); },
-                          device_->interface, kOwnerEventMask, kOwnerWriteBufferSize);
+        bool opened =
+            device_ && !device_->interface.empty() && ownerView_ &&
+            serial_.Open(
+                ownerView_.data(),
+                [this](int message, unsigned wParam, int port) { OnLinkMessage(message, wParam, port); },
+                device_->interface, kOwnerEventMask, kOwnerWriteBufferSize);
         if (!opened || !serial_.StartMonitoring()) {
             serial_.Close();
             ShowMessageId(17100);
@@ -163,8 +158,7 @@ void CVoskBCDoc::OnConnect()
     emit updateAllViews(kHintConnected, nullptr);
 }
 
-void CVoskBCDoc::OnDisconnect()
-{
+void CVoskBCDoc::OnDisconnect() {
     stopTimer();
     if (connectionKind_ == 1 || tcp_.IsConnected())
         tcp_.Close();
@@ -175,8 +169,7 @@ void CVoskBCDoc::OnDisconnect()
     emit connectionChanged(false);
 }
 
-void CVoskBCDoc::stopTimer()
-{
+void CVoskBCDoc::stopTimer() {
     requestTimer_.stop();
     if (automatic_) {
         automatic_ = false;
@@ -184,8 +177,7 @@ void CVoskBCDoc::stopTimer()
     }
 }
 
-void CVoskBCDoc::OnAutomatic()
-{
+void CVoskBCDoc::OnAutomatic() {
     if (automatic_) {
         stopTimer();
         return;
@@ -195,8 +187,7 @@ void CVoskBCDoc::OnAutomatic()
     emit automaticChanged(true);
 }
 
-void CVoskBCDoc::OnSingleRequest()
-{
+void CVoskBCDoc::OnSingleRequest() {
     stopTimer();
     if (connectionKind_ == 1 && tcp_.IsConnected())
         exchangeOverTcp(true);
@@ -204,8 +195,7 @@ void CVoskBCDoc::OnSingleRequest()
         serial_.Send(device_->command);
 }
 
-void CVoskBCDoc::OnRequestTimer()
-{
+void CVoskBCDoc::OnRequestTimer() {
     if (interval_ == 0)
         return; // never requests
     if (ticks_ < interval_ - 1) {
@@ -221,22 +211,21 @@ void CVoskBCDoc::OnRequestTimer()
     }
 }
 
-void CVoskBCDoc::exchangeOverTcp(bool single)
-{
+void CVoskBCDoc::exchangeOverTcp(bool single) {
     if (!device_ || !tcp_.IsConnected())
         return;
     std::string reply = CutAtCarriageReturn(tcp_.Exchange(device_->command));
     if (!checkConnectionDay())
         return;
-    auto reading = single ? ParseSeriesSingle(reply, device_->name) : ParseSeriesPeriodic(reply, device_->name);
+    auto reading =
+        single ? ParseSeriesSingle(reply, device_->name) : ParseSeriesPeriodic(reply, device_->name);
     if (reading)
         createRecord(*reading);
     assembler_.Clear();
     SetModified(true);
 }
 
-void CVoskBCDoc::OnLinkMessage(int message, unsigned wParam, int)
-{
+void CVoskBCDoc::OnLinkMessage(int message, unsigned wParam, int) {
     if (message != WM_LINK_RXCHAR || !device_)
         return;
     auto reply = assembler_.Feed(static_cast<unsigned char>(wParam), device_->name, true);
@@ -249,8 +238,7 @@ void CVoskBCDoc::OnLinkMessage(int message, unsigned wParam, int)
     SetModified(true);
 }
 
-void CVoskBCDoc::createRecord(const Reading& reading)
-{
+void CVoskBCDoc::createRecord(const Reading& reading) {
     auto accepted = AcceptReading(reading, unitCheck_);
     if (!accepted)
         return;

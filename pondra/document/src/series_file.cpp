@@ -8,20 +8,23 @@ namespace pondra {
 
 namespace {
 
-std::string_view unitText(int code)
-{
+std::string_view unitText(int code) {
     switch (code) {
-    case 1: return "kg";
-    case 2: return "HA";
-    case 3: return "lb";
-    case 4: return "kN";
-    default: return "";
+    case 1:
+        return "kg";
+    case 2:
+        return "HA";
+    case 3:
+        return "lb";
+    case 4:
+        return "kN";
+    default:
+        return "";
     }
 }
 
 // "%.1f"/"%f" with "." whatever the user's locale says.
-std::string fixed(double value, int precision)
-{
+std::string fixed(double value, int precision) {
     char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr);
@@ -29,8 +32,7 @@ std::string fixed(double value, int precision)
 
 } // namespace
 
-std::string WriteSeriesFile(const SeriesData& series)
-{
+std::string WriteSeriesFile(const SeriesData& series) {
     ArchiveWriter out;
     out.WriteString(kSeriesSignature);
     out.WriteString(series.deviceName);
@@ -50,13 +52,11 @@ std::string WriteSeriesFile(const SeriesData& series)
     return out.Bytes();
 }
 
-bool HasSeriesSignature(std::string_view firstBytes)
-{
+bool HasSeriesSignature(std::string_view firstBytes) {
     return firstBytes.size() >= 9 && firstBytes.substr(1, 8) == kSeriesSignature;
 }
 
-SeriesLoad ReadSeriesFile(std::string_view bytes, SeriesData& series)
-{
+SeriesLoad ReadSeriesFile(std::string_view bytes, SeriesData& series) {
     if (!HasSeriesSignature(bytes))
         return SeriesLoad::BadSignature;
     ArchiveReader in(bytes);
@@ -98,8 +98,7 @@ SeriesLoad ReadSeriesFile(std::string_view bytes, SeriesData& series)
 }
 
 std::string SeriesCsvText(const SeriesData& series, std::string_view timeFormat, std::string_view heading,
-                          std::string_view invalidTimeText)
-{
+                          std::string_view invalidTimeText) {
     std::string out = series.firstConnection.Format(timeFormat, invalidTimeText);
     out += heading;
     for (const auto& record : series.records) {
@@ -110,8 +109,7 @@ std::string SeriesCsvText(const SeriesData& series, std::string_view timeFormat,
     return out;
 }
 
-std::string ProposedExportName(std::string_view title)
-{
+std::string ProposedExportName(std::string_view title) {
     auto dot = title.find('.');
     return dot == std::string_view::npos ? std::string() : std::string(title.substr(0, dot));
 }

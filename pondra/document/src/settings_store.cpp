@@ -7,8 +7,7 @@ namespace pondra {
 
 namespace {
 
-const QHash<QString, QVariant>& defaults()
-{
+const QHash<QString, QVariant>& defaults() {
     static const QHash<QString, QVariant> table{
         {"Serial", QStringLiteral("COM1: baud=9600 parity=N data=8 stop=1")},
         {"Balance", QString()},
@@ -44,13 +43,11 @@ const QHash<QString, QVariant>& defaults()
 
 CSettingsStore::CSettingsStore(QString applicationName) : application_(std::move(applicationName)) {}
 
-QVariant CSettingsStore::DefaultFor(const QString& key)
-{
+QVariant CSettingsStore::DefaultFor(const QString& key) {
     return defaults().value(key);
 }
 
-int CSettingsStore::ReadInt(const QString& key) const
-{
+int CSettingsStore::ReadInt(const QString& key) const {
     QSettings settings(kOrganization, application_);
     settings.beginGroup(kGroup);
     bool ok = false;
@@ -58,34 +55,29 @@ int CSettingsStore::ReadInt(const QString& key) const
     return ok ? value : DefaultFor(key).toInt();
 }
 
-QString CSettingsStore::ReadString(const QString& key) const
-{
+QString CSettingsStore::ReadString(const QString& key) const {
     QSettings settings(kOrganization, application_);
     settings.beginGroup(kGroup);
     return settings.value(key, DefaultFor(key)).toString();
 }
 
-void CSettingsStore::WriteInt(const QString& key, int value)
-{
+void CSettingsStore::WriteInt(const QString& key, int value) {
     QSettings settings(kOrganization, application_);
     settings.beginGroup(kGroup);
     settings.setValue(key, value);
 }
 
-void CSettingsStore::WriteString(const QString& key, const QString& value)
-{
+void CSettingsStore::WriteString(const QString& key, const QString& value) {
     QSettings settings(kOrganization, application_);
     settings.beginGroup(kGroup);
     settings.setValue(key, value);
 }
 
-int CSettingsStore::SeriesInterval() const
-{
+int CSettingsStore::SeriesInterval() const {
     return ReadInt("TimerT") + 10 * ReadInt("TimerS") + 600 * ReadInt("TimerM") + 36000 * ReadInt("TimerH");
 }
 
-void CSettingsStore::WriteSeriesClose(const QString& balance, unsigned interval)
-{
+void CSettingsStore::WriteSeriesClose(const QString& balance, unsigned interval) {
     WriteString("Balance", balance);
     WriteInt("TimerH", static_cast<int>(interval / 36000));
     WriteInt("TimerM", static_cast<int>(interval / 600 % 60));
@@ -93,8 +85,7 @@ void CSettingsStore::WriteSeriesClose(const QString& balance, unsigned interval)
     WriteInt("TimerT", static_cast<int>(interval % 10));
 }
 
-void CSettingsStore::WriteTextLogClose(const QString& balance, unsigned interval)
-{
+void CSettingsStore::WriteTextLogClose(const QString& balance, unsigned interval) {
     WriteString("Balance", balance);
     WriteInt("TimerH", static_cast<int>(interval / 3600));
     WriteInt("TimerM", static_cast<int>(interval / 60 % 60));

@@ -8,43 +8,37 @@
 namespace pondra {
 
 CTextFileDoc::CTextFileDoc(CDeviceRegistry& devices, CSettingsStore& settings, QObject* parent)
-    : QObject(parent), devices_(devices), settings_(settings)
-{
+    : QObject(parent), devices_(devices), settings_(settings) {
     requestTimer_.setInterval(kTimerPeriodMs);
     connect(&requestTimer_, &QTimer::timeout, this, &CTextFileDoc::OnRequestTimer);
 }
 
-CTextFileDoc::~CTextFileDoc()
-{
+CTextFileDoc::~CTextFileDoc() {
     requestTimer_.stop();
     serial_.Close();
     tcp_.Close();
     settings_.WriteTextLogClose(deviceName_, interval_);
 }
 
-void CTextFileDoc::OnNewDocument()
-{
+void CTextFileDoc::OnNewDocument() {
     deviceName_ = settings_.ReadString("Balance");
     interval_ = 1;
 }
 
-void CTextFileDoc::SetDevice(CDeviceRegistry::Device device)
-{
+void CTextFileDoc::SetDevice(CDeviceRegistry::Device device) {
     device_ = std::move(device);
     if (device_)
         deviceName_ = QString::fromStdString(device_->name);
 }
 
-void CTextFileDoc::SetModified(bool modified)
-{
+void CTextFileDoc::SetModified(bool modified) {
     if (modified_ == modified)
         return;
     modified_ = modified;
     emit modifiedChanged(modified);
 }
 
-void CTextFileDoc::OnConnect()
-{
+void CTextFileDoc::OnConnect() {
     emit interfaceControlsEnabled(false);
     if (connectionKind_ == 1) {
         if (!device_ || device_->interface.empty() || tcp_.IsConnected()) {
@@ -57,11 +51,12 @@ void CTextFileDoc::OnConnect()
             return;
         }
     } else if (connectionKind_ == 2) {
-        bool opened = device_ && !device_->interface.empty() && ownerView_ &&
-                      serial_.Open(
-                          ownerView_.data(),
-                          [this](int message, unsigned wParam, int port) { OnLinkMessage(message, wParam, port); },
-                          device_->interface, kOwnerEventMask, kOwnerWriteBufferSize);
+        bool opened =
+            device_ && !device_->interface.empty() && ownerView_ &&
+            serial_.Open(
+                ownerView_.data(),
+                [this](int message, unsigned wParam, int port) { OnLinkMessage(message, wParam, port); },
+                device_->interface, kOwnerEventMask, kOwnerWriteBufferSize);
         if (!opened || !serial_.StartMonitoring()) {
             serial_.Close();
             ShowMessageId(17100);
@@ -76,8 +71,7 @@ void CTextFileDoc::OnConnect()
     emit connectionChanged(true);
 }
 
-void CTextFileDoc::OnDisconnect()
-{
+void CTextFileDoc::OnDisconnect() {
     stopTimer();
     tcp_.Close();
     if (serial_.IsOpen()) {
@@ -88,8 +82,7 @@ void CTextFileDoc::OnDisconnect()
     emit interfaceControlsEnabled(true);
 }
 
-void CTextFileDoc::stopTimer()
-{
+void CTextFileDoc::stopTimer() {
     requestTimer_.stop();
     if (automatic_) {
         automatic_ = false;
@@ -97,8 +90,7 @@ void CTextFileDoc::stopTimer()
     }
 }
 
-void CTextFileDoc::OnAutomatic()
-{
+void CTextFileDoc::OnAutomatic() {
     SetModified(true);
     if (automatic_) {
         stopTimer();
@@ -109,15 +101,13 @@ void CTextFileDoc::OnAutomatic()
     emit automaticChanged(true);
 }
 
-void CTextFileDoc::OnSingleRequest()
-{
+void CTextFileDoc::OnSingleRequest() {
     SetModified(true);
     stopTimer();
     request();
 }
 
-void CTextFileDoc::OnRequestTimer()
-{
+void CTextFileDoc::OnRequestTimer() {
     if (interval_ == 0)
         return;
     if (ticks_ < interval_ - 1) {
@@ -128,8 +118,7 @@ void CTextFileDoc::OnRequestTimer()
     request();
 }
 
-void CTextFileDoc::request()
-{
+void CTextFileDoc::request() {
     if (!device_)
         return;
     if (connectionKind_ == 1 && tcp_.IsConnected()) {
@@ -143,8 +132,7 @@ void CTextFileDoc::request()
     }
 }
 
-void CTextFileDoc::OnLinkMessage(int message, unsigned wParam, int)
-{
+void CTextFileDoc::OnLinkMessage(int message, unsigned wParam, int) {
     if (message != WM_LINK_RXCHAR)
         return;
     auto byte = static_cast<char>(wParam);
@@ -158,8 +146,7 @@ void CTextFileDoc::OnLinkMessage(int message, unsigned wParam, int)
     }
 }
 
-bool CTextFileDoc::SaveText(const QString& path, const QString& text)
-{
+bool CTextFileDoc::SaveText(const QString& path, const QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -167,8 +154,7 @@ bool CTextFileDoc::SaveText(const QString& path, const QString& text)
     return file.write(bytes) == bytes.size();
 }
 
-bool CTextFileDoc::LoadText(const QString& path, QString& text)
-{
+bool CTextFileDoc::LoadText(const QString& path, QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -176,8 +162,7 @@ bool CTextFileDoc::LoadText(const QString& path, QString& text)
     return true;
 }
 
-QString CTextFileDoc::ExportText(const QString& text)
-{
+QString CTextFileDoc::ExportText(const QString& text) {
     QString out;
     const QStringList lines = text.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -13,16 +13,15 @@ namespace {
 constexpr std::array<int, 13> kDaysBeforeMonth{0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr std::array<const char*, 7> kWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 12> kMonths{"January", "February", "March",     "April",   "May",      "June",
-                                              "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonths{"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
 
-bool isLeap(int year)
-{
+bool isLeap(int year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
-std::string digits(long value, int width, bool trimZeros)
-{
+std::string digits(long value, int width, bool trimZeros) {
     char buffer[32];
     if (trimZeros)
         std::snprintf(buffer, sizeof buffer, "%ld", value);
@@ -32,8 +31,7 @@ std::string digits(long value, int width, bool trimZeros)
 }
 
 // First pass: the sub-second extensions.
-std::string replaceExtensions(std::string_view format, std::int64_t count)
-{
+std::string replaceExtensions(std::string_view format, std::int64_t count) {
     long ms = static_cast<long>((count / 10'000) % 1000);
     long us = static_cast<long>((count / 10) % 1000);
     long ns = static_cast<long>((count % 10) * 100);
@@ -60,8 +58,7 @@ std::string replaceExtensions(std::string_view format, std::int64_t count)
     return out;
 }
 
-std::string formatCalendar(std::string_view format, const Calendar& c)
-{
+std::string formatCalendar(std::string_view format, const Calendar& c) {
     std::string out;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%' || i + 1 >= format.size()) {
@@ -75,31 +72,72 @@ std::string formatCalendar(std::string_view format, const Calendar& c)
         int weekSunday = (c.dayOfYear + 6 - c.dayOfWeek) / 7;
         int weekMonday = (c.dayOfYear + 6 - (c.dayOfWeek + 6) % 7) / 7;
         switch (code) {
-        case 'a': out += std::string(kWeekdays[static_cast<std::size_t>(c.dayOfWeek)], 3); break;
-        case 'A': out += kWeekdays[static_cast<std::size_t>(c.dayOfWeek)]; break;
-        case 'b': out += std::string(kMonths[static_cast<std::size_t>(c.month - 1)], 3); break;
-        case 'B': out += kMonths[static_cast<std::size_t>(c.month - 1)]; break;
+        case 'a':
+            out += std::string(kWeekdays[static_cast<std::size_t>(c.dayOfWeek)], 3);
+            break;
+        case 'A':
+            out += kWeekdays[static_cast<std::size_t>(c.dayOfWeek)];
+            break;
+        case 'b':
+            out += std::string(kMonths[static_cast<std::size_t>(c.month - 1)], 3);
+            break;
+        case 'B':
+            out += kMonths[static_cast<std::size_t>(c.month - 1)];
+            break;
         case 'c':
             out += formatCalendar(hash ? "%A, %B %#d, %Y %H:%M:%S" : "%m/%d/%y %H:%M:%S", c);
             break;
-        case 'd': out += digits(c.day, 2, hash); break;
-        case 'H': out += digits(c.hour, 2, hash); break;
-        case 'I': out += digits(hour12, 2, hash); break;
-        case 'j': out += digits(c.dayOfYear, 3, hash); break;
-        case 'm': out += digits(c.month, 2, hash); break;
-        case 'M': out += digits(c.minute, 2, hash); break;
-        case 'p': out += c.hour < 12 ? "AM" : "PM"; break;
-        case 'S': out += digits(c.second, 2, hash); break;
-        case 'U': out += digits(weekSunday, 2, hash); break;
-        case 'w': out += digits(c.dayOfWeek, 1, hash); break;
-        case 'W': out += digits(weekMonday, 2, hash); break;
-        case 'x': out += formatCalendar(hash ? "%A, %B %#d, %Y" : "%m/%d/%y", c); break;
-        case 'X': out += formatCalendar("%H:%M:%S", c); break;
-        case 'y': out += digits(((c.year % 100) + 100) % 100, 2, hash); break;
-        case 'Y': out += digits(c.year, 4, hash); break;
+        case 'd':
+            out += digits(c.day, 2, hash);
+            break;
+        case 'H':
+            out += digits(c.hour, 2, hash);
+            break;
+        case 'I':
+            out += digits(hour12, 2, hash);
+            break;
+        case 'j':
+            out += digits(c.dayOfYear, 3, hash);
+            break;
+        case 'm':
+            out += digits(c.month, 2, hash);
+            break;
+        case 'M':
+            out += digits(c.minute, 2, hash);
+            break;
+        case 'p':
+            out += c.hour < 12 ? "AM" : "PM";
+            break;
+        case 'S':
+            out += digits(c.second, 2, hash);
+            break;
+        case 'U':
+            out += digits(weekSunday, 2, hash);
+            break;
+        case 'w':
+            out += digits(c.dayOfWeek, 1, hash);
+            break;
+        case 'W':
+            out += digits(weekMonday, 2, hash);
+            break;
+        case 'x':
+            out += formatCalendar(hash ? "%A, %B %#d, %Y" : "%m/%d/%y", c);
+            break;
+        case 'X':
+            out += formatCalendar("%H:%M:%S", c);
+            break;
+        case 'y':
+            out += digits(((c.year % 100) + 100) % 100, 2, hash);
+            break;
+        case 'Y':
+            out += digits(c.year, 4, hash);
+            break;
         case 'z':
-        case 'Z': break; // local time carries no zone
-        case '%': out += '%'; break;
+        case 'Z':
+            break; // local time carries no zone
+        case '%':
+            out += '%';
+            break;
         default:
             out += '%';
             out += code;
@@ -111,20 +149,20 @@ std::string formatCalendar(std::string_view format, const Calendar& c)
 
 } // namespace
 
-TimeStamp TimeStamp::Now()
-{
+TimeStamp TimeStamp::Now() {
     QDateTime now = QDateTime::currentDateTime();
     QDate d = now.date();
     QTime t = now.time();
     return FromCalendar(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
 }
 
-TimeStamp TimeStamp::FromCalendar(int year, int month, int day, int hour, int minute, int second, int millisecond)
-{
+TimeStamp TimeStamp::FromCalendar(int year, int month, int day, int hour, int minute, int second,
+                                  int millisecond) {
     if (year < -29000 || year > 29000 || month < 1 || month > 12)
         return TimeStamp(TimeStatus::Invalid, 0);
     std::int64_t y = year;
-    std::int64_t days = 365 * y + y / 4 - y / 100 + y / 400 + kDaysBeforeMonth[static_cast<std::size_t>(month)] + day;
+    std::int64_t days =
+        365 * y + y / 4 - y / 100 + y / 400 + kDaysBeforeMonth[static_cast<std::size_t>(month)] + day;
     if (month <= 2 && isLeap(year))
         --days;
     days -= 584754; // 1601-01-01 becomes day 0
@@ -132,8 +170,7 @@ TimeStamp TimeStamp::FromCalendar(int year, int month, int day, int hour, int mi
     return TimeStamp(TimeStatus::Valid, seconds * kTicksPerSecond + std::int64_t{millisecond} * 10'000);
 }
 
-Calendar TimeStamp::ToCalendar() const
-{
+Calendar TimeStamp::ToCalendar() const {
     using namespace std::chrono;
     std::int64_t ticks = count_;
     std::int64_t dayCount = ticks / (86400 * kTicksPerSecond);
@@ -158,8 +195,7 @@ Calendar TimeStamp::ToCalendar() const
     return c;
 }
 
-std::string TimeStamp::Format(std::string_view format, std::string_view invalidText) const
-{
+std::string TimeStamp::Format(std::string_view format, std::string_view invalidText) const {
     if (status_ == TimeStatus::Null)
         return {};
     if (status_ == TimeStatus::Invalid)
@@ -170,8 +206,7 @@ std::string TimeStamp::Format(std::string_view format, std::string_view invalidT
     return text;
 }
 
-TimeSpan operator-(const TimeStamp& later, const TimeStamp& earlier)
-{
+TimeSpan operator-(const TimeStamp& later, const TimeStamp& earlier) {
     if (later.IsNull() || earlier.IsNull())
         return {TimeStatus::Null, 0};
     if (!later.IsValid() || !earlier.IsValid())

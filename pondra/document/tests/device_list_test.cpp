@@ -5,12 +5,12 @@
 
 using namespace pondra;
 
-TEST(DeviceList, TwoDevicesHoldTheClassNameOnceAndOneReference)
-{
+TEST(DeviceList, TwoDevicesHoldTheClassNameOnceAndOneReference) {
     DeviceList devices{{"NV-ZE", "SI", "COM1: baud=9600 parity=N data=8 stop=1"},
                        {"QT-6000", "P{ESC}", "TCP/IP: 10.0.0.5:4001"}};
     std::string bytes = WriteDeviceList(devices);
-    std::string expectedStart = std::string("\x02\x00\xFF\xFF\x01\x00\x06\x00", 8) + "CWaage" + "\x05NV-ZE\x02SI";
+    std::string expectedStart =
+        std::string("\x02\x00\xFF\xFF\x01\x00\x06\x00", 8) + "CWaage" + "\x05NV-ZE\x02SI";
     EXPECT_EQ(bytes.substr(0, expectedStart.size()), expectedStart);
     EXPECT_EQ(bytes.find("CWaage", 10), std::string::npos);
     auto reference = bytes.find("\x01\x80");
@@ -22,13 +22,11 @@ TEST(DeviceList, TwoDevicesHoldTheClassNameOnceAndOneReference)
     EXPECT_EQ(back, devices);
 }
 
-TEST(DeviceList, EmptyListIsTheCountAlone)
-{
+TEST(DeviceList, EmptyListIsTheCountAlone) {
     EXPECT_EQ(WriteDeviceList({}), std::string("\0\0", 2));
 }
 
-TEST(DeviceList, BrokenFilesGiveAnEmptyList)
-{
+TEST(DeviceList, BrokenFilesGiveAnEmptyList) {
     DeviceList devices{{"a", "b", "c"}};
     std::string bytes = WriteDeviceList(devices);
     DeviceList back{{"x", "y", "z"}};
@@ -39,16 +37,14 @@ TEST(DeviceList, BrokenFilesGiveAnEmptyList)
     EXPECT_FALSE(ReadDeviceList(other, back));
 }
 
-TEST(DeviceList, FindsByNameWithoutCaseAndFallsBackToTheFirst)
-{
+TEST(DeviceList, FindsByNameWithoutCaseAndFallsBackToTheFirst) {
     DeviceList devices{{"NV-ZE", "", ""}, {"QT-6000", "", ""}};
     EXPECT_EQ(FindDevice(devices, "qt-6000"), 1);
     EXPECT_EQ(FindDevice(devices, "unknown"), 0);
     EXPECT_EQ(FindDevice({}, "NV-ZE"), -1);
 }
 
-TEST(DeviceList, FileInTheGivenFolderIsReadAndWritten)
-{
+TEST(DeviceList, FileInTheGivenFolderIsReadAndWritten) {
     suite::testing::TempDir dir;
     std::string path = (dir / "Geraete.dat").string();
     EXPECT_TRUE(LoadDeviceListFile(path).empty()); // missing file: empty list, no fuss

@@ -12,14 +12,12 @@ using namespace pondra;
 
 namespace {
 
-QString bundlePath(const char* name)
-{
+QString bundlePath(const char* name) {
     const char* dir = std::getenv("PONDRA_BUNDLE_DIR");
     return QString::fromLocal8Bit(dir ? dir : ".") + "/" + name;
 }
 
-std::vector<int> requiredStrings()
-{
+std::vector<int> requiredStrings() {
     std::vector<int> ids{100, 150, 151, 152, 153, 1002, 11000, 11001, 18000, 61593};
     for (int id = 15000; id <= 15003; ++id)
         ids.push_back(id);
@@ -36,8 +34,7 @@ std::vector<int> requiredStrings()
 
 } // namespace
 
-TEST(Language, FileChoosesTheBundle)
-{
+TEST(Language, FileChoosesTheBundle) {
     suite::testing::TempDir dir;
     auto file = dir / "language.ini";
     EXPECT_EQ(ReadLanguage(file), "en-us"); // missing file
@@ -56,16 +53,14 @@ TEST(Language, FileChoosesTheBundle)
     EXPECT_EQ(ReadLanguage(file), "en-us");
 }
 
-TEST(Language, OsKindFromTheVersionWord)
-{
+TEST(Language, OsKindFromTheVersionWord) {
     EXPECT_EQ(OsKindFromVersion(0x0105), 5);
     EXPECT_EQ(OsKindFromVersion(0x0006), 1);
     EXPECT_EQ(OsKindFromVersion(0x80000004), 2);
     EXPECT_EQ(OsKindFromVersion(0x80000003), 3);
 }
 
-TEST(ResourceBundle, BothBundlesLoadAndHoldEveryStringNumber)
-{
+TEST(ResourceBundle, BothBundlesLoadAndHoldEveryStringNumber) {
     CResourceBundle english;
     CResourceBundle chinese;
     ASSERT_TRUE(english.Load(bundlePath("english.dll")));
@@ -83,8 +78,7 @@ TEST(ResourceBundle, BothBundlesLoadAndHoldEveryStringNumber)
     EXPECT_NE(english.String(11000), chinese.String(11000));
 }
 
-TEST(ResourceBundle, FormatTextsUseOnlyKnownTimeCodes)
-{
+TEST(ResourceBundle, FormatTextsUseOnlyKnownTimeCodes) {
     std::regex code("%#?([^#])");
     const std::string known = "aAbBcdHIjmMpSUwWxXyYzZsun%";
     for (const char* name : {"english.dll", "chinese.dll"}) {
@@ -93,7 +87,8 @@ TEST(ResourceBundle, FormatTextsUseOnlyKnownTimeCodes)
         for (int id : {152, 18000, 17007, 17008}) {
             std::string text = bundle.String(id).toStdString();
             ASSERT_FALSE(text.empty()) << name << " " << id;
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), code); it != std::sregex_iterator(); ++it)
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), code); it != std::sregex_iterator();
+                 ++it)
                 EXPECT_NE(known.find((*it)[1].str()), std::string::npos) << name << " " << id << ": " << text;
             TimeStamp t = TimeStamp::FromCalendar(2026, 12, 13, 9, 5, 7);
             EXPECT_EQ(t.Format(text).find('%'), std::string::npos) << text;
@@ -101,11 +96,11 @@ TEST(ResourceBundle, FormatTextsUseOnlyKnownTimeCodes)
     }
 }
 
-TEST(ResourceBundle, MissingFileAndStringTableParsing)
-{
+TEST(ResourceBundle, MissingFileAndStringTableParsing) {
     CResourceBundle bundle;
     EXPECT_FALSE(bundle.Load(bundlePath("klingon.dll")));
-    auto table = CResourceBundle::ParseStringTable("# note\n17\ta\\tb\\nc\\\\\r\nbad line\n18\t\xe4\xb8\xad\n");
+    auto table =
+        CResourceBundle::ParseStringTable("# note\n17\ta\\tb\\nc\\\\\r\nbad line\n18\t\xe4\xb8\xad\n");
     EXPECT_EQ(table.size(), 2);
     EXPECT_EQ(table.value(17), "a\tb\nc\\");
     EXPECT_EQ(table.value(18), QString::fromUtf8("\xe4\xb8\xad"));

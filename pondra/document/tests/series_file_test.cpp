@@ -7,8 +7,7 @@ using namespace pondra;
 
 namespace {
 
-SeriesData threeRecords()
-{
+SeriesData threeRecords() {
     SeriesData s;
     s.deviceName = "NV-ZE";
     s.seriesUnit = 2;
@@ -17,8 +16,7 @@ SeriesData threeRecords()
     return s;
 }
 
-std::size_t countOf(const std::string& haystack, const std::string& needle)
-{
+std::size_t countOf(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
     for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
         ++n;
@@ -27,20 +25,18 @@ std::size_t countOf(const std::string& haystack, const std::string& needle)
 
 } // namespace
 
-TEST(SeriesFile, EmptyNewSeriesIsHeaderNullTimeAndCountZero)
-{
+TEST(SeriesFile, EmptyNewSeriesIsHeaderNullTimeAndCountZero) {
     SeriesData s;
     s.deviceName = "NV-ZE";
     std::string bytes = WriteSeriesFile(s);
     std::string expected = std::string("\x08VOSKBC31\x05NV-ZE", 15) + std::string(4, '\0') // unit
-                           + std::string("\x02\0\0\0", 4) + std::string(8, '\0')             // null time
-                           + std::string(2, '\0');                                          // count
+                           + std::string("\x02\0\0\0", 4) + std::string(8, '\0')           // null time
+                           + std::string(2, '\0');                                         // count
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(SeriesCsvText(s, "%d.%m.%Y", "\nT;V;U\n"), "\nT;V;U\n"); // first line empty
 }
 
-TEST(SeriesFile, ThreeRecordsHoldTheClassNameOnceAndTwoReferences)
-{
+TEST(SeriesFile, ThreeRecordsHoldTheClassNameOnceAndTwoReferences) {
     std::string bytes = WriteSeriesFile(threeRecords());
     EXPECT_EQ(countOf(bytes, "CMeasurePoint"), 1u);
     EXPECT_EQ(countOf(bytes, std::string("\xFF\xFF\x01\x00\x0D\x00", 6) + "CMeasurePoint"), 1u);
@@ -49,8 +45,7 @@ TEST(SeriesFile, ThreeRecordsHoldTheClassNameOnceAndTwoReferences)
     EXPECT_EQ(bytes.size(), 9u + 6 + 4 + 12 + 2 + 19 + 60 + 4);
 }
 
-TEST(SeriesFile, ReadsBackByteForByte)
-{
+TEST(SeriesFile, ReadsBackByteForByte) {
     SeriesData original = threeRecords();
     std::string bytes = WriteSeriesFile(original);
     SeriesData loaded;
@@ -59,8 +54,7 @@ TEST(SeriesFile, ReadsBackByteForByte)
     EXPECT_EQ(WriteSeriesFile(loaded), bytes);
 }
 
-TEST(SeriesFile, RefusesForeignTruncatedAndOtherClassFiles)
-{
+TEST(SeriesFile, RefusesForeignTruncatedAndOtherClassFiles) {
     std::string good = WriteSeriesFile(threeRecords());
     SeriesData untouched;
     untouched.deviceName = "keep";
@@ -85,8 +79,7 @@ TEST(SeriesFile, RefusesForeignTruncatedAndOtherClassFiles)
     EXPECT_EQ(ReadSeriesFile(otherSchema, s), SeriesLoad::BadFormat);
 }
 
-TEST(SeriesFile, ArchiveSignatureThatDiffersKeepsHeaderButNoRecords)
-{
+TEST(SeriesFile, ArchiveSignatureThatDiffersKeepsHeaderButNoRecords) {
     // Passes the quick nine-byte look but the archive reads a longer text.
     std::string bytes = WriteSeriesFile(threeRecords());
     bytes[0] = 9;
@@ -96,19 +89,18 @@ TEST(SeriesFile, ArchiveSignatureThatDiffersKeepsHeaderButNoRecords)
     EXPECT_TRUE(s.records.empty());
 }
 
-TEST(SeriesFile, CsvLinesUseOneDecimalSixDecimalsAndUnitText)
-{
+TEST(SeriesFile, CsvLinesUseOneDecimalSixDecimalsAndUnitText) {
     SeriesData s = threeRecords();
     std::string csv = SeriesCsvText(s, "%d.%m.%Y %H:%M:%S", "\nTime;Value;Unit\n");
-    EXPECT_EQ(csv, "13.12.2026 09:30:00\nTime;Value;Unit\n0.5;12.340000;HA\n1.3;12.500000;kN\n2.0;-1.500000;HA\n");
+    EXPECT_EQ(csv,
+              "13.12.2026 09:30:00\nTime;Value;Unit\n0.5;12.340000;HA\n1.3;12.500000;kN\n2.0;-1.500000;HA\n");
     s.records = {{1, 2, 0, 0}};
     EXPECT_EQ(SeriesCsvText(s, "", ""), "1.0;2.000000;\n");
     EXPECT_EQ(ProposedExportName("Series1.vbc"), "Series1");
     EXPECT_EQ(ProposedExportName("Series1"), "");
 }
 
-TEST(Archive, TextsUseAllThreeLengthForms)
-{
+TEST(Archive, TextsUseAllThreeLengthForms) {
     for (std::size_t length : {std::size_t{0}, std::size_t{254}, std::size_t{255}, std::size_t{0xFFFD},
                                std::size_t{0xFFFE}, std::size_t{70000}}) {
         ArchiveWriter out;

@@ -1,8 +1,9 @@
 #include "pondra/settings_store.h"
 #include "suite/testing/temp_dir.h"
 
-#include <gtest/gtest.h>
 #include <QSettings>
+
+#include <gtest/gtest.h>
 
 using namespace pondra;
 
@@ -10,9 +11,9 @@ namespace {
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.path().string()));
+    void SetUp() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(dir.path().string()));
     }
     suite::testing::TempDir dir;
     CSettingsStore store{"PondraTest"};
@@ -20,8 +21,7 @@ protected:
 
 } // namespace
 
-TEST_F(SettingsStoreTest, MissingValuesReadAsTheirDefaults)
-{
+TEST_F(SettingsStoreTest, MissingValuesReadAsTheirDefaults) {
     EXPECT_EQ(store.ReadString("Serial"), "COM1: baud=9600 parity=N data=8 stop=1");
     EXPECT_EQ(store.ReadString("Makro1String"), "{ENTER}");
     EXPECT_EQ(store.ReadString("Makro2String"), "");
@@ -32,8 +32,7 @@ TEST_F(SettingsStoreTest, MissingValuesReadAsTheirDefaults)
     EXPECT_EQ(store.SeriesInterval(), 10);
 }
 
-TEST_F(SettingsStoreTest, ValuesLiveUnderNemoriaAndSettings)
-{
+TEST_F(SettingsStoreTest, ValuesLiveUnderNemoriaAndSettings) {
     store.WriteString("Command", "SI");
     store.WriteInt("TimerT", 5);
     store.WriteInt("TimerS", 0);
@@ -46,8 +45,7 @@ TEST_F(SettingsStoreTest, ValuesLiveUnderNemoriaAndSettings)
     EXPECT_EQ(store.SeriesInterval(), 10); // deleting the key restores every default
 }
 
-TEST_F(SettingsStoreTest, ClosingDocumentsSplitTheirInterval)
-{
+TEST_F(SettingsStoreTest, ClosingDocumentsSplitTheirInterval) {
     store.WriteSeriesClose("NV-ZE", 36000 + 2 * 600 + 3 * 10 + 4);
     EXPECT_EQ(store.ReadString("Balance"), "NV-ZE");
     EXPECT_EQ(store.ReadInt("TimerH"), 1);

@@ -15,8 +15,7 @@ class TimeStampCalendar : public ::testing::TestWithParam<CalendarCase> {};
 
 } // namespace
 
-TEST_P(TimeStampCalendar, CountAndBack)
-{
+TEST_P(TimeStampCalendar, CountAndBack) {
     const CalendarCase& c = GetParam();
     TimeStamp t = TimeStamp::FromCalendar(c.year, c.month, c.day, c.hour, c.minute, c.second, c.ms);
     ASSERT_TRUE(t.IsValid());
@@ -42,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Dates, TimeStampCalendar,
                                            // 1900 is no leap year: 28 Feb is followed by 1 Mar
                                            CalendarCase{1900, 3, 1, 0, 0, 0, 0, 9440582400}));
 
-TEST(TimeStamp, RangeStatusAndSpans)
-{
+TEST(TimeStamp, RangeStatusAndSpans) {
     EXPECT_EQ(TimeStamp::FromCalendar(2026, 13, 1, 0, 0, 0).Status(), TimeStatus::Invalid);
     EXPECT_EQ(TimeStamp::FromCalendar(29001, 1, 1, 0, 0, 0).Status(), TimeStatus::Invalid);
     EXPECT_TRUE(TimeStamp().IsNull());
@@ -59,8 +57,7 @@ TEST(TimeStamp, RangeStatusAndSpans)
     EXPECT_EQ((start - TimeStamp(TimeStatus::Invalid, 0)).status, TimeStatus::Invalid);
 }
 
-TEST(TimeStamp, FormatReplacesSubSecondCodesThenDateCodes)
-{
+TEST(TimeStamp, FormatReplacesSubSecondCodesThenDateCodes) {
     // 2026-03-04 05:06:07, 8 ms, 9 µs and 700 ns
     TimeStamp t(TimeStatus::Valid, TimeStamp::FromCalendar(2026, 3, 4, 5, 6, 7, 8).Count() + 90 + 7);
     EXPECT_EQ(t.Format("%d.%m.%Y %H:%M:%S"), "04.03.2026 05:06:07");

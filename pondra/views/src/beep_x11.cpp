@@ -7,8 +7,7 @@
 
 namespace pondra {
 
-void Beep(int hertz, int milliseconds)
-{
+void Beep(int hertz, int milliseconds) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display) {

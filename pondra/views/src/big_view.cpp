@@ -6,8 +6,7 @@
 
 namespace pondra {
 
-void PaintBigValue(QPainter& painter, const QRect& client, BigValue& value)
-{
+void PaintBigValue(QPainter& painter, const QRect& client, BigValue& value) {
     QRect area = client.adjusted(1, 1, -1, -1);
     QRect unitArea(area.right() - 99, area.top(), 100, area.height());
     QRect valueArea(area.left(), area.top(), std::max(0, area.width() - 100), area.height());
@@ -30,27 +29,23 @@ void PaintBigValue(QPainter& painter, const QRect& client, BigValue& value)
     painter.drawText(unitArea, Qt::AlignRight | Qt::AlignTop, QString::fromStdString(value.unit));
 }
 
-CBigView::CBigView(CVoskBCDoc& document, QWidget* parent) : QWidget(parent), document_(document)
-{
+CBigView::CBigView(CVoskBCDoc& document, QWidget* parent) : QWidget(parent), document_(document) {
     setObjectName("CBigView");
     setEnabled(false); // display only
     connect(&document_, &CVoskBCDoc::updateAllViews, this, &CBigView::OnUpdate);
 }
 
-void CBigView::OnInitialUpdate()
-{
+void CBigView::OnInitialUpdate() {
     if (!document_.Data().records.empty())
         ShowRecord(document_.Data().records.back());
 }
 
-void CBigView::OnUpdate(int hint, const CMeasurePoint* record)
-{
+void CBigView::OnUpdate(int hint, const CMeasurePoint* record) {
     if (hint == kHintNewRecord && record)
         ShowRecord(*record);
 }
 
-void CBigView::ShowRecord(const CMeasurePoint& record)
-{
+void CBigView::ShowRecord(const CMeasurePoint& record) {
     value_.value = record.value;
     value_.decimals = record.decimals;
     std::string unit = GridRowTexts(record)[2];
@@ -58,8 +53,7 @@ void CBigView::ShowRecord(const CMeasurePoint& record)
     update();
 }
 
-void CBigView::paintEvent(QPaintEvent*)
-{
+void CBigView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
     PaintBigValue(painter, rect(), value_);

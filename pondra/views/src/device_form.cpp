@@ -14,16 +14,15 @@ namespace pondra {
 
 namespace {
 
-constexpr int kInterfaceList = 1008, kBaud = 1000, kParity = 1002, kData = 1003, kStop = 1001, kHandshake = 1004,
-              kAddress = 1057, kPort = 1058, kTest = 1076, kDeviceCombo = 1010, kCommand = 1009, kMenuButton = 1063;
+constexpr int kInterfaceList = 1008, kBaud = 1000, kParity = 1002, kData = 1003, kStop = 1001,
+              kHandshake = 1004, kAddress = 1057, kPort = 1058, kTest = 1076, kDeviceCombo = 1010,
+              kCommand = 1009, kMenuButton = 1063;
 
-QString addressText(const std::array<int, 4>& a)
-{
+QString addressText(const std::array<int, 4>& a) {
     return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
 }
 
-std::array<int, 4> readAddress(const QString& text)
-{
+std::array<int, 4> readAddress(const QString& text) {
     std::array<int, 4> a{0, 0, 0, 0};
     const QStringList parts = text.split('.');
     for (int i = 0; i < 4 && i < parts.size(); ++i)
@@ -33,8 +32,7 @@ std::array<int, 4> readAddress(const QString& text)
 
 } // namespace
 
-CDeviceDialog::CDeviceDialog(int templateId, QWidget* parent) : QDialog(parent), templateId_(templateId)
-{
+CDeviceDialog::CDeviceDialog(int templateId, QWidget* parent) : QDialog(parent), templateId_(templateId) {
     root_ = EmbedTemplate(templateId, this);
     if (auto* ok = Control<QPushButton>(root_, 1))
         connect(ok, &QPushButton::clicked, this, &CDeviceDialog::accept);
@@ -45,36 +43,32 @@ CDeviceDialog::CDeviceDialog(int templateId, QWidget* parent) : QDialog(parent),
             if (command == 32785)
                 AppendEscape();
         });
-        connect(keys, &QPushButton::clicked, this, [keys, menu] { menu->popup(keys->mapToGlobal(QPoint(0, keys->height()))); });
+        connect(keys, &QPushButton::clicked, this,
+                [keys, menu] { menu->popup(keys->mapToGlobal(QPoint(0, keys->height()))); });
     }
 }
 
-QString CDeviceDialog::Name() const
-{
+QString CDeviceDialog::Name() const {
     auto* edit = Control<QLineEdit>(root_, 1010);
     return edit ? edit->text() : QString();
 }
 
-void CDeviceDialog::SetName(const QString& name)
-{
+void CDeviceDialog::SetName(const QString& name) {
     if (auto* edit = Control<QLineEdit>(root_, 1010))
         edit->setText(name);
 }
 
-QString CDeviceDialog::Command() const
-{
+QString CDeviceDialog::Command() const {
     auto* edit = Control<QLineEdit>(root_, 1066);
     return edit ? edit->text() : QString();
 }
 
-void CDeviceDialog::SetCommand(const QString& command)
-{
+void CDeviceDialog::SetCommand(const QString& command) {
     if (auto* edit = Control<QLineEdit>(root_, 1066))
         edit->setText(command);
 }
 
-void CDeviceDialog::AppendEscape()
-{
+void CDeviceDialog::AppendEscape() {
     if (auto* edit = Control<QLineEdit>(root_, 1066)) {
         edit->setText(edit->text() + "{ESC}");
         edit->setFocus();
@@ -82,8 +76,7 @@ void CDeviceDialog::AppendEscape()
     }
 }
 
-void CDeviceDialog::accept()
-{
+void CDeviceDialog::accept() {
     if (templateId_ == 140 && Name().isEmpty()) {
         ShowMessageId(17101);
         if (auto* edit = Control<QLineEdit>(root_, 1010))
@@ -94,8 +87,7 @@ void CDeviceDialog::accept()
 }
 
 CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarget target)
-    : QObject(root), root_(root), devices_(devices), target_(std::move(target))
-{
+    : QObject(root), root_(root), devices_(devices), target_(std::move(target)) {
     if (auto* combo = Control<QComboBox>(root_, kDeviceCombo))
         connect(combo, &QComboBox::activated, this, [this](int) {
             target_.markModified();
@@ -127,8 +119,9 @@ CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarg
         connect(port, &QLineEdit::editingFinished, this, [this] { storeInterface(); });
     if (auto* menuButton = Control<QPushButton>(root_, kMenuButton)) {
         QMenu* menu = BuildPopupMenu(139, menuButton, [this](int command) { OnDeviceMenu(command); });
-        connect(menuButton, &QPushButton::clicked, this,
-                [menuButton, menu] { menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
+        connect(menuButton, &QPushButton::clicked, this, [menuButton, menu] {
+            menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+        });
     }
     if (auto* test = Control<QPushButton>(root_, kTest))
         connect(test, &QPushButton::clicked, this, &CDeviceForm::RunInterfaceTest);
@@ -143,8 +136,7 @@ CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarg
     connect(&devices_, &CDeviceRegistry::listChanged, this, &CDeviceForm::refreshNames);
 }
 
-void CDeviceForm::refreshNames()
-{
+void CDeviceForm::refreshNames() {
     auto* combo = Control<QComboBox>(root_, kDeviceCombo);
     if (!combo || filling_)
         return;
@@ -158,8 +150,7 @@ void CDeviceForm::refreshNames()
     filling_ = false;
 }
 
-void CDeviceForm::Fill()
-{
+void CDeviceForm::Fill() {
     auto* combo = Control<QComboBox>(root_, kDeviceCombo);
     if (!combo)
         return;
@@ -179,16 +170,14 @@ void CDeviceForm::Fill()
     applySelection();
 }
 
-CDeviceRegistry::Device CDeviceForm::Selected() const
-{
+CDeviceRegistry::Device CDeviceForm::Selected() const {
     auto* combo = Control<QComboBox>(root_, kDeviceCombo);
     if (!combo || combo->currentIndex() < 0 || combo->currentIndex() >= devices_.Size())
         return nullptr;
     return devices_.Devices()[static_cast<std::size_t>(combo->currentIndex())];
 }
 
-void CDeviceForm::SelectDevice(int index)
-{
+void CDeviceForm::SelectDevice(int index) {
     if (auto* combo = Control<QComboBox>(root_, kDeviceCombo)) {
         combo->setCurrentIndex(index);
         target_.markModified();
@@ -196,8 +185,7 @@ void CDeviceForm::SelectDevice(int index)
     }
 }
 
-void CDeviceForm::applySelection()
-{
+void CDeviceForm::applySelection() {
     auto device = Selected();
     if (!device)
         return;
@@ -208,8 +196,7 @@ void CDeviceForm::applySelection()
     target_.setConnectionKind(ConnectionKindFor(device->interface));
 }
 
-void CDeviceForm::setLayoutFor(int interfaceIndex)
-{
+void CDeviceForm::setLayoutFor(int interfaceIndex) {
     bool serial = interfaceIndex > 0;
     for (int id : {kBaud, kParity, kData, kStop, kHandshake}) {
         if (auto* w = Control<QWidget>(root_, id))
@@ -221,8 +208,7 @@ void CDeviceForm::setLayoutFor(int interfaceIndex)
     }
 }
 
-void CDeviceForm::ShowInterface(const std::string& interfaceString)
-{
+void CDeviceForm::ShowInterface(const std::string& interfaceString) {
     selection_ = ParseInterfaceString(interfaceString, selection_);
     auto set = [this](int id, int index) {
         if (auto* combo = Control<QComboBox>(root_, id))
@@ -241,8 +227,7 @@ void CDeviceForm::ShowInterface(const std::string& interfaceString)
     setLayoutFor(selection_.serialLayout ? 1 : 0);
 }
 
-std::string CDeviceForm::BuildInterface() const
-{
+std::string CDeviceForm::BuildInterface() const {
     InterfaceSelection s = selection_;
     auto get = [this](int id, int fallback) {
         auto* combo = Control<QComboBox>(root_, id);
@@ -260,8 +245,7 @@ std::string CDeviceForm::BuildInterface() const
     return BuildInterfaceString(s);
 }
 
-void CDeviceForm::storeInterface()
-{
+void CDeviceForm::storeInterface() {
     std::string built = BuildInterface();
     target_.setConnectionKind(ConnectionKindFor(built));
     if (auto device = Selected()) {
@@ -272,8 +256,7 @@ void CDeviceForm::storeInterface()
     }
 }
 
-void CDeviceForm::OnDeviceMenu(int command)
-{
+void CDeviceForm::OnDeviceMenu(int command) {
     if (command == 32782) {
         CDeviceDialog dialog(140, root_);
         if (dialog.exec() == QDialog::Accepted)
@@ -291,8 +274,7 @@ void CDeviceForm::OnDeviceMenu(int command)
     }
 }
 
-void CDeviceForm::AddDevice(const QString& name, const QString& command)
-{
+void CDeviceForm::AddDevice(const QString& name, const QString& command) {
     CWaage device;
     device.name = name.left(static_cast<qsizetype>(CWaage::kMaxName)).toStdString();
     device.command = command.left(static_cast<qsizetype>(CWaage::kMaxCommand)).toStdString();
@@ -303,8 +285,7 @@ void CDeviceForm::AddDevice(const QString& name, const QString& command)
     SelectDevice(devices_.IndexOf(added));
 }
 
-void CDeviceForm::ChangeCommand(const QString& command)
-{
+void CDeviceForm::ChangeCommand(const QString& command) {
     auto device = Selected();
     if (!device)
         return;
@@ -314,8 +295,7 @@ void CDeviceForm::ChangeCommand(const QString& command)
     devices_.NotifyChanged(device);
 }
 
-void CDeviceForm::DeleteDevice()
-{
+void CDeviceForm::DeleteDevice() {
     auto* combo = Control<QComboBox>(root_, kDeviceCombo);
     if (!combo || combo->count() == 0)
         return;
@@ -332,8 +312,7 @@ void CDeviceForm::DeleteDevice()
         SelectDevice(std::max(0, index - 1));
 }
 
-void CDeviceForm::SetConnected(bool connected, int kind)
-{
+void CDeviceForm::SetConnected(bool connected, int kind) {
     for (int id : {kDeviceCombo, kMenuButton, kCommand, kInterfaceList, kTest}) {
         if (auto* w = Control<QWidget>(root_, id))
             w->setEnabled(!connected);
@@ -349,8 +328,7 @@ void CDeviceForm::SetConnected(bool connected, int kind)
     }
 }
 
-void CDeviceForm::RunInterfaceTest()
-{
+void CDeviceForm::RunInterfaceTest() {
     std::string built = BuildInterface();
     if (auto device = Selected())
         device->interface = built;

@@ -13,8 +13,7 @@
 
 namespace pondra {
 
-CHeaderLineDlg::CHeaderLineDlg(QWidget* parent) : QDialog(parent)
-{
+CHeaderLineDlg::CHeaderLineDlg(QWidget* parent) : QDialog(parent) {
     root_ = EmbedTemplate(149, this);
     list_ = Control<QTableWidget>(root_, 1049);
     if (list_) {
@@ -52,8 +51,7 @@ CHeaderLineDlg::CHeaderLineDlg(QWidget* parent) : QDialog(parent)
         connect(close, &QPushButton::clicked, this, &CHeaderLineDlg::reject);
 }
 
-HeaderPortSettings CHeaderLineDlg::PortSettings() const
-{
+HeaderPortSettings CHeaderLineDlg::PortSettings() const {
     auto index = [this](int id, int fallback) {
         auto* combo = Control<QComboBox>(root_, id);
         return combo ? combo->currentIndex() : fallback;
@@ -68,32 +66,27 @@ HeaderPortSettings CHeaderLineDlg::PortSettings() const
     return s;
 }
 
-HeaderLines CHeaderLineDlg::Lines() const
-{
+HeaderLines CHeaderLineDlg::Lines() const {
     HeaderLines lines;
     for (int i = 0; i < 5 && list_; ++i)
         lines[static_cast<std::size_t>(i)] = list_->item(i, 0)->text().toStdString();
     return lines;
 }
 
-void CHeaderLineDlg::SetLine(int index, const QString& text)
-{
+void CHeaderLineDlg::SetLine(int index, const QString& text) {
     if (list_)
         list_->item(index, 0)->setText(text);
 }
 
-void CHeaderLineDlg::OnRead()
-{
+void CHeaderLineDlg::OnRead() {
     run(false);
 }
 
-void CHeaderLineDlg::OnWrite()
-{
+void CHeaderLineDlg::OnWrite() {
     run(true);
 }
 
-void CHeaderLineDlg::run(bool writing)
-{
+void CHeaderLineDlg::run(bool writing) {
     HeaderLines lines = Lines();
     // The progress window is up while the exchange blocks; the dialog is disabled meanwhile.
     QDialog progress(this);
@@ -111,7 +104,8 @@ void CHeaderLineDlg::run(bool writing)
         QApplication::processEvents();
     };
     HeaderLineExchange exchange;
-    HeaderResult result = writing ? exchange.Write(PortSettings(), lines, step) : exchange.Read(PortSettings(), lines, step);
+    HeaderResult result =
+        writing ? exchange.Write(PortSettings(), lines, step) : exchange.Read(PortSettings(), lines, step);
     progress.hide();
     setEnabled(true);
     if (!writing) {

@@ -12,8 +12,7 @@
 namespace pondra {
 
 CInterfaceTestDlg::CInterfaceTestDlg(std::string command, QWidget* parent)
-    : QDialog(parent), command_(std::move(command))
-{
+    : QDialog(parent), command_(std::move(command)) {
     root_ = EmbedTemplate(145, this);
     if (auto* send = Control<QPushButton>(root_, 1052))
         connect(send, &QPushButton::clicked, this, &CInterfaceTestDlg::OnSend);
@@ -21,16 +20,14 @@ CInterfaceTestDlg::CInterfaceTestDlg(std::string command, QWidget* parent)
         connect(close, &QPushButton::clicked, this, &CInterfaceTestDlg::reject);
 }
 
-bool CInterfaceTestDlg::ConnectTcp(const std::string& interfaceString)
-{
+bool CInterfaceTestDlg::ConnectTcp(const std::string& interfaceString) {
     if (!tcp_.Connect(interfaceString))
         return false;
     kind_ = 1;
     return true;
 }
 
-bool CInterfaceTestDlg::OpenSerial(const std::string& interfaceString)
-{
+bool CInterfaceTestDlg::OpenSerial(const std::string& interfaceString) {
     bool opened = serial_.Open(
         this,
         [this](int message, unsigned wParam, int) {
@@ -45,21 +42,18 @@ bool CInterfaceTestDlg::OpenSerial(const std::string& interfaceString)
     return true;
 }
 
-QString CInterfaceTestDlg::ByteLine(unsigned char byte)
-{
+QString CInterfaceTestDlg::ByteLine(unsigned char byte) {
     char line[64];
     std::snprintf(line, sizeof line, "%c\t\t%d\t\t%2.2x", byte, byte, byte);
     return QString::fromLatin1(line);
 }
 
-void CInterfaceTestDlg::appendByte(unsigned char byte)
-{
+void CInterfaceTestDlg::appendByte(unsigned char byte) {
     if (auto* edit = Control<QPlainTextEdit>(root_, 1080))
         edit->appendPlainText(ByteLine(byte));
 }
 
-void CInterfaceTestDlg::OnSend()
-{
+void CInterfaceTestDlg::OnSend() {
     if (kind_ == 1) {
         std::string reply = tcp_.Exchange(command_);
         for (char c : reply) {
@@ -72,14 +66,12 @@ void CInterfaceTestDlg::OnSend()
     }
 }
 
-QString CInterfaceTestDlg::ReceivedText() const
-{
+QString CInterfaceTestDlg::ReceivedText() const {
     auto* edit = Control<QPlainTextEdit>(root_, 1080);
     return edit ? edit->toPlainText() : QString();
 }
 
-void CInterfaceTestDlg::Run(QWidget* parent, const std::string& interfaceString, const std::string& command)
-{
+void CInterfaceTestDlg::Run(QWidget* parent, const std::string& interfaceString, const std::string& command) {
     CInterfaceTestDlg dialog(command, parent);
     bool ok = false;
     if (interfaceString.starts_with("TCP/IP"))

@@ -38,40 +38,52 @@ constexpr int ID_FILE_NEW = 57600, ID_FILE_OPEN = 57601, ID_FILE_MRU = 57616, ID
               ID_APP_ABOUT = 57664, ID_WINDOW_CASCADE = 57650, ID_WINDOW_TILE = 57651, ID_TRANSFER = 32780,
               ID_HEADER_LINES = 32808;
 
-QStyle::StandardPixmap iconFor(int id)
-{
+QStyle::StandardPixmap iconFor(int id) {
     switch (id) {
-    case ID_FILE_NEW: return QStyle::SP_FileIcon;
-    case ID_FILE_OPEN: return QStyle::SP_DialogOpenButton;
-    case 57603: return QStyle::SP_DialogSaveButton;
-    case ID_CONNECT: return QStyle::SP_MediaPlay;
-    case ID_DISCONNECT: return QStyle::SP_MediaStop;
-    case ID_AUTOMATIC: return QStyle::SP_BrowserReload;
-    case ID_SINGLE_REQUEST: return QStyle::SP_MediaSkipForward;
-    case ID_TRANSFER: return QStyle::SP_ArrowRight;
-    case ID_APP_ABOUT: return QStyle::SP_MessageBoxInformation;
-    default: return QStyle::SP_CustomBase;
+    case ID_FILE_NEW:
+        return QStyle::SP_FileIcon;
+    case ID_FILE_OPEN:
+        return QStyle::SP_DialogOpenButton;
+    case 57603:
+        return QStyle::SP_DialogSaveButton;
+    case ID_CONNECT:
+        return QStyle::SP_MediaPlay;
+    case ID_DISCONNECT:
+        return QStyle::SP_MediaStop;
+    case ID_AUTOMATIC:
+        return QStyle::SP_BrowserReload;
+    case ID_SINGLE_REQUEST:
+        return QStyle::SP_MediaSkipForward;
+    case ID_TRANSFER:
+        return QStyle::SP_ArrowRight;
+    case ID_APP_ABOUT:
+        return QStyle::SP_MessageBoxInformation;
+    default:
+        return QStyle::SP_CustomBase;
     }
 }
 
-int languageCommandFor(int id, std::string& language)
-{
+int languageCommandFor(int id, std::string& language) {
     switch (id) {
     case 32821:
     case 32825:
-    case 32826: language = "cn"; return id;
+    case 32826:
+        language = "cn";
+        return id;
     case 32822:
     case 32824:
-    case 32827: language = "en-us"; return id;
-    default: return 0;
+    case 32827:
+        language = "en-us";
+        return id;
+    default:
+        return 0;
     }
 }
 
 } // namespace
 
 CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Services services, QWidget* parent)
-    : QMainWindow(parent), devices_(devices), settings_(settings), services_(std::move(services))
-{
+    : QMainWindow(parent), devices_(devices), settings_(settings), services_(std::move(services)) {
     setObjectName("CMainFrame");
     setWindowTitle(kProgramTitle);
     setWindowIcon(QIcon(Resources().IconPath(128)));
@@ -105,37 +117,32 @@ CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Servi
     commandUpdate_.start();
 }
 
-void CMainFrame::updateClock()
-{
-    clockPane_->setText(QString::fromStdString(TimeStamp::Now().Format(LoadString(18000), LoadString(61593))));
+void CMainFrame::updateClock() {
+    clockPane_->setText(
+        QString::fromStdString(TimeStamp::Now().Format(LoadString(18000), LoadString(61593))));
     clockPane_->setEnabled(true);
 }
 
-QString CMainFrame::ClockText() const
-{
+QString CMainFrame::ClockText() const {
     return clockPane_->text();
 }
 
-CCommandTarget* CMainFrame::activeTarget() const
-{
+CCommandTarget* CMainFrame::activeTarget() const {
     return dynamic_cast<CCommandTarget*>(ActiveChild());
 }
 
-QWidget* CMainFrame::ActiveChild() const
-{
+QWidget* CMainFrame::ActiveChild() const {
     QMdiSubWindow* sub = mdi_->activeSubWindow();
     if (!sub && !mdi_->subWindowList().isEmpty())
         sub = mdi_->subWindowList().back();
     return sub ? sub->widget() : nullptr;
 }
 
-QList<QMdiSubWindow*> CMainFrame::Children() const
-{
+QList<QMdiSubWindow*> CMainFrame::Children() const {
     return mdi_->subWindowList();
 }
 
-void CMainFrame::rebuildMenu()
-{
+void CMainFrame::rebuildMenu() {
     CCommandTarget* target = activeTarget();
     int menu = target ? target->MenuId() : MenuId();
     if (menu == shownMenu_)
@@ -158,14 +165,12 @@ void CMainFrame::rebuildMenu()
     updateCommands();
 }
 
-QAction* CMainFrame::Action(int id) const
-{
+QAction* CMainFrame::Action(int id) const {
     auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-CommandState CMainFrame::StateOf(int id)
-{
+CommandState CMainFrame::StateOf(int id) {
     CommandState state;
     if (CCommandTarget* child = activeTarget(); child && child->OnUpdateCommand(id, state))
         return state;
@@ -173,8 +178,7 @@ CommandState CMainFrame::StateOf(int id)
     return state;
 }
 
-void CMainFrame::updateCommands()
-{
+void CMainFrame::updateCommands() {
     rebuildMenu();
     for (auto& [id, action] : actions_) {
         CommandState state = StateOf(id);
@@ -185,8 +189,7 @@ void CMainFrame::updateCommands()
     }
 }
 
-bool CMainFrame::Dispatch(int id)
-{
+bool CMainFrame::Dispatch(int id) {
     if (!StateOf(id).enabled)
         return false;
     if (CCommandTarget* child = activeTarget(); child && child->OnCommand(id)) {
@@ -198,8 +201,7 @@ bool CMainFrame::Dispatch(int id)
     return handled;
 }
 
-bool CMainFrame::OnUpdateCommand(int id, CommandState& state)
-{
+bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
     std::string language;
     if (languageCommandFor(id, language)) {
         state.checkable = true;
@@ -207,18 +209,28 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state)
         return true;
     }
     switch (id) {
-    case ID_TRANSFER: state.enabled = false; return true; // the transfer dialog is not part of this build yet
-    case ID_HEADER_LINES: state.enabled = mdi_->subWindowList().isEmpty(); return true;
+    case ID_TRANSFER:
+        state.enabled = false;
+        return true; // the transfer dialog is not part of this build yet
+    case ID_HEADER_LINES:
+        state.enabled = mdi_->subWindowList().isEmpty();
+        return true;
     case 32783:
-    case 32784: state.enabled = false; return true; // the density calculators come later
-    case 57606: state.enabled = false; return true;
-    case ID_FILE_MRU: state.enabled = !RecentFiles().isEmpty(); return true;
-    default: return true;
+    case 32784:
+        state.enabled = false;
+        return true; // the density calculators come later
+    case 57606:
+        state.enabled = false;
+        return true;
+    case ID_FILE_MRU:
+        state.enabled = !RecentFiles().isEmpty();
+        return true;
+    default:
+        return true;
     }
 }
 
-bool CMainFrame::OnCommand(int id)
-{
+bool CMainFrame::OnCommand(int id) {
     std::string language;
     if (languageCommandFor(id, language)) {
         if (services_.switchLanguage)
@@ -235,9 +247,9 @@ bool CMainFrame::OnCommand(int id)
         return true;
     }
     case ID_FILE_OPEN: {
-        QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    QStringLiteral("Series (*.%1);;Text logs (*.txt);;All files (*)")
-                                                        .arg(kSeriesExtension));
+        QString path = QFileDialog::getOpenFileName(
+            this, QString(), QString(),
+            QStringLiteral("Series (*.%1);;Text logs (*.txt);;All files (*)").arg(kSeriesExtension));
         if (!path.isEmpty())
             OpenFile(path);
         return true;
@@ -260,15 +272,21 @@ bool CMainFrame::OnCommand(int id)
         about.exec();
         return true;
     }
-    case ID_WINDOW_CASCADE: mdi_->cascadeSubWindows(); return true;
-    case ID_WINDOW_TILE: mdi_->tileSubWindows(); return true;
-    case ID_APP_EXIT: close(); return true;
-    default: return false;
+    case ID_WINDOW_CASCADE:
+        mdi_->cascadeSubWindows();
+        return true;
+    case ID_WINDOW_TILE:
+        mdi_->tileSubWindows();
+        return true;
+    case ID_APP_EXIT:
+        close();
+        return true;
+    default:
+        return false;
     }
 }
 
-QMdiSubWindow* CMainFrame::addChild(QWidget* frame)
-{
+QMdiSubWindow* CMainFrame::addChild(QWidget* frame) {
     QMdiSubWindow* sub = mdi_->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(Resources().IconPath(128)));
@@ -278,8 +296,7 @@ QMdiSubWindow* CMainFrame::addChild(QWidget* frame)
     return sub;
 }
 
-CChildFrame* CMainFrame::NewSeries()
-{
+CChildFrame* CMainFrame::NewSeries() {
     auto* document = new CVoskBCDoc(devices_, settings_);
     document->OnNewDocument();
     document->SetTitle(QStringLiteral("Series%1").arg(++seriesCount_));
@@ -288,8 +305,7 @@ CChildFrame* CMainFrame::NewSeries()
     return frame;
 }
 
-CTextChildFrame* CMainFrame::NewTextLog()
-{
+CTextChildFrame* CMainFrame::NewTextLog() {
     auto* document = new CTextFileDoc(devices_, settings_);
     document->OnNewDocument();
     document->SetTitle(QStringLiteral("Text%1").arg(++textCount_));
@@ -299,8 +315,7 @@ CTextChildFrame* CMainFrame::NewTextLog()
     return frame;
 }
 
-bool CMainFrame::OpenFile(const QString& path)
-{
+bool CMainFrame::OpenFile(const QString& path) {
     QFileInfo info(path);
     if (info.suffix().compare("txt", Qt::CaseInsensitive) == 0) {
         auto* document = new CTextFileDoc(devices_, settings_);
@@ -327,8 +342,7 @@ bool CMainFrame::OpenFile(const QString& path)
     return true;
 }
 
-QStringList CMainFrame::RecentFiles() const
-{
+QStringList CMainFrame::RecentFiles() const {
     QSettings settings(CSettingsStore::kOrganization, settings_.ApplicationName());
     settings.beginGroup("Recent File List");
     QStringList files;
@@ -340,8 +354,7 @@ QStringList CMainFrame::RecentFiles() const
     return files;
 }
 
-void CMainFrame::addRecent(const QString& path)
-{
+void CMainFrame::addRecent(const QString& path) {
     QStringList files = RecentFiles();
     files.removeAll(path);
     files.prepend(path);
@@ -353,8 +366,7 @@ void CMainFrame::addRecent(const QString& path)
         settings.setValue(QStringLiteral("File%1").arg(i), i <= files.size() ? files[i - 1] : QString());
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
+void CMainFrame::closeEvent(QCloseEvent* event) {
     mdi_->closeAllSubWindows();
     if (!mdi_->subWindowList().isEmpty()) {
         event->ignore();
@@ -363,14 +375,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
-{
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void CMainFrame::dropEvent(QDropEvent* event)
-{
+void CMainFrame::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
             OpenFile(url.toLocalFile());

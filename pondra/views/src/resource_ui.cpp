@@ -12,8 +12,7 @@
 
 namespace pondra {
 
-QWidget* EmbedTemplate(int id, QWidget* host)
-{
+QWidget* EmbedTemplate(int id, QWidget* host) {
     QString path = Resources().DialogPath(id);
     if (path.isEmpty())
         return nullptr;
@@ -41,8 +40,7 @@ struct MenuLine {
     QString text;
 };
 
-QList<MenuLine> readMenu(int menuId)
-{
+QList<MenuLine> readMenu(int menuId) {
     QList<MenuLine> lines;
     const QString text = QString::fromUtf8(Resources().Data(QStringLiteral("menus/%1.menu").arg(menuId)));
     for (QString line : text.split('\n')) {
@@ -64,8 +62,7 @@ QList<MenuLine> readMenu(int menuId)
     return lines;
 }
 
-QAction* makeAction(QMenu* menu, const MenuLine& line, const std::function<void(int)>& triggered)
-{
+QAction* makeAction(QMenu* menu, const MenuLine& line, const std::function<void(int)>& triggered) {
     QString text = line.text;
     QString shortcut;
     if (int tab = text.indexOf('\t'); tab >= 0) {
@@ -82,14 +79,19 @@ QAction* makeAction(QMenu* menu, const MenuLine& line, const std::function<void(
     return action;
 }
 
-void fill(QMenu* root, const QList<MenuLine>& lines, qsizetype& i, const std::function<void(int)>& triggered)
-{
+void fill(QMenu* root, const QList<MenuLine>& lines, qsizetype& i,
+          const std::function<void(int)>& triggered) {
     for (; i < lines.size(); ++i) {
         const MenuLine& line = lines[i];
         switch (line.kind) {
-        case MenuLine::End: return;
-        case MenuLine::Separator: root->addSeparator(); break;
-        case MenuLine::Item: makeAction(root, line, triggered); break;
+        case MenuLine::End:
+            return;
+        case MenuLine::Separator:
+            root->addSeparator();
+            break;
+        case MenuLine::Item:
+            makeAction(root, line, triggered);
+            break;
         case MenuLine::Popup: {
             QMenu* sub = root->addMenu(line.text);
             ++i;
@@ -102,8 +104,7 @@ void fill(QMenu* root, const QList<MenuLine>& lines, qsizetype& i, const std::fu
 
 } // namespace
 
-void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const std::function<void(int)>& triggered)
-{
+void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const std::function<void(int)>& triggered) {
     bar->clear();
     auto lines = readMenu(menuId);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -115,8 +116,7 @@ void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const std::function<void(
     }
 }
 
-QMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::function<void(int)>& triggered)
-{
+QMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::function<void(int)>& triggered) {
     auto lines = readMenu(menuId);
     auto* menu = new QMenu(parent);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -130,10 +130,10 @@ QMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::function<void(int)
     return menu;
 }
 
-void BuildToolBar(QToolBar* bar, int toolbarId, const std::function<QAction*(int)>& actionFor)
-{
+void BuildToolBar(QToolBar* bar, int toolbarId, const std::function<QAction*(int)>& actionFor) {
     bar->clear();
-    const QString text = QString::fromUtf8(Resources().Data(QStringLiteral("toolbars/%1.toolbar").arg(toolbarId)));
+    const QString text =
+        QString::fromUtf8(Resources().Data(QStringLiteral("toolbars/%1.toolbar").arg(toolbarId)));
     for (QString line : text.split('\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#'))

@@ -19,8 +19,7 @@ constexpr Range kIntervalFields[] = {{1005, 0, 24}, {1006, 0, 59}, {1007, 0, 59}
 } // namespace
 
 CVazovoView::CVazovoView(CVoskBCDoc& document, CDeviceRegistry& devices, QWidget* parent)
-    : QWidget(parent), document_(document)
-{
+    : QWidget(parent), document_(document) {
     setObjectName("CVazovoView");
     root_ = EmbedTemplate(130, this);
     DeviceFormTarget target;
@@ -35,14 +34,12 @@ CVazovoView::CVazovoView(CVoskBCDoc& document, CDeviceRegistry& devices, QWidget
         connect(unitCheck, &QCheckBox::toggled, this, [this](bool on) { document_.SetUnitCheck(on); });
 }
 
-void CVazovoView::OnInitialUpdate()
-{
+void CVazovoView::OnInitialUpdate() {
     form_->Fill();
     loadInterval();
 }
 
-void CVazovoView::loadInterval()
-{
+void CVazovoView::loadInterval() {
     unsigned v = document_.Interval();
     unsigned parts[] = {v / 36000, v / 600 % 60, v / 10 % 60, v % 10};
     for (int i = 0; i < 4; ++i) {
@@ -55,8 +52,7 @@ void CVazovoView::loadInterval()
         unitCheck->setChecked(document_.UnitCheck());
 }
 
-bool CVazovoView::SaveData()
-{
+bool CVazovoView::SaveData() {
     int values[4] = {};
     for (int i = 0; i < 4; ++i) {
         const Range& r = kIntervalFields[i];
@@ -66,7 +62,10 @@ bool CVazovoView::SaveData()
         if (!edit)
             ok = true;
         if (!ok || value < r.low || value > r.high) {
-            suite::showMessage(QStringLiteral("Please enter an integer between %1 and %2.").arg(r.low).arg(r.high).toStdString(),
+            suite::showMessage(QStringLiteral("Please enter an integer between %1 and %2.")
+                                   .arg(r.low)
+                                   .arg(r.high)
+                                   .toStdString(),
                                "Pondra", suite::MessageIcon::Warning);
             if (edit) {
                 edit->setFocus();
@@ -80,7 +79,8 @@ bool CVazovoView::SaveData()
         document_.SetBeep(beep->isChecked());
     if (auto* unitCheck = Control<QCheckBox>(root_, 1012))
         document_.SetUnitCheck(unitCheck->isChecked());
-    document_.SetInterval(static_cast<unsigned>(values[3] + 10 * values[2] + 600 * values[1] + 36000 * values[0]));
+    document_.SetInterval(
+        static_cast<unsigned>(values[3] + 10 * values[2] + 600 * values[1] + 36000 * values[0]));
     document_.SetModified(true);
     return true;
 }

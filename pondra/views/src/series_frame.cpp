@@ -20,8 +20,7 @@
 namespace pondra {
 
 CChildFrame::CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget* parent)
-    : QWidget(parent), document_(document)
-{
+    : QWidget(parent), document_(document) {
     setObjectName("CChildFrame");
     document_->setParent(this);
     tabs_ = new QTabWidget(this);
@@ -75,14 +74,12 @@ CChildFrame::CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget
 
 CChildFrame::~CChildFrame() = default;
 
-bool CChildFrame::ShowTab(int index)
-{
+bool CChildFrame::ShowTab(int index) {
     tabs_->setCurrentIndex(index);
     return tabs_->currentIndex() == index;
 }
 
-bool CChildFrame::OnCommand(int id)
-{
+bool CChildFrame::OnCommand(int id) {
     switch (id) {
     case ID_CONNECT: {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -90,24 +87,42 @@ bool CChildFrame::OnCommand(int id)
         QApplication::restoreOverrideCursor();
         return true;
     }
-    case ID_DISCONNECT: document_->OnDisconnect(); return true;
-    case ID_AUTOMATIC: document_->OnAutomatic(); return true;
-    case ID_SINGLE_REQUEST: document_->OnSingleRequest(); return true;
-    case ID_EXPORT: ExportSeriesInteractive(*document_, this); return true;
-    case 57603: SaveSeriesInteractive(*document_, this, false); return true;
-    case 57604: SaveSeriesInteractive(*document_, this, true); return true;
-    case 57602: close(); return true;
-    default: return false;
+    case ID_DISCONNECT:
+        document_->OnDisconnect();
+        return true;
+    case ID_AUTOMATIC:
+        document_->OnAutomatic();
+        return true;
+    case ID_SINGLE_REQUEST:
+        document_->OnSingleRequest();
+        return true;
+    case ID_EXPORT:
+        ExportSeriesInteractive(*document_, this);
+        return true;
+    case 57603:
+        SaveSeriesInteractive(*document_, this, false);
+        return true;
+    case 57604:
+        SaveSeriesInteractive(*document_, this, true);
+        return true;
+    case 57602:
+        close();
+        return true;
+    default:
+        return false;
     }
 }
 
-bool CChildFrame::OnUpdateCommand(int id, CommandState& state)
-{
+bool CChildFrame::OnUpdateCommand(int id, CommandState& state) {
     bool connected = document_->IsConnected();
     switch (id) {
-    case ID_CONNECT: state.enabled = !connected && tabs_->currentIndex() == 1; return true;
+    case ID_CONNECT:
+        state.enabled = !connected && tabs_->currentIndex() == 1;
+        return true;
     case ID_DISCONNECT:
-    case ID_SINGLE_REQUEST: state.enabled = connected; return true;
+    case ID_SINGLE_REQUEST:
+        state.enabled = connected;
+        return true;
     case ID_AUTOMATIC:
         state.enabled = connected;
         state.checkable = true;
@@ -115,14 +130,17 @@ bool CChildFrame::OnUpdateCommand(int id, CommandState& state)
         return true;
     case 57602:
     case 57603:
-    case 57604: state.enabled = !connected; return true;
-    case ID_EXPORT: return true;
-    default: return false;
+    case 57604:
+        state.enabled = !connected;
+        return true;
+    case ID_EXPORT:
+        return true;
+    default:
+        return false;
     }
 }
 
-void CChildFrame::closeEvent(QCloseEvent* event)
-{
+void CChildFrame::closeEvent(QCloseEvent* event) {
     if (document_->IsConnected()) {
         ShowMessageId(17002, suite::MessageIcon::Information);
         event->ignore();

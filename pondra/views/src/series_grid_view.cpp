@@ -8,14 +8,12 @@
 
 namespace pondra {
 
-CVoskBCView::CVoskBCView(CVoskBCDoc& document, QWidget* parent) : QTableWidget(parent), document_(document)
-{
+CVoskBCView::CVoskBCView(CVoskBCDoc& document, QWidget* parent) : QTableWidget(parent), document_(document) {
     setObjectName("100");
     connect(&document_, &CVoskBCDoc::updateAllViews, this, &CVoskBCView::OnUpdate);
 }
 
-void CVoskBCView::OnInitialUpdate()
-{
+void CVoskBCView::OnInitialUpdate() {
     document_.SetOwnerView(this);
     setColumnCount(3);
     setRowCount(0);
@@ -26,7 +24,8 @@ void CVoskBCView::OnInitialUpdate()
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    setStyleSheet("QTableWidget { background-color: rgb(255, 255, 224); } QTableWidget::item { padding: 0px 1px; }");
+    setStyleSheet(
+        "QTableWidget { background-color: rgb(255, 255, 224); } QTableWidget::item { padding: 0px 1px; }");
     setTextElideMode(Qt::ElideNone);
     // The fixed column widths were made for a small dialog font; the time must fit in 65 pixels.
     QFont small = font();
@@ -48,16 +47,14 @@ void CVoskBCView::OnInitialUpdate()
     selectLast();
 }
 
-void CVoskBCView::OnUpdate(int hint, const CMeasurePoint* record)
-{
+void CVoskBCView::OnUpdate(int hint, const CMeasurePoint* record) {
     if (hint != kHintNewRecord || !record)
         return;
     appendRow(*record);
     selectLast();
 }
 
-void CVoskBCView::appendRow(const CMeasurePoint& record)
-{
+void CVoskBCView::appendRow(const CMeasurePoint& record) {
     int row = rowCount();
     insertRow(row);
     auto texts = GridRowTexts(record);
@@ -69,8 +66,7 @@ void CVoskBCView::appendRow(const CMeasurePoint& record)
     }
 }
 
-void CVoskBCView::selectLast()
-{
+void CVoskBCView::selectLast() {
     if (rowCount() == 0)
         return;
     selectRow(rowCount() - 1);
@@ -78,8 +74,7 @@ void CVoskBCView::selectLast()
     scrollToItem(item(rowCount() - 1, 0));
 }
 
-QStringList CVoskBCView::RowTexts(int row) const
-{
+QStringList CVoskBCView::RowTexts(int row) const {
     QStringList texts;
     for (int c = 0; c < 3; ++c)
         texts << (item(row, c) ? item(row, c)->text() : QString());

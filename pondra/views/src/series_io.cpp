@@ -10,8 +10,7 @@
 
 namespace pondra {
 
-bool SaveSeriesInteractive(CVoskBCDoc& document, QWidget* parent, bool askName)
-{
+bool SaveSeriesInteractive(CVoskBCDoc& document, QWidget* parent, bool askName) {
     QString path = document.PathName();
     if (askName || path.isEmpty()) {
         path = QFileDialog::getSaveFileName(parent, QString(), document.Title() + "." + kSeriesExtension,
@@ -22,8 +21,7 @@ bool SaveSeriesInteractive(CVoskBCDoc& document, QWidget* parent, bool askName)
     return document.OnSaveDocument(path);
 }
 
-bool ExportSeriesInteractive(CVoskBCDoc& document, QWidget* parent)
-{
+bool ExportSeriesInteractive(CVoskBCDoc& document, QWidget* parent) {
     QFileDialog dialog(parent, Resources().String(150), QString(), Resources().String(151));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("csv");
@@ -37,15 +35,18 @@ bool ExportSeriesInteractive(CVoskBCDoc& document, QWidget* parent)
     return ok;
 }
 
-bool AskToSave(CVoskBCDoc& document, QWidget* parent)
-{
+bool AskToSave(CVoskBCDoc& document, QWidget* parent) {
     if (!document.IsModified())
         return true;
     std::string text = "Save changes to " + document.Title().toStdString() + "?";
-    switch (suite::showMessage(text, kProgramTitle, suite::MessageIcon::Warning, suite::MessageButtons::YesNoCancel)) {
-    case suite::MessageAnswer::Yes: return SaveSeriesInteractive(document, parent, false);
-    case suite::MessageAnswer::No: return true;
-    default: return false;
+    switch (suite::showMessage(text, kProgramTitle, suite::MessageIcon::Warning,
+                               suite::MessageButtons::YesNoCancel)) {
+    case suite::MessageAnswer::Yes:
+        return SaveSeriesInteractive(document, parent, false);
+    case suite::MessageAnswer::No:
+        return true;
+    default:
+        return false;
     }
 }
 

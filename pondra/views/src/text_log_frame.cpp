@@ -17,8 +17,7 @@
 namespace pondra {
 
 CTextFileView::CTextFileView(CTextFileDoc& document, CDeviceRegistry& devices, QWidget* parent)
-    : QWidget(parent), document_(document)
-{
+    : QWidget(parent), document_(document) {
     setObjectName("CTextFileView");
     root_ = EmbedTemplate(101, this);
     text_ = Control<QTextEdit>(root_, 1056);
@@ -35,26 +34,22 @@ CTextFileView::CTextFileView(CTextFileDoc& document, CDeviceRegistry& devices, Q
             [this](bool enabled) { form_->SetConnected(!enabled, document_.ConnectionKind()); });
 }
 
-void CTextFileView::OnInitialUpdate()
-{
+void CTextFileView::OnInitialUpdate() {
     document_.SetOwnerView(this);
     form_->Fill();
 }
 
-void CTextFileView::InsertAtCaret(const QString& text)
-{
+void CTextFileView::InsertAtCaret(const QString& text) {
     if (text_)
         text_->textCursor().insertText(text);
 }
 
-QString CTextFileView::PlainText() const
-{
+QString CTextFileView::PlainText() const {
     return text_ ? text_->toPlainText() : QString();
 }
 
 CTextChildFrame::CTextChildFrame(CTextFileDoc* document, CDeviceRegistry& devices, QWidget* parent)
-    : QWidget(parent), document_(document)
-{
+    : QWidget(parent), document_(document) {
     setObjectName("CTextChildFrame");
     document_->setParent(this);
     view_ = new CTextFileView(*document_, devices, this);
@@ -66,8 +61,7 @@ CTextChildFrame::CTextChildFrame(CTextFileDoc* document, CDeviceRegistry& device
     resize(640, 560);
 }
 
-bool CTextChildFrame::Save(const QString& path)
-{
+bool CTextChildFrame::Save(const QString& path) {
     if (!CTextFileDoc::SaveText(path, view_->PlainText()))
         return false;
     path_ = path;
@@ -75,8 +69,7 @@ bool CTextChildFrame::Save(const QString& path)
     return true;
 }
 
-bool CTextChildFrame::Load(const QString& path)
-{
+bool CTextChildFrame::Load(const QString& path) {
     QString text;
     if (!CTextFileDoc::LoadText(path, text))
         return false;
@@ -86,8 +79,7 @@ bool CTextChildFrame::Load(const QString& path)
     return true;
 }
 
-bool CTextChildFrame::Export(const QString& path)
-{
+bool CTextChildFrame::Export(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ShowMessageId(17113, suite::MessageIcon::None, suite::MessageButtons::OkCancel);
@@ -96,13 +88,20 @@ bool CTextChildFrame::Export(const QString& path)
     return file.write(CTextFileDoc::ExportText(view_->PlainText()).toUtf8()) >= 0;
 }
 
-bool CTextChildFrame::OnCommand(int id)
-{
+bool CTextChildFrame::OnCommand(int id) {
     switch (id) {
-    case ID_CONNECT: document_->OnConnect(); return true;
-    case ID_DISCONNECT: document_->OnDisconnect(); return true;
-    case ID_AUTOMATIC: document_->OnAutomatic(); return true;
-    case ID_SINGLE_REQUEST: document_->OnSingleRequest(); return true;
+    case ID_CONNECT:
+        document_->OnConnect();
+        return true;
+    case ID_DISCONNECT:
+        document_->OnDisconnect();
+        return true;
+    case ID_AUTOMATIC:
+        document_->OnAutomatic();
+        return true;
+    case ID_SINGLE_REQUEST:
+        document_->OnSingleRequest();
+        return true;
     case ID_EXPORT: {
         QFileDialog dialog(this, Resources().String(150), QString(), Resources().String(151));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -124,29 +123,35 @@ bool CTextChildFrame::OnCommand(int id)
             Save(path);
         return true;
     }
-    case 57602: close(); return true;
-    default: return false;
+    case 57602:
+        close();
+        return true;
+    default:
+        return false;
     }
 }
 
-bool CTextChildFrame::OnUpdateCommand(int id, CommandState& state)
-{
+bool CTextChildFrame::OnUpdateCommand(int id, CommandState& state) {
     bool connected = document_->IsConnected();
     switch (id) {
-    case ID_CONNECT: state.enabled = !connected; return true;
+    case ID_CONNECT:
+        state.enabled = !connected;
+        return true;
     case ID_DISCONNECT:
-    case ID_SINGLE_REQUEST: state.enabled = connected; return true;
+    case ID_SINGLE_REQUEST:
+        state.enabled = connected;
+        return true;
     case ID_AUTOMATIC:
         state.enabled = connected;
         state.checkable = true;
         state.checked = document_->IsAutomatic();
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
-void CTextChildFrame::closeEvent(QCloseEvent* event)
-{
+void CTextChildFrame::closeEvent(QCloseEvent* event) {
     document_->OnDisconnect(); // closing the frame ends the connection first
     if (document_->IsModified()) {
         std::string text = "Save changes to " + document_->Title().toStdString() + "?";

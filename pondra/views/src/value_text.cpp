@@ -9,26 +9,28 @@ namespace pondra {
 
 namespace {
 
-std::string unitOrNA(int code)
-{
+std::string unitOrNA(int code) {
     switch (code) {
-    case 1: return "kg";
-    case 2: return "HA";
-    case 3: return "lb";
-    case 4: return "kN";
-    default: return "N/A";
+    case 1:
+        return "kg";
+    case 2:
+        return "HA";
+    case 3:
+        return "lb";
+    case 4:
+        return "kN";
+    default:
+        return "N/A";
     }
 }
 
-void useDecimalCharacter(std::string& text, char decimal)
-{
+void useDecimalCharacter(std::string& text, char decimal) {
     if (auto dot = text.find('.'); dot != std::string::npos)
         text[dot] = decimal;
 }
 
 // printf with the C locale's point, whatever the user's locale says.
-std::string formatFixed(double value, int width, int precision)
-{
+std::string formatFixed(double value, int width, int precision) {
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%*.*f", width, precision, value);
     std::string text = buffer;
@@ -41,8 +43,7 @@ std::string formatFixed(double value, int width, int precision)
 
 } // namespace
 
-std::array<std::string, 3> GridRowTexts(const CMeasurePoint& r)
-{
+std::array<std::string, 3> GridRowTexts(const CMeasurePoint& r) {
     double t = r.time;
     long hours = static_cast<long>(t / 3600);
     long minutes = static_cast<long>(t / 60) % 60;
@@ -59,8 +60,7 @@ std::array<std::string, 3> GridRowTexts(const CMeasurePoint& r)
     return {time, formatFixed(r.value, 0, r.decimals), unitOrNA(r.unit)};
 }
 
-std::string BigValue::Text()
-{
+std::string BigValue::Text() {
     std::string text;
     if (mode == 1) {
         char buffer[64];

@@ -8,20 +8,21 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QSettings>
 
+#include <gtest/gtest.h>
+
 using namespace pondra;
 
-TEST(ProgramStart, BundleChosenByTheLanguageFile)
-{
+TEST(ProgramStart, BundleChosenByTheLanguageFile) {
     static int argc = 1;
     static char name[] = "pondra_app_start_tests";
     static char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     suite::testing::TempDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString((dir / "settings").string()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((dir / "settings").string()));
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     suite::RecordingMessageBox boxes;

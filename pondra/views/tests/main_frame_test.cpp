@@ -22,8 +22,7 @@ namespace {
 
 class MainFrameTest : public pondra::testing::WindowTest {
 protected:
-    CMainFrame::Services services()
-    {
+    CMainFrame::Services services() {
         CMainFrame::Services s;
         s.language = [] { return std::string("en-us"); };
         s.switchLanguage = [this](const std::string& language) { switchedTo = language; };
@@ -34,8 +33,7 @@ protected:
 
 } // namespace
 
-TEST_F(MainFrameTest, TransferAndHeaderLinesOnlyWithoutChildWindows)
-{
+TEST_F(MainFrameTest, TransferAndHeaderLinesOnlyWithoutChildWindows) {
     CMainFrame frame(devices, settings, services());
     EXPECT_TRUE(frame.StateOf(32808).enabled);
     EXPECT_TRUE(frame.StateOf(32822).checked);
@@ -51,8 +49,7 @@ TEST_F(MainFrameTest, TransferAndHeaderLinesOnlyWithoutChildWindows)
     ASSERT_NE(frame.Action(32775), nullptr); // the series menu is shown
 }
 
-TEST_F(MainFrameTest, SeriesSavedClosedAndReopenedShowsTheSameRows)
-{
+TEST_F(MainFrameTest, SeriesSavedClosedAndReopenedShowsTheSameRows) {
     devices.Add({"NV-ZE", "SI", "TCP/IP: 127.0.0.1:4001"});
     CMainFrame frame(devices, settings, services());
     CChildFrame* series = frame.NewSeries();
@@ -79,8 +76,7 @@ TEST_F(MainFrameTest, SeriesSavedClosedAndReopenedShowsTheSameRows)
     EXPECT_EQ(boxes.last().text, LoadString(17000));
 }
 
-TEST_F(MainFrameTest, SecondInstanceIsRefused)
-{
+TEST_F(MainFrameTest, SecondInstanceIsRefused) {
     auto lockFolder = dir / "locks";
     std::filesystem::create_directories(lockFolder);
     devices.Add({"NV-ZE", "SI", "COM1: baud=9600"});
@@ -99,8 +95,7 @@ TEST_F(MainFrameTest, SecondInstanceIsRefused)
     EXPECT_TRUE(third.InitInstance({"Pondra"}, false));
 }
 
-TEST_F(MainFrameTest, LanguageSwitchAnsweredNoChangesNothing)
-{
+TEST_F(MainFrameTest, LanguageSwitchAnsweredNoChangesNothing) {
     auto lockFolder = dir / "locks";
     std::filesystem::create_directories(lockFolder);
     CPondraApp app(BundleDirPath(), lockFolder);
@@ -111,8 +106,7 @@ TEST_F(MainFrameTest, LanguageSwitchAnsweredNoChangesNothing)
     EXPECT_EQ(app.Language(), "en-us");
 }
 
-TEST_F(MainFrameTest, HeaderLinesDialogWritesAndReadsThroughTheSimulator)
-{
+TEST_F(MainFrameTest, HeaderLinesDialogWritesAndReadsThroughTheSimulator) {
     pondra::testing::BalanceSim sim({}, dir / "comports" / "COM1");
     ASSERT_TRUE(sim.Started()) << "BALANCESIM must name the simulator";
     CHeaderLineDlg dialog;
@@ -128,8 +122,7 @@ TEST_F(MainFrameTest, HeaderLinesDialogWritesAndReadsThroughTheSimulator)
     EXPECT_EQ(dialog.Lines()[4], "5. Zeile");
 }
 
-TEST_F(MainFrameTest, InterfaceTestListsEveryByteOfTheReply)
-{
+TEST_F(MainFrameTest, InterfaceTestListsEveryByteOfTheReply) {
     pondra::testing::BalanceSim sim({"--values", "1.5"});
     ASSERT_TRUE(sim.Started());
     CInterfaceTestDlg dialog("SI");
@@ -142,8 +135,7 @@ TEST_F(MainFrameTest, InterfaceTestListsEveryByteOfTheReply)
     EXPECT_EQ(lines[4], ".\t\t46\t\t2e");
 }
 
-TEST_F(MainFrameTest, RestartedInstanceWaitsForTheOldOneToLetGo)
-{
+TEST_F(MainFrameTest, RestartedInstanceWaitsForTheOldOneToLetGo) {
     auto lockFolder = dir / "locks";
     std::filesystem::create_directories(lockFolder);
     suite::SingleInstanceLock old(CPondraApp::kInstanceLock, lockFolder);

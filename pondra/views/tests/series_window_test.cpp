@@ -21,8 +21,8 @@ namespace {
 class SeriesWindow : public pondra::testing::WindowTest {
 protected:
     // A series window whose device reaches the simulator.
-    std::unique_ptr<CChildFrame> OpenSeries(const std::string& interfaceString, const std::string& name = "NV-ZE")
-    {
+    std::unique_ptr<CChildFrame> OpenSeries(const std::string& interfaceString,
+                                            const std::string& name = "NV-ZE") {
         devices.Add({name, "SI", interfaceString});
         settings.WriteString("Balance", QString::fromStdString(name));
         auto* document = new CVoskBCDoc(devices, settings);
@@ -36,8 +36,7 @@ protected:
 
 } // namespace
 
-TEST_F(SeriesWindow, CollectsReadingsOverTcpIntoGridAndBigView)
-{
+TEST_F(SeriesWindow, CollectsReadingsOverTcpIntoGridAndBigView) {
     pondra::testing::BalanceSim sim({"--values", "12.34,12.5,-3.25"});
     ASSERT_TRUE(sim.Started()) << "BALANCESIM must name the simulator";
     auto frame = OpenSeries(sim.InterfaceString());
@@ -91,8 +90,7 @@ TEST_F(SeriesWindow, CollectsReadingsOverTcpIntoGridAndBigView)
     EXPECT_TRUE(frame->Tabs().isTabEnabled(0));
 }
 
-TEST_F(SeriesWindow, CollectsReadingsOverASerialLine)
-{
+TEST_F(SeriesWindow, CollectsReadingsOverASerialLine) {
     pondra::testing::BalanceSim sim({"--values", "7.5"}, dir / "comports" / "COM1");
     ASSERT_TRUE(sim.Started());
     auto frame = OpenSeries("COM1:  baud=9600 parity=N data=8 stop=1");
@@ -108,8 +106,7 @@ TEST_F(SeriesWindow, CollectsReadingsOverASerialLine)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(SeriesWindow, TwentyFourHoursAfterTheFirstConnectionRepliesAreRefused)
-{
+TEST_F(SeriesWindow, TwentyFourHoursAfterTheFirstConnectionRepliesAreRefused) {
     pondra::testing::BalanceSim sim({"--values", "1.5"});
     ASSERT_TRUE(sim.Started());
     auto frame = OpenSeries(sim.InterfaceString());
@@ -119,7 +116,8 @@ TEST_F(SeriesWindow, TwentyFourHoursAfterTheFirstConnectionRepliesAreRefused)
     // 23 h 59 min ago: one more connection is accepted.
     auto minutesAgo = [](int minutes) {
         TimeStamp now = TimeStamp::Now();
-        return TimeStamp(TimeStatus::Valid, now.Count() - std::int64_t{minutes} * 60 * TimeStamp::kTicksPerSecond);
+        return TimeStamp(TimeStatus::Valid,
+                         now.Count() - std::int64_t{minutes} * 60 * TimeStamp::kTicksPerSecond);
     };
     doc.Data().firstConnection = minutesAgo(23 * 60 + 59);
     frame->OnCommand(ID_CONNECT);
@@ -140,8 +138,7 @@ TEST_F(SeriesWindow, TwentyFourHoursAfterTheFirstConnectionRepliesAreRefused)
     EXPECT_EQ(boxes.last().text, LoadString(11001));
 }
 
-TEST_F(SeriesWindow, FailedConnectShows17100)
-{
+TEST_F(SeriesWindow, FailedConnectShows17100) {
     auto frame = OpenSeries("TCP/IP: 127.0.0.1:1");
     ASSERT_TRUE(frame->ShowTab(1));
     frame->OnCommand(ID_CONNECT);
@@ -150,8 +147,7 @@ TEST_F(SeriesWindow, FailedConnectShows17100)
     EXPECT_EQ(boxes.last().text, LoadString(17100));
 }
 
-TEST_F(SeriesWindow, HoursOutOfRangeKeepTheSettingsTab)
-{
+TEST_F(SeriesWindow, HoursOutOfRangeKeepTheSettingsTab) {
     auto frame = OpenSeries("TCP/IP: 127.0.0.1:4001");
     auto* hours = frame->SettingsView().Root()->findChild<QLineEdit*>("1005");
     ASSERT_NE(hours, nullptr);
@@ -172,8 +168,7 @@ TEST_F(SeriesWindow, HoursOutOfRangeKeepTheSettingsTab)
     EXPECT_TRUE(frame->Document().Beep());
 }
 
-TEST_F(SeriesWindow, BaudRateChangedOnOneFormChangesTheDeviceEverywhere)
-{
+TEST_F(SeriesWindow, BaudRateChangedOnOneFormChangesTheDeviceEverywhere) {
     auto first = OpenSeries("COM1: baud=9600 parity=N data=8 stop=1");
     auto* document = new CVoskBCDoc(devices, settings);
     document->OnNewDocument();
@@ -194,8 +189,7 @@ TEST_F(SeriesWindow, BaudRateChangedOnOneFormChangesTheDeviceEverywhere)
     EXPECT_EQ(second.SettingsView().Root()->findChild<QLineEdit*>("1009")->text(), "P{ESC}");
 }
 
-TEST_F(SeriesWindow, EmptyDeviceListShowsTcpDefaults)
-{
+TEST_F(SeriesWindow, EmptyDeviceListShowsTcpDefaults) {
     auto* document = new CVoskBCDoc(devices, settings);
     document->OnNewDocument();
     CChildFrame frame(document, devices);
@@ -206,8 +200,7 @@ TEST_F(SeriesWindow, EmptyDeviceListShowsTcpDefaults)
     EXPECT_FALSE(root->findChild<QComboBox*>("1000")->isEnabled());
 }
 
-TEST_F(SeriesWindow, ClosingWritesDeviceAndIntervalToTheSettings)
-{
+TEST_F(SeriesWindow, ClosingWritesDeviceAndIntervalToTheSettings) {
     {
         auto frame = OpenSeries("TCP/IP: 127.0.0.1:4001", "QT-6000");
         frame->Document().SetInterval(36000 + 600 + 10 + 5);
@@ -219,8 +212,7 @@ TEST_F(SeriesWindow, ClosingWritesDeviceAndIntervalToTheSettings)
     EXPECT_EQ(settings.ReadInt("TimerT"), 5);
 }
 
-TEST_F(SeriesWindow, DeviceMenuAddsChangesAndDeletesDevices)
-{
+TEST_F(SeriesWindow, DeviceMenuAddsChangesAndDeletesDevices) {
     auto frame = OpenSeries("TCP/IP: 127.0.0.1:4001");
     CDeviceForm& form = frame->SettingsView().Form();
     auto* combo = form.Root()->findChild<QComboBox*>("1010");

@@ -16,8 +16,7 @@ namespace {
 
 class TextLogWindow : public pondra::testing::WindowTest {
 protected:
-    std::unique_ptr<CTextChildFrame> OpenTextLog(const std::string& interfaceString)
-    {
+    std::unique_ptr<CTextChildFrame> OpenTextLog(const std::string& interfaceString) {
         devices.Add({"NV-ZE", "SI", interfaceString});
         auto* document = new CTextFileDoc(devices, settings);
         document->OnNewDocument();
@@ -30,8 +29,7 @@ protected:
 
 } // namespace
 
-TEST_F(TextLogWindow, TcpReplyIsInsertedExactlyAsReceived)
-{
+TEST_F(TextLogWindow, TcpReplyIsInsertedExactlyAsReceived) {
     pondra::testing::BalanceSim sim({"--values", "12.34"});
     ASSERT_TRUE(sim.Started()) << "BALANCESIM must name the simulator";
     auto frame = OpenTextLog(sim.InterfaceString());
@@ -50,8 +48,7 @@ TEST_F(TextLogWindow, TcpReplyIsInsertedExactlyAsReceived)
     EXPECT_TRUE(interfaceList->isEnabled());
 }
 
-TEST_F(TextLogWindow, SerialLinesEndAtCarriageReturnWithoutLineFeedsAndNuls)
-{
+TEST_F(TextLogWindow, SerialLinesEndAtCarriageReturnWithoutLineFeedsAndNuls) {
     suite::testing::PseudoTerminal pty;
     std::filesystem::create_symlink(pty.slavePath(), dir / "comports" / "COM2");
     auto frame = OpenTextLog("COM2: baud=9600 parity=N data=8 stop=1");
@@ -69,8 +66,7 @@ TEST_F(TextLogWindow, SerialLinesEndAtCarriageReturnWithoutLineFeedsAndNuls)
     EXPECT_EQ(frame->View().PlainText(), "ab\ncd\n");
 }
 
-TEST_F(TextLogWindow, SavesLoadsAndExportsWithSemicolons)
-{
+TEST_F(TextLogWindow, SavesLoadsAndExportsWithSemicolons) {
     auto frame = OpenTextLog("TCP/IP: 127.0.0.1:4001");
     frame->View().TextArea()->setPlainText("1\t2\nx\ty\tz\n");
     auto path = QString::fromStdString((dir / "log.txt").string());
@@ -90,8 +86,7 @@ TEST_F(TextLogWindow, SavesLoadsAndExportsWithSemicolons)
     EXPECT_EQ(boxes.last().buttons, suite::MessageButtons::OkCancel);
 }
 
-TEST_F(TextLogWindow, ClosingResetsTheIntervalSettingsToOneSecond)
-{
+TEST_F(TextLogWindow, ClosingResetsTheIntervalSettingsToOneSecond) {
     settings.WriteInt("TimerH", 2);
     settings.WriteInt("TimerS", 30);
     OpenTextLog("TCP/IP: 127.0.0.1:4001").reset();

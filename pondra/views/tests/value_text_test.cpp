@@ -4,8 +4,7 @@
 
 using namespace pondra;
 
-TEST(GridRow, TimeTenthsCarryAndUnits)
-{
+TEST(GridRow, TimeTenthsCarryAndUnits) {
     struct Case {
         CMeasurePoint record;
         std::array<std::string, 3> cells;
@@ -18,8 +17,7 @@ TEST(GridRow, TimeTenthsCarryAndUnits)
     }
 }
 
-TEST(BigValueText, FixedDigitCountMode)
-{
+TEST(BigValueText, FixedDigitCountMode) {
     BigValue v;
     v.mode = 2;
     v.decimalCharacter = ',';
@@ -27,7 +25,8 @@ TEST(BigValueText, FixedDigitCountMode)
         double value;
         const char* text;
     };
-    for (Case c : {Case{12.5, "12,5"}, Case{12.0, "12,"}, Case{123456789, "--------"}, Case{-3.25, "-3,25"}}) {
+    for (Case c :
+         {Case{12.5, "12,5"}, Case{12.0, "12,"}, Case{123456789, "--------"}, Case{-3.25, "-3,25"}}) {
         v.value = c.value;
         EXPECT_EQ(v.Text(), c.text) << c.value;
     }
@@ -36,8 +35,7 @@ TEST(BigValueText, FixedDigitCountMode)
     EXPECT_EQ(v.Text(), "12");
 }
 
-TEST(BigValueText, FixedDecimalsModeRoundsTheStoredValue)
-{
+TEST(BigValueText, FixedDecimalsModeRoundsTheStoredValue) {
     BigValue v; // mode 3, 3 decimals, 8 digits
     v.value = 1.23456;
     EXPECT_EQ(v.Text(), "1.235");
@@ -49,8 +47,7 @@ TEST(BigValueText, FixedDecimalsModeRoundsTheStoredValue)
     EXPECT_EQ(v.Text(), "7.");
 }
 
-TEST(BigValueText, WholeNumberMode)
-{
+TEST(BigValueText, WholeNumberMode) {
     BigValue v;
     v.mode = 1;
     v.digits = 5;

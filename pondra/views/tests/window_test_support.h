@@ -11,15 +11,15 @@
 #include <filesystem>
 #include <functional>
 
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
 
+#include <gtest/gtest.h>
+
 namespace pondra::testing {
 
-inline QApplication& WidgetApp()
-{
+inline QApplication& WidgetApp() {
     static int argc = 1;
     static char name[] = "pondra_window_tests";
     static char* argv[] = {name, nullptr};
@@ -27,19 +27,17 @@ inline QApplication& WidgetApp()
     return *app;
 }
 
-inline QString BundleDir()
-{
+inline QString BundleDir() {
     const char* dir = std::getenv("PONDRA_BUNDLE_DIR");
     return QString::fromLocal8Bit(dir ? dir : ".");
 }
 
-inline std::filesystem::path BundleDirPath()
-{
+inline std::filesystem::path BundleDirPath() {
     return BundleDir().toStdString();
 }
 
-inline bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(8))
-{
+inline bool SpinUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -53,8 +51,7 @@ inline bool SpinUntil(const std::function<bool()>& done, std::chrono::millisecon
 // Offscreen application, the English bundle, settings and COM ports in a fresh folder, boxes recorded.
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetApp();
         if (!Resources().IsLoaded()) {
             ASSERT_TRUE(Resources().Load(BundleDir() + "/english.dll"));

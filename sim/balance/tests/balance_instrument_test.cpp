@@ -6,8 +6,7 @@ using namespace balancesim;
 
 namespace {
 
-InstrumentOptions withValues(std::vector<double> values)
-{
+InstrumentOptions withValues(std::vector<double> values) {
     InstrumentOptions options;
     options.values.list = std::move(values);
     return options;
@@ -15,15 +14,13 @@ InstrumentOptions withValues(std::vector<double> values)
 
 } // namespace
 
-TEST(BalanceInstrument, SignAndDigitsFramesAreSevenBytesOnSerialAndEndInCrLfOverTcp)
-{
+TEST(BalanceInstrument, SignAndDigitsFramesAreSevenBytesOnSerialAndEndInCrLfOverTcp) {
     BalanceInstrument instrument(withValues({12.34, -1.5}));
     EXPECT_EQ(instrument.Answer("SI", true), "1 12.34");
     EXPECT_EQ(instrument.Answer("SI\r\n", false), "0  1.50\r\n");
 }
 
-TEST(BalanceInstrument, StxLayoutPutsUnitSignAndDigitsAtTheirPlaces)
-{
+TEST(BalanceInstrument, StxLayoutPutsUnitSignAndDigitsAtTheirPlaces) {
     InstrumentOptions options = withValues({-123.45});
     options.layout = Layout::Stx;
     options.unitDigit = '6';
@@ -37,8 +34,7 @@ TEST(BalanceInstrument, StxLayoutPutsUnitSignAndDigitsAtTheirPlaces)
     EXPECT_EQ(reply.substr(13), "45\r\n");
 }
 
-TEST(BalanceInstrument, HeaderLinesAreReadAndWritten)
-{
+TEST(BalanceInstrument, HeaderLinesAreReadAndWritten) {
     BalanceInstrument instrument(withValues({1}));
     EXPECT_EQ(instrument.Answer("I4\r\n", false), "I4 A \"BS-SIM-01\"\r\n");
     EXPECT_EQ(instrument.Answer("I31 2 \"Workshop 7\"\r\n", false), "I31 A\r\n");
@@ -46,8 +42,7 @@ TEST(BalanceInstrument, HeaderLinesAreReadAndWritten)
     EXPECT_EQ(instrument.Answer("I31 9\r\n", false), "I31 L\r\n");
 }
 
-TEST(BalanceInstrument, FaultsChangeTheReply)
-{
+TEST(BalanceInstrument, FaultsChangeTheReply) {
     InstrumentOptions silent = withValues({1});
     silent.fault = Fault::Silence;
     EXPECT_EQ(BalanceInstrument(silent).Answer("SI", true), "");
@@ -63,8 +58,7 @@ TEST(BalanceInstrument, FaultsChangeTheReply)
     EXPECT_NE(reply, "1 12.34");
 }
 
-TEST(BalanceInstrument, RampStartsOverAtItsLimit)
-{
+TEST(BalanceInstrument, RampStartsOverAtItsLimit) {
     ValueProfile ramp;
     ramp.start = 1;
     ramp.step = 4;

@@ -21,9 +21,9 @@ using HeaderLines = std::array<std::string, 5>;
 
 // How an exchange ended, and the message the dialog shows for it.
 enum class HeaderResult {
-    Done,         // 17110: all five lines exchanged
-    OpenFailed,   // 17100: the port could not be opened
-    Failed,       // 17111: the port could not be configured, or an exchange failed
+    Done,       // 17110: all five lines exchanged
+    OpenFailed, // 17100: the port could not be opened
+    Failed,     // 17111: the port could not be configured, or an exchange failed
 };
 int MessageFor(HeaderResult result);
 

@@ -7,7 +7,8 @@
 namespace pondra {
 
 // The list entries of the serial settings controls, index 0 first.
-inline constexpr std::array<std::string_view, 8> kBaudRates{"110", "300", "600", "1200", "2400", "4800", "9600", "19200"};
+inline constexpr std::array<std::string_view, 8> kBaudRates{"110",  "300",  "600",  "1200",
+                                                            "2400", "4800", "9600", "19200"};
 inline constexpr std::array<std::string_view, 5> kParities{"N", "O", "E", "M", "S"};
 inline constexpr std::array<std::string_view, 5> kDataBits{"4", "5", "6", "7", "8"};
 inline constexpr std::array<std::string_view, 3> kStopBits{"1", "1.5", "2"};

@@ -31,7 +31,8 @@ public:
         std::function<void(const std::string&)> switchLanguage;
     };
 
-    CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Services services, QWidget* parent = nullptr);
+    CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Services services,
+               QWidget* parent = nullptr);
 
     CChildFrame* NewSeries();
     CTextChildFrame* NewTextLog();

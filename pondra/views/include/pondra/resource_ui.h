@@ -15,8 +15,7 @@ QWidget* EmbedTemplate(int id, QWidget* host);
 
 // A control of a loaded template, found by its number.
 template <class T>
-T* Control(const QWidget* root, int id)
-{
+T* Control(const QWidget* root, int id) {
     return root ? root->findChild<T*>(QString::number(id)) : nullptr;
 }
 
