@@ -2,6 +2,7 @@
 
 #include "text_codec.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace jet::detail {
@@ -37,7 +38,9 @@ void passwordMask(const std::uint8_t* plain, std::uint8_t mask[4]) {
     double created;
     std::uint64_t bits = le64(plain + kDateOffset);
     std::memcpy(&created, &bits, 8);
-    put32(mask, std::uint32_t(std::int64_t(created)));
+    // The whole days of the creation date; a damaged date gives no mask rather than an overflow.
+    const bool usable = std::isfinite(created) && std::fabs(created) < 2147483647.0;
+    put32(mask, usable ? std::uint32_t(std::int64_t(created)) : 0u);
 }
 
 } // namespace

@@ -126,6 +126,9 @@ void encodeColumnKey(ByteVec& out, const ColumnDefinition& c, const Value& v, bo
         std::u16string text = utf8ToUtf16(std::get<std::string>(v));
         if (text.size() > 255)
             text.resize(255);
+        if (!text.empty() && text.back() == u' ')
+            throw Error(ErrorKind::Unsupported, "column " + c.name + ": the engine cannot index text with trailing blanks yet (\"" +
+                                                    std::get<std::string>(v) + "\")");
         for (char16_t ch : text) {
             const ByteVec code = generalSortCode(ch);
             if (code.empty())
