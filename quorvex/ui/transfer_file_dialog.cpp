@@ -73,7 +73,7 @@ CTransferFileDlg::CTransferFileDlg(CAppContext& context, const LanguageManager& 
     grid->addWidget(cancel_, 4, 3);
 
     connect(select, &QPushButton::clicked, this, [this, tr] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), "Text Files (*.txt);;All Files (*)");
+        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), "Text Files (*.txt)");
         if (!file.isEmpty())
             SelectFile(file);
     });
