@@ -2,6 +2,7 @@
 #include "parameter_inspector.h"
 #include "suite/message_box.h"
 #include "suite/testing/temp_dir.h"
+#include "tfrm_about.h"
 #include "tfrm_main.h"
 #include "window_fixture.h"
 
@@ -10,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -38,6 +41,18 @@ TEST_F(MainWindow, StartsOfflineWithItsFrame) {
     for (QAction* m : window_->menuBar()->actions())
         menus << m->text();
     EXPECT_EQ(menus, QStringList({"File(&F)", "Set(&S)", "Test(&T)", "Chart(&C)", "View(&V)", "Help(&H)"}));
+    QStringList file;
+    for (QAction* a : child<QMenu>("mnu_file")->actions()) {
+        if (!a->isSeparator() && a->isVisible())
+            file << a->text();
+    }
+    EXPECT_EQ(file,
+              QStringList({"New test library", "Open test library", "Save test library", "Export test data",
+                           "Print out the test data", "Print format definition", "Parallel file", "Exit"}));
+    QStringList test;
+    for (QAction* a : child<QMenu>("mnu_test")->actions())
+        test << a->text();
+    EXPECT_EQ(test, QStringList({"New test", "Start test", "Stop test", "Save test"}));
     QStringList tools;
     for (QAction* a : child<QToolBar>("tlb_main")->actions())
         tools << (a->isSeparator() ? "|" : a->text());
@@ -365,4 +380,23 @@ TEST_F(MainWindow, CloseAsksAndWritesTheSettings) {
     EXPECT_EQ(window_->testfile(), path("other.rmd"));
     EXPECT_FALSE(child<QToolBar>("tlb_main")->isVisible());
     EXPECT_FALSE(act("act_view_toolbar")->isChecked());
+}
+
+TEST_F(MainWindow, ZeroFollowsTheGaugeAndTheAboutBoxNamesTheProgram) {
+    startSim({"--no-zero"});
+    openWindow();
+    goOnline();
+    EXPECT_FALSE(child<QPushButton>("btn_zl")->isEnabled()) << "the gauge refuses zeroing";
+    EXPECT_TRUE(child<QPushButton>("btn_gj")->isEnabled());
+
+    QApplication::setApplicationName("Fenmark");
+    QApplication::setApplicationVersion("1.0");
+    Tfrm_about about(window_.get());
+    EXPECT_EQ(about.windowTitle(), "About");
+    auto* list = about.findChild<QListWidget*>("lst_about");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "ProductName:Fenmark");
+    EXPECT_EQ(list->item(1)->text(), "FileVersion:1.0");
+    EXPECT_NE(about.findChild<QPushButton*>("btn_close"), nullptr);
 }
