@@ -239,7 +239,7 @@ TEST(JetWrite, TextKeyTheEngineCannotSortIsRefused) {
     db.createTable(t);
     db.insert("Names", jet::Row{std::string("Plain ASCII 123")});
     const std::string before = fileBytes(file);
-    for (const char* text : {"caf\u00e9", "a-b", "zebra"}) {
+    for (const char* text : {"caf\u00e9", "a-b", "zebra", "blank at the end "}) {
         try {
             db.insert("Names", jet::Row{std::string(text)});
             FAIL() << text << " was written";
