@@ -285,6 +285,9 @@ TEST_F(Library, CloseRemovesTestsWithoutSamplesAndDeleteRemovesSamplesThenRow) {
     act("act_save")->trigger();
     ASSERT_EQ(window_->library()->tests().size(), 3u);
     EXPECT_EQ(text("grdeh1_footer"), "3list");
+    const TestRecord unrecorded = window_->library()->tests().at(2);
+    EXPECT_FALSE(unrecorded.ymax || unrecorded.ymin || unrecorded.fz || unrecorded.hasChartdata)
+        << "a test without samples stores no summary";
 
     QTableView* grid = child<QTableView>("grdeh1");
     grid->setCurrentIndex(grid->model()->index(1, 1));
@@ -338,12 +341,15 @@ TEST_F(Library, LibrariesReadTheSameInOtherReaders) {
     tickAfter(125);
     act("act_save")->trigger();
     const jet::Bytes chartdata = window_->library()->chartdata(window_->library()->tests().at(0).sid);
+    const std::string created = window_->library()->tests().at(0).cssj->toIso();
     ASSERT_TRUE(window_->close());
     window_.reset();
 
     const std::string file = (dir_ / "data.rmd").string();
-    const std::string tests = run("mdb-export -D '%Y-%m-%d %H:%M:%S' '" + file + "' tcslist");
-    EXPECT_NE(tests.find("\"reader check\",\"batch 7\","), std::string::npos) << tests;
+    const std::string tests = run("mdb-export -T '%Y-%m-%d %H:%M:%S' '" + file + "' tcslist");
+    std::string createdText = created;
+    createdText[10] = ' ';
+    EXPECT_NE(tests.find("\"reader check\",\"batch 7\",\"" + createdText + "\""), std::string::npos) << tests;
     EXPECT_NE(tests.find(",-3.25000000000,-3.25000000000,"), std::string::npos) << "ymax, ymin as decimals";
     const std::string samples = run("mdb-export '" + file + "' tcssj");
     EXPECT_EQ(samples,
@@ -354,7 +360,7 @@ TEST_F(Library, LibrariesReadTheSameInOtherReaders) {
     ASSERT_TRUE(reader && dump);
     const std::string viaNode = run("node '" + std::string(dump) + "' '" + file + "'");
     EXPECT_NE(viaNode.find("tcssj\t0.125000000000\t-3.250000000000\t\t1"), std::string::npos) << viaNode;
-    EXPECT_NE(viaNode.find("tcslist\treader check\tbatch 7"), std::string::npos) << viaNode;
+    EXPECT_NE(viaNode.find("tcslist\treader check\tbatch 7\t" + created), std::string::npos) << viaNode;
     std::string hex;
     for (std::uint8_t b : chartdata) {
         char two[3];
