@@ -57,24 +57,20 @@ TEST(DataListFileTest, LinesAreReadByTheListRules)
     auto item = ParseDataListLine("Ping\t0\tPong\r\n", false);
     ASSERT_TRUE(item);
     EXPECT_EQ(*item, (DataItem{"Ping", "Pong", 0, 0}));
+    // Blanks inside the ID or the content stay, so a saved list loads back unchanged.
     item = ParseDataListLine("\t1\t01 02", false);
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->id, "");
-    EXPECT_EQ(item->contentType, 1);
-    EXPECT_EQ(item->content, "01"); // the next blank-delimited word
+    EXPECT_EQ(*item, (DataItem{"", "01 02", 1, 0}));
     EXPECT_FALSE(ParseDataListLine("Ping\t0\t", false));
+    EXPECT_FALSE(ParseDataListLine("Ping 0 Pong", false));
+    EXPECT_FALSE(ParseDataListLine("Ping\tx\tPong", false));
     item = ParseDataListLine("AA 55\t65537\t06", true);
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->id, "AA");
-    item = ParseDataListLine("AA55\t65536\tok", true);
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->idType, 1);
-    EXPECT_EQ(item->contentType, 0);
-
+    EXPECT_EQ(*item, (DataItem{"AA 55", "06", 1, 1}));
     suite::testing::TempDir dir;
-    const std::vector<DataItem> items = {{"Q1", "hello world", 0, 0}, {"AA", "01 02", 1, 1}, {"F", "1.5", 2, 0}};
+    const std::vector<DataItem> items = {{"Q1", "hello world", 0, 0}, {"AA 55", "01 02", 1, 1}, {"F", "1.5", 2, 0}};
     ASSERT_TRUE(WriteDataListFile(dir / "AutoAckData.txt", items, true));
-    EXPECT_EQ(dir.readFile("AutoAckData.txt"), "Q1\t0\thello world\r\nAA\t65537\t01 02\r\nF\t2\t1.5\r\n");
+    EXPECT_EQ(dir.readFile("AutoAckData.txt"), "Q1\t0\thello world\r\nAA 55\t65537\t01 02\r\nF\t2\t1.5\r\n");
     EXPECT_EQ(ReadDataListFile(dir / "AutoAckData.txt", true), items);
     EXPECT_FALSE(ReadDataListFile(dir / "none.txt", false));
 }

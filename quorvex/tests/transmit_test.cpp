@@ -337,15 +337,14 @@ TEST_F(TransmitTest, AutoAckAnswersOnlyExactBlocksUntilAnEmptyId)
 {
     makeFrame();
     openPort();
-    fx.dir.writeFile("AutoAckData.txt", "Ping\t0\tPong\r\n\t0\tnever\r\nlate\t0\tno\r\n");
+    fx.dir.writeFile("AutoAckData.txt", "AA 55\t65537\t06\r\nPing\t0\tPong\r\n\t0\tnever\r\nlate\t0\tno\r\n");
     CDataListBar* bar = frame->DataListBar();
     bar->ShowList(CDataListBar::AutoAck);
     ASSERT_TRUE(bar->LoadFrom(QString::fromStdString((fx.dir / "AutoAckData.txt").string())));
-    auto& items = bar->ListData(CDataListBar::AutoAck).items;
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0], (DataItem{"Ping", "Pong", 0, 0}));
-    EXPECT_TRUE(items[1].id.empty());
-    items.insert(items.begin(), DataItem{"AA 55", "06", kHexString, kHexString});
+    const auto& items = bar->ListData(CDataListBar::AutoAck).items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1], (DataItem{"Ping", "Pong", 0, 0}));
+    EXPECT_TRUE(items[2].id.empty());
     fx.pty().write("\xAA\x55");
     EXPECT_EQ(drain(fx.pty()), "\x06");
     fx.pty().write(std::string("\xAA\x55\x0D", 3));

@@ -20,30 +20,24 @@ std::optional<DataItem> ParseDataListLine(const std::string& rawLine, bool autoA
     std::string line = rawLine.substr(0, 131072);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    DataItem item;
+    // ID, type and content are the first three tab-separated fields. Splitting at tabs (not at blanks)
+    // keeps IDs and contents with blanks ("AA 55", "01 03 00") whole through a save and load.
+    const std::size_t firstTab = line.find('\t');
+    if (firstTab == std::string::npos)
+        return std::nullopt;
+    const std::size_t secondTab = line.find('\t', firstTab + 1);
+    const std::string typeField =
+        line.substr(firstTab + 1, secondTab == std::string::npos ? std::string::npos : secondTab - firstTab - 1);
     int type = 0;
-    if (!line.empty() && line[0] == '\t') {
-        // No ID: the type, then the next blank-delimited word.
-        char word[8193] = {};
-        if (std::sscanf(line.c_str(), "%d %8192s", &type, word) < 1)
-            return std::nullopt;
-        item.content = word;
-    } else {
-        char id[257] = {};
-        if (std::sscanf(line.c_str(), "%256s %d", id, &type) < 2)
-            return std::nullopt;
-        item.id = id;
-        // The content is the third tab-separated field.
-        std::size_t first = line.find('\t');
-        std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-        if (second != std::string::npos) {
-            std::size_t end = line.find('\t', second + 1);
-            item.content = line.substr(second + 1, end == std::string::npos ? std::string::npos : end - second - 1);
-        }
-    }
+    if (std::sscanf(typeField.c_str(), "%d", &type) != 1 || secondTab == std::string::npos)
+        return std::nullopt;
+    const std::size_t thirdTab = line.find('\t', secondTab + 1);
+    DataItem item;
+    item.id = line.substr(0, std::min<std::size_t>(firstTab, 256));
+    item.content = line.substr(secondTab + 1, thirdTab == std::string::npos ? std::string::npos : thirdTab - secondTab - 1)
+                       .substr(0, 8192);
     if (item.content.empty())
         return std::nullopt;
-    item.content = item.content.substr(0, 8192);
     item.contentType = autoAck ? (type & 0xFFFF) : type;
     item.idType = autoAck ? (type >> 16) : 0;
     return item;

@@ -25,7 +25,8 @@ struct DataList {
 // "Txt", "Hex", "Float" or "Empty".
 const char* TypeCellText(int type);
 
-// Reads a list file; lines with empty content are skipped. nullopt when the file cannot be read.
+// Reads a list file: ID, type and content separated by tabs, one item a line; lines with empty content
+// are skipped. nullopt when the file cannot be read.
 std::optional<std::vector<DataItem>> ReadDataListFile(const std::filesystem::path& file, bool autoAck);
 bool WriteDataListFile(const std::filesystem::path& file, const std::vector<DataItem>& items, bool autoAck);
 // One line of a list file, as the reader takes it.
