@@ -246,12 +246,13 @@ Database Database::create(const std::filesystem::path& file) {
     const DateTime now = DateTime::nowLocal();
     db.operation([&] {
         writeNewHeader(db.store.writable(db.store.allocate()), now.days);
-        // Page 1: the database-wide page map as the engine starts it.
+        // Page 1: the database-wide page map, every page free until the operation ends and records
+        // the pages it made.
         const std::uint32_t globalMap = db.store.allocate();
         Page& gm = db.store.writable(globalMap);
         initDataPage(gm, 1);
         std::uint8_t row[69] = {};
-        std::fill(row + 6, row + 69, 0xFF);
+        std::fill(row + 5, row + 69, 0xFF);
         addRow(gm, row);
         std::fill(row, row + 69, 0);
         addRow(gm, row);

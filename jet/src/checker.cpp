@@ -14,6 +14,21 @@ CheckReport Database::Impl::check() {
     CheckReport report;
     auto problem = [&](const std::string& text) { report.problems.push_back(text); };
 
+    // Pages the database page map calls free must not belong to any table.
+    std::set<std::uint32_t> freePages;
+    try {
+        const auto listed = readUsageMap(store, {1, 0}, "the database page map");
+        for (auto p : listed)
+            if (p < store.pageCount())
+                freePages.insert(p);
+    } catch (const Error& e) {
+        problem(e.what());
+    }
+    auto mustBeUsed = [&](std::uint32_t page, const std::string& what) {
+        if (freePages.count(page))
+            problem(what + ": page " + std::to_string(page) + " is marked free in the database page map");
+    };
+
     for (const auto& entry : catalog) {
         const std::string name = entry.name;
         try {
@@ -27,6 +42,13 @@ CheckReport Database::Impl::check() {
                 problem("table " + name + ": the definition counts " + std::to_string(t.rowCount) + " rows, a scan finds " +
                         std::to_string(rows.size()));
             const auto mapped = readUsageMap(store, t.usedPages, "table " + name);
+            for (auto p : t.tdefPages)
+                mustBeUsed(p, "table " + name + " (definition)");
+            for (auto p : mapped) {
+                const Page& page = store.page(p);
+                if (page[0] == 0x01 && le32(page.data() + 4) == t.tdefPage)
+                    mustBeUsed(p, "table " + name);
+            }
             const std::set<std::uint32_t> mappedSet(mapped.begin(), mapped.end());
             for (std::uint32_t p : mapped) {
                 const Page& page = store.page(p);
@@ -48,6 +70,10 @@ CheckReport Database::Impl::check() {
                     problem(e.what());
                     continue;
                 }
+                for (auto p : stored.leaves)
+                    mustBeUsed(p, where);
+                for (auto p : stored.nodes)
+                    mustBeUsed(p, where);
                 for (std::size_t i = 1; i < stored.entries.size(); ++i)
                     if (stored.entries[i] < stored.entries[i - 1]) {
                         problem(where + ": entries out of order at position " + std::to_string(i));

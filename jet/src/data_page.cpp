@@ -219,6 +219,79 @@ void setUsageMapBit(PageStore& store, RowPointer where, std::uint32_t page, bool
         mp[4 + i / 8] &= std::uint8_t(~(1u << (i % 8)));
 }
 
+void markPagesUsedInGlobalMap(PageStore& store, std::uint32_t firstNew) {
+    const RowPointer where{1, 0};
+    if (store.pageCount() <= firstNew)
+        return;
+    MapRow m = locateMap(store, where, "the database page map");
+    std::uint8_t* row = store.writable(m.page).data() + m.offset;
+    auto setBit = [](std::uint8_t* bits, std::uint32_t i, bool on) {
+        if (on)
+            bits[i / 8] |= std::uint8_t(1u << (i % 8));
+        else
+            bits[i / 8] &= std::uint8_t(~(1u << (i % 8)));
+    };
+    if (row[0] == 0x00) {
+        const std::uint32_t start = le32(row + 1);
+        const std::uint32_t bits = std::uint32_t(m.size - 5) * 8;
+        if (start == 0 && store.pageCount() <= bits) {
+            for (std::uint32_t p = firstNew; p < store.pageCount(); ++p)
+                setBit(row + 5, p, false);
+            return;
+        }
+        if (m.size != kMapRowSize)
+            throw Error(ErrorKind::Unsupported, "the database page map has an unusual size");
+        // Too many pages for the inline map: move its free pages into map pages.
+        std::vector<std::uint32_t> freePages;
+        for (std::uint32_t i = 0; i < bits; ++i)
+            if ((row[5 + i / 8] & (1u << (i % 8))) && start + i < firstNew)
+                freePages.push_back(start + i);
+        std::vector<std::uint32_t> mapPages;
+        while (std::uint64_t(mapPages.size()) * kPagesPerMapPage < std::uint64_t(store.pageCount()) + 1) {
+            if (mapPages.size() >= kMapPagePointers)
+                throw Error(ErrorKind::Unsupported, "database too large for its page map");
+            mapPages.push_back(store.allocate());
+        }
+        for (std::size_t k = 0; k < mapPages.size(); ++k) {
+            Page& mp = store.writable(mapPages[k]);
+            mp.fill(0);
+            mp[0] = 0x05;
+            mp[1] = 0x01;
+            for (std::uint32_t i = 0; i < kPagesPerMapPage; ++i) {
+                const std::uint32_t page = std::uint32_t(k) * kPagesPerMapPage + i;
+                const bool isFree = page >= store.pageCount() ||
+                                    std::binary_search(freePages.begin(), freePages.end(), page);
+                setBit(mp.data() + 4, i, isFree);
+            }
+        }
+        row = store.writable(m.page).data() + m.offset;
+        std::fill(row, row + m.size, 0);
+        row[0] = 0x01;
+        for (std::size_t k = 0; k < mapPages.size(); ++k)
+            put32(row + 1 + 4 * k, mapPages[k]);
+        return;
+    }
+    if (row[0] != 0x01)
+        corrupt("the database page map has unknown type " + std::to_string(row[0]));
+    for (std::uint32_t p = firstNew; p < store.pageCount(); ++p) {
+        const std::size_t k = p / kPagesPerMapPage;
+        if (k >= (m.size - 1) / 4)
+            throw Error(ErrorKind::Unsupported, "database too large for its page map");
+        std::uint32_t mapPage = le32(store.page(m.page).data() + m.offset + 1 + 4 * k);
+        if (mapPage == 0) {
+            // A new map page: everything it covers is free but the pages that exist.
+            mapPage = store.allocate();
+            Page& mp = store.writable(mapPage);
+            mp.fill(0xFF);
+            mp[0] = 0x05;
+            mp[1] = 0x01;
+            mp[2] = mp[3] = 0;
+            put32(store.writable(m.page).data() + m.offset + 1 + 4 * k, mapPage);
+        }
+        setBit(store.writable(mapPage).data() + 4, p % kPagesPerMapPage, false);
+    }
+}
+
 RowPointer createUsageMap(PageStore& store, std::uint32_t& mapPage) {
     std::uint8_t row[kMapRowSize] = {};
     if (mapPage != 0) {

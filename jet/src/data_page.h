@@ -40,6 +40,11 @@ void markRowDeleted(Page& page, unsigned row);
 class PageStore;
 std::vector<std::uint32_t> readUsageMap(PageStore& store, RowPointer where, const std::string& context);
 void setUsageMapBit(PageStore& store, RowPointer where, std::uint32_t page, bool on);
+// The database-wide map on page 1 (row 0): a set bit marks a free page, and pages past the end of
+// the file count as free. Records every page from `firstNew` to the end of the file as used, switching
+// the map to map pages (type 1) when the file outgrows the inline form.
+void markPagesUsedInGlobalMap(PageStore& store, std::uint32_t firstNew);
+
 // A new usage map row (type 0, empty) on `mapPage`, or on a new page when it is full.
 RowPointer createUsageMap(PageStore& store, std::uint32_t& mapPage);
 

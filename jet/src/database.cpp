@@ -244,6 +244,7 @@ void Database::Impl::finish() {
         if (std::find(dirtyTables.begin(), dirtyTables.end(), t->tdefPage) != dirtyTables.end())
             writeTableDefinition(*t);
     dirtyTables.clear();
+    markPagesUsedInGlobalMap(store, store.committedPageCount());
     store.commit();
 }
 

@@ -27,6 +27,7 @@ public:
     PageStore& operator=(const PageStore&) = delete;
 
     std::uint32_t pageCount() const { return pageCount_; }
+    std::uint32_t committedPageCount() const { return committedPageCount_; }
     bool writable() const { return writable_; }
     const std::filesystem::path& path() const { return file_; }
 
