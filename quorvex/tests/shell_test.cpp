@@ -5,6 +5,7 @@
 #include "suite/testing/temp_dir.h"
 #include "version_check.h"
 #include "version_dialog.h"
+#include "string_table.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,18 @@ TEST(HelpLauncherTest, HandlerCommandDropsFieldCodesAndAppendsThePage)
     EXPECT_EQ(HandlerCommand("\"/opt/My Browser/run\" --new-window %U", "p"), (V{"/opt/My Browser/run", "--new-window", "p"}));
     EXPECT_EQ(HandlerCommand("viewer --title=100%% %f", "p"), (V{"viewer", "--title=100%", "p"}));
     EXPECT_TRUE(HandlerCommand("", "p").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormatNumbersTest, OnlyNumberFieldsAreFilled)
+{
+    EXPECT_EQ(FormatNumbers("Tx %d", {42}), "Tx 42");
+    EXPECT_EQ(FormatNumbers("%d.%02d", {2, 4}), "2.04");
+    EXPECT_EQ(FormatNumbers("100%% of %s %n %d", {7}), "100% of %s %n 7");
+    EXPECT_EQ(FormatNumbers("%d %d", {1}), "1 %d");
 }
 
 } // namespace

@@ -76,9 +76,7 @@ struct Accelerator {
 
 QString Format(const QString& pattern, int value)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern.toUtf8().constData(), value);
-    return QString::fromUtf8(text);
+    return Utf8(FormatNumbers(pattern.toStdString(), {value}));
 }
 
 } // namespace

@@ -1,6 +1,36 @@
 #include "string_table.h"
 
+#include <cstdio>
 #include <map>
+#include <vector>
+
+std::string FormatNumbers(const std::string& pattern, std::initializer_list<long> values)
+{
+    std::vector<long> numbers(values);
+    std::size_t next = 0;
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            out += pattern[i];
+            continue;
+        }
+        if (pattern.compare(i, 2, "%%") == 0) {
+            out += '%';
+            ++i;
+        } else if (pattern.compare(i, 2, "%d") == 0 && next < numbers.size()) {
+            out += std::to_string(numbers[next++]);
+            ++i;
+        } else if (pattern.compare(i, 4, "%02d") == 0 && next < numbers.size()) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%02ld", numbers[next++]);
+            out += text;
+            i += 3;
+        } else {
+            out += '%';
+        }
+    }
+    return out;
+}
 
 std::string EnglishString(int id)
 {

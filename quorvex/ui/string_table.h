@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 // The program's string table: English texts by number, translated through the language file when used.
@@ -34,6 +35,10 @@ constexpr int kUpdateUrl = 61273;
 constexpr int kHomePageUrl = 61274;
 constexpr int kIntegerBetween = 61714;
 } // namespace ids
+
+// Fills "%d", "%02d" and "%%" of a (translated) text with the numbers in order. Any other "%" sequence
+// stays as it is: a language file can change the words, never what the formatting does.
+std::string FormatNumbers(const std::string& pattern, std::initializer_list<long> values);
 
 // The English text of a string id (a command id gives its status-bar prompt and, after "\n", its tooltip);
 // empty for an unknown id.

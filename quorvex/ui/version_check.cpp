@@ -9,9 +9,7 @@ namespace {
 
 std::string Format(const std::string& pattern, int a, int b = 0)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern.c_str(), a, b);
-    return text;
+    return FormatNumbers(pattern, {a, b});
 }
 
 } // namespace
