@@ -355,22 +355,22 @@ std::vector<IndexEntry> seekIndex(PageStore& store, std::uint32_t root, const By
         const PageEntries pe = readIndexPage(store.page(page), page, context);
         if (pe.type == 0x04)
             break;
-        if (pe.tail != 0) {
-            // A tail page the engine has not linked into the tree yet: read the whole index.
-            std::vector<IndexEntry> out;
-            for (auto& e : readIndex(store, root, context).entries)
-                if (startsWith(e.key))
-                    out.push_back(std::move(e));
-            return out;
-        }
+        // The first child whose last key reaches the prefix, else the tail (the level's rightmost page).
         std::uint32_t next = 0;
         for (const auto& f : pe.full) {
             IndexEntry e;
             std::uint32_t child = 0;
             splitEntry(f, false, e, &child);
-            next = child;
-            if (!(ByteVec(e.key.begin(), e.key.begin() + std::ptrdiff_t(std::min(e.key.size(), prefix.size()))) < prefix))
+            if (!(ByteVec(e.key.begin(), e.key.begin() + std::ptrdiff_t(std::min(e.key.size(), prefix.size()))) < prefix)) {
+                next = child;
                 break;
+            }
+        }
+        if (next == 0)
+            next = pe.tail;
+        if (next == 0 && !pe.full.empty()) {
+            IndexEntry e;
+            splitEntry(pe.full.back(), false, e, &next);
         }
         if (next == 0)
             return {};
@@ -472,12 +472,14 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
     leafPages.insert(leafPages.end(), newLeaves.begin(), newLeaves.end());
     pages = leafPages;
 
-    // Intermediate levels until one page holds them all.
+    // Intermediate levels until one page holds them all. As the engine builds them, the rightmost page
+    // of each level has no entry above it: the rightmost page of the level above points to it as its
+    // tail.
     std::vector<std::uint32_t> level = leafPages;
     std::vector<ByteVec> levelLast = lastOfLeaf;
     while (level.size() > 1) {
         std::vector<ByteVec> nodeEntries;
-        for (std::size_t k = 0; k < level.size(); ++k) {
+        for (std::size_t k = 0; k + 1 < level.size(); ++k) {
             ByteVec e = levelLast[k];
             e.resize(e.size() + 4);
             putBe32(&e[e.size() - 4], level[k]);
@@ -490,8 +492,12 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
         std::vector<ByteVec> nextLast;
         std::size_t f = 0;
         for (std::size_t k = 0; k < nodeEnds.size(); ++k) {
-            writeIndexPage(store.writable(nodePages[k]), 0x03, tdefPage, k > 0 ? nodePages[k - 1] : 0,
-                           k + 1 < nodeEnds.size() ? nodePages[k + 1] : 0, nodeEntries, f, nodeEnds[k], 8);
+            const bool rightmost = k + 1 == nodeEnds.size();
+            Page& page = store.writable(nodePages[k]);
+            writeIndexPage(page, 0x03, tdefPage, k > 0 ? nodePages[k - 1] : 0, rightmost ? 0 : nodePages[k + 1],
+                           nodeEntries, f, nodeEnds[k], 8);
+            if (rightmost)
+                put32(page.data() + 20, level.back());
             ByteVec last = nodeEntries[nodeEnds[k] - 1];
             last.resize(last.size() - 4);
             nextLast.push_back(std::move(last));
