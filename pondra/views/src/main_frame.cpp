@@ -111,7 +111,12 @@ CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Servi
     clock_.start();
     updateClock();
 
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { rebuildMenu(); });
+    // The caption names the active document, as an overlapped frame with the document title does.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        rebuildMenu();
+        QString title = sub && sub->widget() ? sub->widget()->windowTitle() : QString();
+        setWindowTitle(title.isEmpty() ? QString(kProgramTitle) : QString(kProgramTitle) + " - " + title);
+    });
     commandUpdate_.setInterval(250);
     connect(&commandUpdate_, &QTimer::timeout, this, &CMainFrame::updateCommands);
     commandUpdate_.start();

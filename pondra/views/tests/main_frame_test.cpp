@@ -6,6 +6,7 @@
 #include "pondra/series_grid_view.h"
 #include "pondra/testing/balance_sim.h"
 #include "pondra_app.h"
+#include "suite/testing/pseudo_terminal.h"
 #include "window_test_support.h"
 
 #include <thread>
@@ -148,4 +149,34 @@ TEST_F(MainFrameTest, RestartedInstanceWaitsForTheOldOneToLetGo) {
     EXPECT_TRUE(restarted.InitInstance({"Pondra", CPondraApp::kRestartArgument}, false));
     closing.join();
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameTest, InterfaceTestOnASerialLineSendsWithoutTerminatorAndListsEveryByte) {
+    suite::testing::PseudoTerminal pty;
+    std::filesystem::create_symlink(pty.slavePath(), dir / "comports" / "COM3");
+    CInterfaceTestDlg dialog("SI");
+    ASSERT_TRUE(dialog.OpenSerial("COM3: baud=9600 parity=N data=8 stop=1"));
+    dialog.OnSend();
+    EXPECT_EQ(pty.read(2), "SI");
+    EXPECT_EQ(pty.readAvailable(std::chrono::milliseconds(100)), "");
+    pty.write("A\r\n");
+    ASSERT_TRUE(SpinUntil([&] { return dialog.ReceivedText().endsWith("0a"); }));
+    // One line per byte; the CR and LF characters themselves show as line breaks.
+    EXPECT_EQ(dialog.ReceivedText(), "A\t\t65\t\t41\n\n\t\t13\t\t0d\n\n\t\t10\t\t0a");
+
+    CInterfaceTestDlg::Run(nullptr, "", "SI");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.last().text, LoadString(17100));
+}
+
+TEST_F(MainFrameTest, SeriesExportWritesStartTimeHeadingAndRecords) {
+    auto* document = new CVoskBCDoc(devices, settings);
+    std::unique_ptr<CVoskBCDoc> owner(document);
+    document->Data().firstConnection = TimeStamp::FromCalendar(2026, 12, 13, 8, 30, 5);
+    document->Data().records.push_back({1.26, 12.5, 4, 2});
+    ASSERT_TRUE(document->ExportCsv(QString::fromStdString((dir / "series.csv").string())));
+    EXPECT_EQ(dir.readFile("series.csv"),
+              "Series start 13.12.2026 08:30:05\nTime [s];Value;Unit\n1.3;12.500000;kN\n");
+    EXPECT_FALSE(document->ExportCsv(QString::fromStdString((dir / "no" / "such.csv").string())));
+    EXPECT_EQ(boxes.last().text, LoadString(17113));
 }
