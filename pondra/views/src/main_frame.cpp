@@ -304,7 +304,7 @@ QMdiSubWindow* CMainFrame::addChild(QWidget* frame) {
 CChildFrame* CMainFrame::NewSeries() {
     auto* document = new CVoskBCDoc(devices_, settings_);
     document->OnNewDocument();
-    document->SetTitle(QStringLiteral("Series%1").arg(++seriesCount_));
+    document->SetTitle(Resources().String(17204) + QString::number(++seriesCount_));
     auto* frame = new CChildFrame(document, devices_);
     addChild(frame);
     return frame;
