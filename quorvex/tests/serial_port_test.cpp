@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <atomic>
 #include <thread>
 
 #include <termios.h>
@@ -154,6 +155,31 @@ TEST_F(SerialPortTest, WriteNowDuringAQueuedWriteSendsNothing)
     std::thread later([&] { context.port.WriteNow("Y", 1); });
     later.join();
     EXPECT_EQ(fx.pty().read(1), "Y");
+}
+
+TEST_F(SerialPortTest, LongWriteToAnEchoingPeerArrivesWhole)
+{
+    ASSERT_EQ(open(), 1);
+    // The peer sends every byte back before it reads more, as a loop-back plug or an echo helper does.
+    std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        while (!stop) {
+            const std::string got = fx.pty().readAvailable(20ms);
+            if (!got.empty())
+                fx.pty().write(got);
+        }
+    });
+    static std::string block;
+    for (int i = 0; i < 2000000; ++i)
+        block += char('a' + i % 23);
+    context.port.QueueWrite(block.data(), block.size());
+    const bool done = owner.waitFor([&] { return owner.received().size() >= block.size(); }, 20s);
+    stop = true;
+    echo.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(owner.received(), block);
+    ASSERT_EQ(owner.messages(WM_COMM_TXDONE).size(), 1u);
+    EXPECT_EQ(owner.messages(WM_COMM_TXDONE).front().lParam, int(block.size()));
 }
 
 TEST_F(SerialPortTest, SettingsTextReportsTheLineStateOpenAndClosed)
