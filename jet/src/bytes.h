@@ -15,12 +15,18 @@ namespace jet::detail {
 
 __extension__ typedef unsigned __int128 u128;
 
-inline std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-inline std::uint32_t le24(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16); }
+inline std::uint16_t le16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+inline std::uint32_t le24(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16);
+}
 inline std::uint32_t le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
-inline std::uint64_t le64(const std::uint8_t* p) { return le32(p) | (std::uint64_t(le32(p + 4)) << 32); }
+inline std::uint64_t le64(const std::uint8_t* p) {
+    return le32(p) | (std::uint64_t(le32(p + 4)) << 32);
+}
 inline void put16(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v);
     p[1] = std::uint8_t(v >> 8);
@@ -37,7 +43,9 @@ inline void put64(std::uint8_t* p, std::uint64_t v) {
     put32(p, std::uint32_t(v));
     put32(p + 4, std::uint32_t(v >> 32));
 }
-inline std::uint32_t be24(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 16) | (p[1] << 8) | p[2]; }
+inline std::uint32_t be24(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 16) | (p[1] << 8) | p[2];
+}
 inline std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (p[2] << 8) | p[3];
 }
@@ -62,7 +70,9 @@ inline void append32(ByteVec& out, std::uint32_t v) {
     append16(out, v >> 16);
 }
 
-[[noreturn]] inline void corrupt(const std::string& what) { throw Error(ErrorKind::Corrupt, what); }
+[[noreturn]] inline void corrupt(const std::string& what) {
+    throw Error(ErrorKind::Corrupt, what);
+}
 
 // A bounds-checked view of part of a page or buffer; every read past the end is a Corrupt error.
 class Reader {

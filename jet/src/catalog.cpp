@@ -136,15 +136,16 @@ void finishNewTable(Database::Impl& db, TableState& t, std::uint32_t& mapPage,
         setUsageMapBit(db.store, ri.usedPages, ri.rootPage, true);
     }
     // Jet lists the logical indexes by name.
-    std::sort(t.logicalIndexes.begin(), t.logicalIndexes.end(),
-              [](const LogicalIndex& a, const LogicalIndex& b) { return lowerAscii(a.name) < lowerAscii(b.name); });
+    std::sort(
+        t.logicalIndexes.begin(), t.logicalIndexes.end(),
+        [](const LogicalIndex& a, const LogicalIndex& b) { return lowerAscii(a.name) < lowerAscii(b.name); });
     db.writeTableDefinition(t);
 }
 
 } // namespace
 
-void Database::Impl::createTableIn(const TableDefinition& def, bool system, std::int32_t, std::uint32_t& mapPage,
-                                   std::uint32_t tdefPage) {
+void Database::Impl::createTableIn(const TableDefinition& def, bool system, std::int32_t,
+                                   std::uint32_t& mapPage, std::uint32_t tdefPage) {
     if (def.columns.empty() || def.columns.size() > 255)
         throw Error(ErrorKind::InvalidArgument, "table " + def.name + " needs 1 to 255 columns");
     if (findCatalog(def.name))
@@ -160,16 +161,19 @@ void Database::Impl::createTableIn(const TableDefinition& def, bool system, std:
         ColumnDefinition c = def.columns[i];
         for (std::size_t k = 0; k < i; ++k)
             if (lowerAscii(def.columns[k].name) == lowerAscii(c.name))
-                throw Error(ErrorKind::InvalidArgument, "table " + def.name + " names column " + c.name + " twice");
+                throw Error(ErrorKind::InvalidArgument,
+                            "table " + def.name + " names column " + c.name + " twice");
         if (c.autoNumber && c.type != ColumnType::Long)
-            throw Error(ErrorKind::InvalidArgument, "column " + c.name + ": only Long columns can be auto-numbered");
+            throw Error(ErrorKind::InvalidArgument,
+                        "column " + c.name + ": only Long columns can be auto-numbered");
         c.number = std::uint16_t(i);
         c.fixedLength = isFixedType(c.type);
         if (c.type == ColumnType::Text) {
             if (c.maxLength == 0)
                 c.maxLength = 50;
             if (c.maxLength > 255)
-                throw Error(ErrorKind::InvalidArgument, "column " + c.name + ": text columns hold at most 255 characters");
+                throw Error(ErrorKind::InvalidArgument,
+                            "column " + c.name + ": text columns hold at most 255 characters");
             c.storedLength = std::uint16_t(c.maxLength * 2);
         } else if (c.type == ColumnType::Binary) {
             if (c.maxLength == 0 || c.maxLength > 255)
@@ -177,7 +181,8 @@ void Database::Impl::createTableIn(const TableDefinition& def, bool system, std:
             c.storedLength = c.maxLength;
         } else if (c.type == ColumnType::Decimal) {
             if (c.precision < 1 || c.precision > 28 || c.scale > c.precision)
-                throw Error(ErrorKind::InvalidArgument, "column " + c.name + ": decimal precision 1..28, scale up to it");
+                throw Error(ErrorKind::InvalidArgument,
+                            "column " + c.name + ": decimal precision 1..28, scale up to it");
             c.storedLength = 17;
         } else {
             c.storedLength = c.type == ColumnType::Boolean ? 1 : fixedSizeOf(c.type);
@@ -191,7 +196,8 @@ void Database::Impl::createTableIn(const TableDefinition& def, bool system, std:
             c.fixedOffset = 0;
             c.variableIndex = varIndex++;
         }
-        c.flags = std::uint8_t((c.fixedLength ? 0x01 : 0x00) | (c.required ? 0x00 : 0x02) | (c.autoNumber ? 0x04 : 0x00));
+        c.flags = std::uint8_t((c.fixedLength ? 0x01 : 0x00) | (c.required ? 0x00 : 0x02) |
+                               (c.autoNumber ? 0x04 : 0x00));
         if (!c.compressedUnicode || (c.type != ColumnType::Text && c.type != ColumnType::Memo))
             c.compressedUnicode = false;
         t->def.columns.push_back(c);
@@ -333,7 +339,8 @@ Database Database::create(const std::filesystem::path& file) {
             db.tables[lowerAscii(t->name)] = std::move(t);
         }
         // The catalog's own rows: the three containers, the database object and the system tables.
-        auto object = [&](std::int32_t id, std::int32_t parent, const char* name, std::int16_t type, const Bytes& owner) {
+        auto object = [&](std::int32_t id, std::int32_t parent, const char* name, std::int16_t type,
+                          const Bytes& owner) {
             TableState& objects = db.table("MSysObjects");
             Row r(objects.def.columns.size());
             r[0] = id;
@@ -353,7 +360,8 @@ Database Database::create(const std::filesystem::path& file) {
             object(kMSysDbId, kDatabasesContainer, "MSysDb", 2, kSidAdmins),
         };
         for (std::size_t i = 0; i < sys.size(); ++i)
-            objects.push_back(object(std::int32_t(tdefPages[i]), kTablesContainer, sys[i].name, 1, kSidEngine));
+            objects.push_back(
+                object(std::int32_t(tdefPages[i]), kTablesContainer, sys[i].name, 1, kSidEngine));
         db.insertRows(db.table("MSysObjects"), objects);
         auto ace = [](std::int32_t objectId, const Bytes& sid, std::int32_t acm, bool inheritable) {
             return Row{objectId, sid, acm, inheritable};
@@ -361,15 +369,22 @@ Database Database::create(const std::filesystem::path& file) {
         const auto objectsId = std::int32_t(tdefPages[0]), acesId = std::int32_t(tdefPages[1]);
         const auto queriesId = std::int32_t(tdefPages[2]), relsId = std::int32_t(tdefPages[3]);
         std::vector<Row> aces{
-            ace(objectsId, kSidAdmins, 393216, false),   ace(acesId, kSidAdmins, 393216, false),
-            ace(queriesId, kSidAdmins, 393216, false),   ace(relsId, kSidAdmins, 917504, false),
-            ace(kTablesContainer, kSidCreator, 983294, true), ace(kTablesContainer, kSidAdmins, 393217, false),
+            ace(objectsId, kSidAdmins, 393216, false),
+            ace(acesId, kSidAdmins, 393216, false),
+            ace(queriesId, kSidAdmins, 393216, false),
+            ace(relsId, kSidAdmins, 917504, false),
+            ace(kTablesContainer, kSidCreator, 983294, true),
+            ace(kTablesContainer, kSidAdmins, 393217, false),
             ace(kRelationshipsContainer, kSidCreator, 983294, true),
             ace(kRelationshipsContainer, kSidAdmins, 393217, false),
-            ace(kDatabasesContainer, kSidAdmins, 393216, false), ace(kMSysDbId, kSidAdmins, 393230, false),
-            ace(kMSysDbId, kSidUsers, 14, false),         ace(queriesId, kSidUsers, 20, false),
-            ace(relsId, kSidUsers, 20, false),            ace(objectsId, kSidUsers, 20, false),
-            ace(kTablesContainer, kSidUsers, 1048319, true), ace(kRelationshipsContainer, kSidUsers, 1048575, true),
+            ace(kDatabasesContainer, kSidAdmins, 393216, false),
+            ace(kMSysDbId, kSidAdmins, 393230, false),
+            ace(kMSysDbId, kSidUsers, 14, false),
+            ace(queriesId, kSidUsers, 20, false),
+            ace(relsId, kSidUsers, 20, false),
+            ace(objectsId, kSidUsers, 20, false),
+            ace(kTablesContainer, kSidUsers, 1048319, true),
+            ace(kRelationshipsContainer, kSidUsers, 1048575, true),
         };
         db.insertRows(db.table("MSysACEs"), aces);
     });

@@ -39,8 +39,8 @@ CheckReport Database::Impl::check() {
                 return true;
             });
             if (rows.size() != t.rowCount)
-                problem("table " + name + ": the definition counts " + std::to_string(t.rowCount) + " rows, a scan finds " +
-                        std::to_string(rows.size()));
+                problem("table " + name + ": the definition counts " + std::to_string(t.rowCount) +
+                        " rows, a scan finds " + std::to_string(rows.size()));
             const auto mapped = readUsageMap(store, t.usedPages, "table " + name);
             for (auto p : t.tdefPages)
                 mustBeUsed(p, "table " + name + " (definition)");
@@ -52,7 +52,8 @@ CheckReport Database::Impl::check() {
             const std::set<std::uint32_t> mappedSet(mapped.begin(), mapped.end());
             for (std::uint32_t p : mapped) {
                 const Page& page = store.page(p);
-                if (page[0] == 0x01 && le32(page.data() + 4) != t.tdefPage && le32(page.data() + 4) != kLvalMarker)
+                if (page[0] == 0x01 && le32(page.data() + 4) != t.tdefPage &&
+                    le32(page.data() + 4) != kLvalMarker)
                     problem("table " + name + ": its usage map names page " + std::to_string(p) +
                             " which holds rows of another table");
             }
@@ -84,7 +85,8 @@ CheckReport Database::Impl::check() {
                 if (!ri.usedPages.null()) {
                     for (auto p : stored.leaves)
                         if (!ownedSet.count(p))
-                            problem(where + ": page " + std::to_string(p) + " is not in the index's usage map");
+                            problem(where + ": page " + std::to_string(p) +
+                                    " is not in the index's usage map");
                 }
                 std::vector<IndexEntry> expected;
                 bool encodable = true;
@@ -107,7 +109,9 @@ CheckReport Database::Impl::check() {
                 }
                 if (!encodable) {
                     // Keys the engine cannot build: check that every row is there exactly once.
-                    auto byRow = [](const IndexEntry& a, const IndexEntry& b) { return a.row.encode() < b.row.encode(); };
+                    auto byRow = [](const IndexEntry& a, const IndexEntry& b) {
+                        return a.row.encode() < b.row.encode();
+                    };
                     std::vector<IndexEntry> s = stored.entries;
                     std::sort(s.begin(), s.end(), byRow);
                     std::sort(expected.begin(), expected.end(), byRow);
@@ -141,7 +145,8 @@ CheckReport Database::Impl::check() {
                 }
                 if (ri.flags & 0x01)
                     for (std::size_t i = 1; i < expected.size(); ++i)
-                        if (expected[i].key == expected[i - 1].key && expected[i].key.size() > ri.columns.size()) {
+                        if (expected[i].key == expected[i - 1].key &&
+                            expected[i].key.size() > ri.columns.size()) {
                             problem(where + ": a unique index holds one key twice");
                             break;
                         }

@@ -7,10 +7,10 @@ namespace jet::detail {
 
 namespace {
 
-constexpr std::size_t kMapRowSize = 69;       // type byte + 68 bytes
-constexpr std::size_t kInlineMapBytes = 64;   // a type 0 map: start page + 64 bytes of bits
+constexpr std::size_t kMapRowSize = 69;     // type byte + 68 bytes
+constexpr std::size_t kInlineMapBytes = 64; // a type 0 map: start page + 64 bytes of bits
 constexpr std::uint32_t kPagesPerMapPage = (kPageSize - 4) * 8;
-constexpr std::size_t kMapPagePointers = 17;  // a type 1 map: 17 pointers to 0x05 pages
+constexpr std::size_t kMapPagePointers = 17; // a type 1 map: 17 pointers to 0x05 pages
 
 struct MapRow {
     std::uint32_t page;
@@ -21,7 +21,8 @@ struct MapRow {
 MapRow locateMap(PageStore& store, RowPointer where, const std::string& context) {
     const Page& p = store.page(where.page);
     if (p[0] != 0x01)
-        corrupt(context + ": usage map pointer to page " + std::to_string(where.page) + " which is not a data page");
+        corrupt(context + ": usage map pointer to page " + std::to_string(where.page) +
+                " which is not a data page");
     const RowSlot slot = rowSlot(p, where.page, where.row);
     if (slot.bytes.size() < 5)
         corrupt(context + ": usage map row on page " + std::to_string(where.page) + " is too short");
@@ -30,8 +31,12 @@ MapRow locateMap(PageStore& store, RowPointer where, const std::string& context)
 
 } // namespace
 
-std::uint16_t rowCountOf(const Page& page) { return le16(page.data() + 12); }
-std::uint16_t freeSpaceOf(const Page& page) { return le16(page.data() + 2); }
+std::uint16_t rowCountOf(const Page& page) {
+    return le16(page.data() + 12);
+}
+std::uint16_t freeSpaceOf(const Page& page) {
+    return le16(page.data() + 2);
+}
 
 RowSlot rowSlot(const Page& page, std::uint32_t pageNumber, unsigned row) {
     const unsigned count = rowCountOf(page);
@@ -65,7 +70,8 @@ std::optional<std::uint8_t> addRow(Page& page, std::span<const std::uint8_t> byt
     const std::size_t freeSpace = freeSpaceOf(page);
     if (bytes.size() + 2 > freeSpace)
         return std::nullopt;
-    const std::size_t top = count == 0 ? kPageSize : (le16(page.data() + kDataHeader + 2 * (count - 1)) & kRowOffsetMask);
+    const std::size_t top =
+        count == 0 ? kPageSize : (le16(page.data() + kDataHeader + 2 * (count - 1)) & kRowOffsetMask);
     const std::size_t start = top - bytes.size();
     std::copy(bytes.begin(), bytes.end(), page.begin() + std::ptrdiff_t(start));
     put16(page.data() + kDataHeader + 2 * count, std::uint32_t(start) | flags);
@@ -259,8 +265,8 @@ void markPagesUsedInGlobalMap(PageStore& store, std::uint32_t firstNew) {
             mp[1] = 0x01;
             for (std::uint32_t i = 0; i < kPagesPerMapPage; ++i) {
                 const std::uint32_t page = std::uint32_t(k) * kPagesPerMapPage + i;
-                const bool isFree = page >= store.pageCount() ||
-                                    std::binary_search(freePages.begin(), freePages.end(), page);
+                const bool isFree =
+                    page >= store.pageCount() || std::binary_search(freePages.begin(), freePages.end(), page);
                 setBit(mp.data() + 4, i, isFree);
             }
         }

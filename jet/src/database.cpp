@@ -1,5 +1,4 @@
 #include "engine.h"
-
 #include "text_codec.h"
 
 #include <algorithm>
@@ -21,27 +20,45 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-RowPointer toPointer(RowId id) { return {id.page, std::uint8_t(id.row)}; }
-RowId toId(RowPointer p) { return {p.page, p.row}; }
+RowPointer toPointer(RowId id) {
+    return {id.page, std::uint8_t(id.row)};
+}
+RowId toId(RowPointer p) {
+    return {p.page, p.row};
+}
 
 } // namespace
 
 std::string_view typeName(ColumnType type) {
     switch (type) {
-    case ColumnType::Boolean: return "Boolean";
-    case ColumnType::Byte: return "Byte";
-    case ColumnType::Integer: return "Integer";
-    case ColumnType::Long: return "Long";
-    case ColumnType::Money: return "Money";
-    case ColumnType::Single: return "Single";
-    case ColumnType::Double: return "Double";
-    case ColumnType::DateTime: return "DateTime";
-    case ColumnType::Binary: return "Binary";
-    case ColumnType::Text: return "Text";
-    case ColumnType::Ole: return "OLE";
-    case ColumnType::Memo: return "Memo";
-    case ColumnType::Guid: return "GUID";
-    case ColumnType::Decimal: return "Decimal";
+    case ColumnType::Boolean:
+        return "Boolean";
+    case ColumnType::Byte:
+        return "Byte";
+    case ColumnType::Integer:
+        return "Integer";
+    case ColumnType::Long:
+        return "Long";
+    case ColumnType::Money:
+        return "Money";
+    case ColumnType::Single:
+        return "Single";
+    case ColumnType::Double:
+        return "Double";
+    case ColumnType::DateTime:
+        return "DateTime";
+    case ColumnType::Binary:
+        return "Binary";
+    case ColumnType::Text:
+        return "Text";
+    case ColumnType::Ole:
+        return "OLE";
+    case ColumnType::Memo:
+        return "Memo";
+    case ColumnType::Guid:
+        return "GUID";
+    case ColumnType::Decimal:
+        return "Decimal";
     }
     return "Unknown";
 }
@@ -65,7 +82,8 @@ Database::Impl::Impl(const std::filesystem::path& file, bool writable, bool crea
 
 void Database::Impl::requireData() const {
     if (!passwordAccepted)
-        throw Error(ErrorKind::PasswordNeeded, store.path().string() + " is protected by a database password");
+        throw Error(ErrorKind::PasswordNeeded,
+                    store.path().string() + " is protected by a database password");
 }
 
 TableState Database::Impl::loadTable(std::uint32_t tdefPage, const std::string& name) {
@@ -98,7 +116,8 @@ TableState Database::Impl::loadTable(std::uint32_t tdefPage, const std::string& 
 void Database::Impl::writeTableDefinition(TableState& t) {
     const ByteVec stream = buildTableDefinition(t);
     const std::size_t perPage = kPageSize - 8;
-    const std::size_t pagesNeeded = stream.size() <= kPageSize ? 1 : 1 + (stream.size() - kPageSize + perPage - 1) / perPage;
+    const std::size_t pagesNeeded =
+        stream.size() <= kPageSize ? 1 : 1 + (stream.size() - kPageSize + perPage - 1) / perPage;
     while (t.tdefPages.size() < pagesNeeded)
         t.tdefPages.push_back(store.allocate());
     std::size_t pos = 0;
@@ -112,7 +131,8 @@ void Database::Impl::writeTableDefinition(TableState& t) {
             pos = used;
         } else {
             const std::size_t take = std::min(stream.size() - pos, perPage);
-            std::copy(stream.begin() + std::ptrdiff_t(pos), stream.begin() + std::ptrdiff_t(pos + take), p.begin() + 8);
+            std::copy(stream.begin() + std::ptrdiff_t(pos), stream.begin() + std::ptrdiff_t(pos + take),
+                      p.begin() + 8);
             pos += take;
             used = 8 + take;
         }
@@ -173,11 +193,13 @@ TableState& Database::Impl::table(std::string_view name) {
     return ref;
 }
 
-void Database::Impl::scanRaw(TableState& t, const std::function<bool(RowId, std::span<const std::uint8_t>)>& visit) {
+void Database::Impl::scanRaw(TableState& t,
+                             const std::function<bool(RowId, std::span<const std::uint8_t>)>& visit) {
     const std::string context = "table " + t.name;
     for (std::uint32_t page : readUsageMap(store, t.usedPages, context)) {
         if (page >= store.pageCount())
-            corrupt(context + ": usage map names page " + std::to_string(page) + " beyond the end of the file");
+            corrupt(context + ": usage map names page " + std::to_string(page) +
+                    " beyond the end of the file");
         const Page& p = store.page(page);
         if (p[0] != 0x01 || le32(p.data() + 4) != t.tdefPage)
             continue;
@@ -188,7 +210,8 @@ void Database::Impl::scanRaw(TableState& t, const std::function<bool(RowId, std:
                 continue;
             if (s.flags & kRowPointer) {
                 if (s.bytes.size() < 4)
-                    corrupt(context + ": moved-row pointer on page " + std::to_string(page) + " is too short");
+                    corrupt(context + ": moved-row pointer on page " + std::to_string(page) +
+                            " is too short");
                 const RowPointer to{le24(s.bytes.data() + 1), s.bytes[0]};
                 const Page& target = store.page(to.page);
                 if (target[0] != 0x01 || le32(target.data() + 4) != t.tdefPage)
@@ -212,8 +235,8 @@ std::span<const std::uint8_t> Database::Impl::rawRow(TableState& t, RowId id, Ro
         throw Error(ErrorKind::NotFound, "no row at page " + std::to_string(id.page));
     const Page& p = store.page(id.page);
     if (p[0] != 0x01 || le32(p.data() + 4) != t.tdefPage || id.row >= rowCountOf(p))
-        throw Error(ErrorKind::NotFound, "table " + t.name + " has no row at page " + std::to_string(id.page) +
-                                             ", row " + std::to_string(id.row));
+        throw Error(ErrorKind::NotFound, "table " + t.name + " has no row at page " +
+                                             std::to_string(id.page) + ", row " + std::to_string(id.row));
     const RowSlot s = rowSlot(p, id.page, id.row);
     if (s.flags & kRowDeleted)
         throw Error(ErrorKind::NotFound, "the row at page " + std::to_string(id.page) + ", row " +
@@ -262,8 +285,9 @@ void Database::Impl::abandon() {
 
 Row Database::Impl::prepareRow(TableState& t, const Row& given) {
     if (given.size() != t.def.columns.size())
-        throw Error(ErrorKind::InvalidArgument, "table " + t.name + " has " + std::to_string(t.def.columns.size()) +
-                                                    " columns, the row gives " + std::to_string(given.size()));
+        throw Error(ErrorKind::InvalidArgument,
+                    "table " + t.name + " has " + std::to_string(t.def.columns.size()) +
+                        " columns, the row gives " + std::to_string(given.size()));
     Row row(given.size());
     for (std::size_t i = 0; i < given.size(); ++i) {
         const ColumnDefinition& c = t.def.columns[i];
@@ -280,7 +304,8 @@ Row Database::Impl::prepareRow(TableState& t, const Row& given) {
             }
         }
         if (c.required && isNull(row[i]))
-            throw Error(ErrorKind::InvalidArgument, "table " + t.name + ": column " + c.name + " may not be empty");
+            throw Error(ErrorKind::InvalidArgument,
+                        "table " + t.name + ": column " + c.name + " may not be empty");
     }
     return row;
 }
@@ -333,7 +358,8 @@ RowPointer Database::Impl::placeLongValueRow(TableState& t, std::size_t column, 
     return {page, *r};
 }
 
-ByteVec Database::Impl::storeLongValue(TableState& t, std::size_t column, const ByteVec& data, bool mayInline) {
+ByteVec Database::Impl::storeLongValue(TableState& t, std::size_t column, const ByteVec& data,
+                                       bool mayInline) {
     constexpr std::size_t kMaxInline = 64;
     constexpr std::size_t kMaxRow = kPageSize - kDataHeader - 2 - 4; // a chain row also keeps a pointer
     ByteVec field(12, 0);
@@ -377,8 +403,8 @@ void Database::Impl::freeLongValues(TableState& t, std::span<const std::uint8_t>
     }
 }
 
-void Database::Impl::collectKeys(const TableState& t, const Row& row, RowPointer at, std::vector<IndexChange>& changes,
-                                 bool adding) {
+void Database::Impl::collectKeys(const TableState& t, const Row& row, RowPointer at,
+                                 std::vector<IndexChange>& changes, bool adding) {
     changes.resize(t.realIndexes.size());
     for (std::size_t k = 0; k < t.realIndexes.size(); ++k) {
         const RealIndex& ri = t.realIndexes[k];
@@ -443,7 +469,8 @@ void Database::Impl::applyIndexChanges(TableState& t, std::vector<IndexChange>& 
                     for (const auto& li : t.logicalIndexes)
                         if (li.realIndex == k)
                             name = li.name;
-                    throw Error(ErrorKind::DuplicateKey, "table " + t.name + ": the key is already in the unique index " +
+                    throw Error(ErrorKind::DuplicateKey, "table " + t.name +
+                                                             ": the key is already in the unique index " +
                                                              name + "; nothing was written");
                 }
             }
@@ -533,7 +560,8 @@ void Database::Impl::updateRow(TableState& t, RowId id, const Row& given, std::v
         pointer[0] = to.row;
         put24(pointer.data() + 1, to.page);
         if (!replaceRow(store.writable(id.page), id.row, pointer, kRowPointer))
-            corrupt("table " + t.name + ": no room for a moved-row pointer on page " + std::to_string(id.page));
+            corrupt("table " + t.name + ": no room for a moved-row pointer on page " +
+                    std::to_string(id.page));
     }
     if (!pending)
         applyIndexChanges(t, changes);

@@ -1,5 +1,4 @@
 #include "engine.h"
-
 #include "text_codec.h"
 
 #include <algorithm>
@@ -21,15 +20,20 @@ Database Database::open(const std::filesystem::path& file, Access access, std::s
         throw Error(ErrorKind::NotJet4, file.string() + " is too short to be a Jet database");
     impl->header = readHeader(impl->store.page(0));
     if (impl->store.pageCount() < 3)
-        throw Error(ErrorKind::Corrupt, file.string() + " is cut short after " + std::to_string(impl->store.pageCount()) + " pages");
+        throw Error(ErrorKind::Corrupt, file.string() + " is cut short after " +
+                                            std::to_string(impl->store.pageCount()) + " pages");
     if (impl->header.hasPassword)
         impl->passwordAccepted = utf8ToUtf16(password) == impl->header.password;
     impl->loadCatalog();
     return Database(std::move(impl));
 }
 
-const std::filesystem::path& Database::path() const { return impl_->store.path(); }
-bool Database::hasPassword() const { return impl_->header.hasPassword; }
+const std::filesystem::path& Database::path() const {
+    return impl_->store.path();
+}
+bool Database::hasPassword() const {
+    return impl_->header.hasPassword;
+}
 
 std::vector<std::string> Database::tableNames(bool includeSystem) const {
     std::vector<std::string> names;
@@ -39,9 +43,13 @@ std::vector<std::string> Database::tableNames(bool includeSystem) const {
     return names;
 }
 
-bool Database::hasTable(std::string_view name) const { return impl_->findCatalog(name) != nullptr; }
+bool Database::hasTable(std::string_view name) const {
+    return impl_->findCatalog(name) != nullptr;
+}
 
-const TableDefinition& Database::table(std::string_view name) const { return impl_->table(name).def; }
+const TableDefinition& Database::table(std::string_view name) const {
+    return impl_->table(name).def;
+}
 
 std::uint32_t Database::rowCount(std::string_view table) const {
     impl_->requireData();
@@ -151,7 +159,9 @@ void Database::update(std::string_view table, RowId id, const NamedValues& chang
     update(table, id, fromNamed(def, changes, read(table, id)));
 }
 
-void Database::remove(std::string_view table, RowId id) { remove(table, std::span<const RowId>(&id, 1)); }
+void Database::remove(std::string_view table, RowId id) {
+    remove(table, std::span<const RowId>(&id, 1));
+}
 
 void Database::remove(std::string_view table, std::span<const RowId> ids) {
     impl_->requireData();
@@ -174,6 +184,8 @@ std::int32_t Database::lastAutoNumber(std::string_view table) const {
     return std::int32_t(impl_->table(table).autoNumber);
 }
 
-CheckReport Database::check() const { return impl_->check(); }
+CheckReport Database::check() const {
+    return impl_->check();
+}
 
 } // namespace jet

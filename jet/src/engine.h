@@ -28,9 +28,9 @@ public:
     bool passwordAccepted = true;
     std::vector<CatalogEntry> catalog;
     std::map<std::string, std::unique_ptr<detail::TableState>> tables; // by lower-case name
-    std::map<std::uint32_t, std::uint32_t> insertPage;  // table tdef page -> data page to fill next
+    std::map<std::uint32_t, std::uint32_t> insertPage;    // table tdef page -> data page to fill next
     std::map<std::uint32_t, std::uint32_t> longValuePage; // table tdef page -> long value page to fill next
-    std::vector<std::uint32_t> dirtyTables;             // tdef pages whose definition must be written
+    std::vector<std::uint32_t> dirtyTables;               // tdef pages whose definition must be written
 
     void loadCatalog();
     const CatalogEntry* findCatalog(std::string_view name) const;
@@ -71,7 +71,8 @@ public:
     detail::RowPointer placeRow(detail::TableState& t, const detail::ByteVec& bytes, std::uint16_t flags = 0);
     detail::ByteVec storeLongValue(detail::TableState& t, std::size_t column, const detail::ByteVec& data,
                                    bool mayInline);
-    detail::RowPointer placeLongValueRow(detail::TableState& t, std::size_t column, const detail::ByteVec& bytes);
+    detail::RowPointer placeLongValueRow(detail::TableState& t, std::size_t column,
+                                         const detail::ByteVec& bytes);
     void freeLongValues(detail::TableState& t, std::span<const std::uint8_t> rowBytes);
 
     struct IndexChange {
@@ -84,7 +85,8 @@ public:
 
     std::vector<RowId> insertRows(detail::TableState& t, std::span<const Row> rows);
     void removeRows(detail::TableState& t, std::span<const RowId> ids);
-    void updateRow(detail::TableState& t, RowId id, const Row& row, std::vector<IndexChange>* pending = nullptr);
+    void updateRow(detail::TableState& t, RowId id, const Row& row,
+                   std::vector<IndexChange>* pending = nullptr);
 
     void createTableIn(const TableDefinition& def, bool system, std::int32_t id, std::uint32_t& mapPage,
                        std::uint32_t tdefPage = 0);

@@ -37,19 +37,35 @@ std::vector<TableDefinition> fenmarkTables() {
     tests.name = "tcslist";
     ColumnDefinition sid = column("sid", ColumnType::Long);
     sid.autoNumber = true;
-    tests.columns = {text50("csmc"),    text50("cspc"),  column("cssj", ColumnType::DateTime),
-                     text50("dw"),      decimal("sx", 11), decimal("xx", 11),
-                     text50("ms"),      decimal("ymax", 11), decimal("ymin", 11),
-                     text50("xh"),      sid,             column("xsws", ColumnType::Long),
-                     decimal("zljsd", 11), text50("tsms"), decimal("jmj", 11),
-                     text50("jmjdw"),   decimal("sd", 11), text50("sddw"),
-                     column("chartdata", ColumnType::Ole), text50("wy"), text50("wydw"),
-                     decimal("fz", 11), text50("tsdw")};
+    tests.columns = {text50("csmc"),
+                     text50("cspc"),
+                     column("cssj", ColumnType::DateTime),
+                     text50("dw"),
+                     decimal("sx", 11),
+                     decimal("xx", 11),
+                     text50("ms"),
+                     decimal("ymax", 11),
+                     decimal("ymin", 11),
+                     text50("xh"),
+                     sid,
+                     column("xsws", ColumnType::Long),
+                     decimal("zljsd", 11),
+                     text50("tsms"),
+                     decimal("jmj", 11),
+                     text50("jmjdw"),
+                     decimal("sd", 11),
+                     text50("sddw"),
+                     column("chartdata", ColumnType::Ole),
+                     text50("wy"),
+                     text50("wydw"),
+                     decimal("fz", 11),
+                     text50("tsdw")};
     tests.indexes = {{"PrimaryKey", {{"sid", true}}, true, true, false, true}};
 
     TableDefinition samples;
     samples.name = "tcssj";
-    samples.columns = {decimal("cstm", 12), decimal("cssj", 12), decimal("fz", 12), column("sid", ColumnType::Long)};
+    samples.columns = {decimal("cstm", 12), decimal("cssj", 12), decimal("fz", 12),
+                       column("sid", ColumnType::Long)};
     samples.indexes = {{"PrimaryKey", {{"sid", true}, {"cstm", true}}, true, true, false, true}};
     return {tests, samples};
 }

@@ -46,10 +46,12 @@ void passwordMask(const std::uint8_t* plain, std::uint8_t mask[4]) {
 } // namespace
 
 HeaderInfo readHeader(const Page& page) {
-    if (page[0] != 0x00 || page[1] != 0x01 || std::memcmp(page.data() + 4, kSignature, sizeof kSignature) != 0)
+    if (page[0] != 0x00 || page[1] != 0x01 ||
+        std::memcmp(page.data() + 4, kSignature, sizeof kSignature) != 0)
         throw Error(ErrorKind::NotJet4, "not a Jet database (no \"Standard Jet DB\" signature)");
     if (page[0x14] != 0x01)
-        throw Error(ErrorKind::NotJet4, "not a Jet 4.0 database (format version " + std::to_string(page[0x14]) + ")");
+        throw Error(ErrorKind::NotJet4,
+                    "not a Jet 4.0 database (format version " + std::to_string(page[0x14]) + ")");
     Page plain = page;
     rc4(plain.data() + kMaskedStart, kMaskedSize);
     HeaderInfo h;
@@ -75,8 +77,8 @@ void writeNewHeader(Page& page, double created) {
     std::memcpy(page.data() + 4, kSignature, sizeof kSignature);
     page[0x14] = 0x01;
     // The start of the masked region holds a fixed sequence in every file the engine makes.
-    const std::uint8_t fixed[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
-                                  0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05};
+    const std::uint8_t fixed[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00,
+                                  0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05};
     std::memcpy(page.data() + kMaskedStart, fixed, sizeof fixed);
     put16(page.data() + 0x3C, 1252);
     std::uint64_t bits;

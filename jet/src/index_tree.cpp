@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kMaskOffset = 27;
 constexpr std::size_t kMaskSize = 453;
 constexpr std::size_t kFirstEntry = kMaskOffset + kMaskSize; // 480
-constexpr std::size_t kEntrySpace = kPageSize - kFirstEntry;  // 3616
+constexpr std::size_t kEntrySpace = kPageSize - kFirstEntry; // 3616
 
 // Text keys in the General sort order: each character becomes its sort code (letters without regard
 // to case). Only characters whose codes are known are encoded; a key with any other character is
@@ -127,8 +127,9 @@ void encodeColumnKey(ByteVec& out, const ColumnDefinition& c, const Value& v, bo
         if (text.size() > 255)
             text.resize(255);
         if (!text.empty() && text.back() == u' ')
-            throw Error(ErrorKind::Unsupported, "column " + c.name + ": the engine cannot index text with trailing blanks yet (\"" +
-                                                    std::get<std::string>(v) + "\")");
+            throw Error(ErrorKind::Unsupported,
+                        "column " + c.name + ": the engine cannot index text with trailing blanks yet (\"" +
+                            std::get<std::string>(v) + "\")");
         for (char16_t ch : text) {
             const ByteVec code = generalSortCode(ch);
             if (code.empty())
@@ -146,7 +147,8 @@ void encodeColumnKey(ByteVec& out, const ColumnDefinition& c, const Value& v, bo
         return;
     }
     default:
-        throw Error(ErrorKind::Unsupported, "column " + c.name + ": the engine cannot maintain an index on a " +
+        throw Error(ErrorKind::Unsupported, "column " + c.name +
+                                                ": the engine cannot maintain an index on a " +
                                                 std::string(typeName(c.type)) + " column yet");
     }
 }
@@ -171,15 +173,18 @@ PageEntries readIndexPage(const Page& p, std::uint32_t number, const std::string
         ByteVec e;
         if (!pe.full.empty()) {
             if (prefix > first.size())
-                corrupt(context + ": page " + std::to_string(number) + " has a prefix longer than its first entry");
+                corrupt(context + ": page " + std::to_string(number) +
+                        " has a prefix longer than its first entry");
             e.assign(first.begin(), first.begin() + std::ptrdiff_t(prefix));
         }
-        e.insert(e.end(), p.begin() + std::ptrdiff_t(kFirstEntry + start), p.begin() + std::ptrdiff_t(kFirstEntry + bit));
+        e.insert(e.end(), p.begin() + std::ptrdiff_t(kFirstEntry + start),
+                 p.begin() + std::ptrdiff_t(kFirstEntry + bit));
         if (pe.full.empty())
             first = e;
         const std::size_t need = pe.type == 0x04 ? 4 : 8;
         if (e.size() < need)
-            corrupt(context + ": page " + std::to_string(number) + " has an index entry of " + std::to_string(e.size()) + " bytes");
+            corrupt(context + ": page " + std::to_string(number) + " has an index entry of " +
+                    std::to_string(e.size()) + " bytes");
         pe.full.push_back(std::move(e));
         start = bit;
     }
@@ -219,8 +224,8 @@ std::vector<std::size_t> packPages(const std::vector<ByteVec>& entries, std::siz
         std::size_t first = i, sum = entries[i].size(), prefix = entries[i].size() - trailer + 3;
         ++i;
         while (i < entries.size()) {
-            const std::size_t p = std::min({prefix, commonPrefix(entries[first], entries[i]),
-                                            entries[i].size() - trailer + 3});
+            const std::size_t p =
+                std::min({prefix, commonPrefix(entries[first], entries[i]), entries[i].size() - trailer + 3});
             const std::size_t newSum = sum + entries[i].size();
             const std::size_t size = newSum - (i - first) * p;
             if (size > kEntrySpace)
@@ -234,8 +239,9 @@ std::vector<std::size_t> packPages(const std::vector<ByteVec>& entries, std::siz
     return ends;
 }
 
-void writeIndexPage(Page& page, std::uint8_t type, std::uint32_t tdefPage, std::uint32_t prev, std::uint32_t next,
-                    const std::vector<ByteVec>& entries, std::size_t from, std::size_t to, std::size_t trailer) {
+void writeIndexPage(Page& page, std::uint8_t type, std::uint32_t tdefPage, std::uint32_t prev,
+                    std::uint32_t next, const std::vector<ByteVec>& entries, std::size_t from, std::size_t to,
+                    std::size_t trailer) {
     page.fill(0);
     page[0] = type;
     page[1] = 0x01;
@@ -246,14 +252,16 @@ void writeIndexPage(Page& page, std::uint8_t type, std::uint32_t tdefPage, std::
     if (to - from > 1) {
         prefix = entries[from].size() - trailer + 3;
         for (std::size_t k = from + 1; k < to; ++k)
-            prefix = std::min({prefix, commonPrefix(entries[from], entries[k]), entries[k].size() - trailer + 3});
+            prefix =
+                std::min({prefix, commonPrefix(entries[from], entries[k]), entries[k].size() - trailer + 3});
     }
     put16(page.data() + 24, std::uint32_t(prefix));
     std::size_t pos = 0;
     for (std::size_t k = from; k < to; ++k) {
         const std::size_t skip = k == from ? 0 : prefix;
         const ByteVec& e = entries[k];
-        std::copy(e.begin() + std::ptrdiff_t(skip), e.end(), page.begin() + std::ptrdiff_t(kFirstEntry + pos));
+        std::copy(e.begin() + std::ptrdiff_t(skip), e.end(),
+                  page.begin() + std::ptrdiff_t(kFirstEntry + pos));
         pos += e.size() - skip;
         page[kMaskOffset + pos / 8] |= std::uint8_t(1u << (pos % 8));
     }
@@ -361,7 +369,8 @@ std::vector<IndexEntry> seekIndex(PageStore& store, std::uint32_t root, const By
             IndexEntry e;
             std::uint32_t child = 0;
             splitEntry(f, false, e, &child);
-            if (!(ByteVec(e.key.begin(), e.key.begin() + std::ptrdiff_t(std::min(e.key.size(), prefix.size()))) < prefix)) {
+            if (!(ByteVec(e.key.begin(),
+                          e.key.begin() + std::ptrdiff_t(std::min(e.key.size(), prefix.size()))) < prefix)) {
                 next = child;
                 break;
             }
@@ -464,7 +473,8 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
     for (std::size_t k = 0; k < ends.size(); ++k) {
         const std::uint32_t prev = k > 0 ? newLeaves[k - 1] : (keep > 0 ? leafPages.back() : 0);
         const std::uint32_t next = k + 1 < ends.size() ? newLeaves[k + 1] : 0;
-        writeIndexPage(store.writable(newLeaves[k]), 0x04, tdefPage, prev, next, leafEntries, from, ends[k], 4);
+        writeIndexPage(store.writable(newLeaves[k]), 0x04, tdefPage, prev, next, leafEntries, from, ends[k],
+                       4);
         if (ends[k] > from)
             lastOfLeaf.push_back(leafEntries[ends[k] - 1]);
         from = ends[k];
@@ -494,8 +504,8 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
         for (std::size_t k = 0; k < nodeEnds.size(); ++k) {
             const bool rightmost = k + 1 == nodeEnds.size();
             Page& page = store.writable(nodePages[k]);
-            writeIndexPage(page, 0x03, tdefPage, k > 0 ? nodePages[k - 1] : 0, rightmost ? 0 : nodePages[k + 1],
-                           nodeEntries, f, nodeEnds[k], 8);
+            writeIndexPage(page, 0x03, tdefPage, k > 0 ? nodePages[k - 1] : 0,
+                           rightmost ? 0 : nodePages[k + 1], nodeEntries, f, nodeEnds[k], 8);
             if (rightmost)
                 put32(page.data() + 20, level.back());
             ByteVec last = nodeEntries[nodeEnds[k] - 1];

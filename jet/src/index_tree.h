@@ -1,8 +1,8 @@
 #pragma once
 
+#include "jet/value.h"
 #include "page_store.h"
 #include "table_state.h"
-#include "jet/value.h"
 
 namespace jet::detail {
 
@@ -22,10 +22,10 @@ bool allKeyColumnsNull(const TableState& table, const RealIndex& index, const Ro
 // The index as stored: its entries in order and the pages that hold them.
 struct StoredIndex {
     std::vector<IndexEntry> entries;
-    std::vector<std::uint32_t> leaves;     // in key order
-    std::vector<std::size_t> leafCounts;   // entries per leaf
-    std::vector<std::uint32_t> nodes;      // intermediate pages
-    bool reordered = false;                // pages were linked out of key order; entries were sorted
+    std::vector<std::uint32_t> leaves;   // in key order
+    std::vector<std::size_t> leafCounts; // entries per leaf
+    std::vector<std::uint32_t> nodes;    // intermediate pages
+    bool reordered = false;              // pages were linked out of key order; entries were sorted
 };
 StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& context);
 

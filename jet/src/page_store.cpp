@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace jet::detail {
 
@@ -122,11 +123,12 @@ void PageStore::recover() {
         return;
     }
     if (!writable_)
-        throw Error(ErrorKind::Io, file_.string() +
-                                       " has an unfinished write; open it once for writing to roll it back");
+        throw Error(ErrorKind::Io,
+                    file_.string() + " has an unfinished write; open it once for writing to roll it back");
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint8_t* e = data.data() + 16 + std::size_t(i) * entrySize;
-        writeAll(fd_, e + 4, kPageSize, off_t(le32(e)) * off_t(kPageSize), "cannot roll back " + file_.string());
+        writeAll(fd_, e + 4, kPageSize, off_t(le32(e)) * off_t(kPageSize),
+                 "cannot roll back " + file_.string());
     }
     if (::ftruncate(fd_, off_t(originalPages) * off_t(kPageSize)) != 0)
         ioError("cannot roll back " + file_.string());
@@ -226,7 +228,8 @@ void PageStore::commit() {
     }
     // 2. The new page images, then a sync of the file.
     for (const auto& [number, image] : dirty_)
-        writeAll(fd_, image->data(), kPageSize, off_t(number) * off_t(kPageSize), "cannot write " + file_.string());
+        writeAll(fd_, image->data(), kPageSize, off_t(number) * off_t(kPageSize),
+                 "cannot write " + file_.string());
     if (::fdatasync(fd_) != 0)
         ioError("cannot sync " + file_.string());
     // 3. The write is complete once the journal is gone.

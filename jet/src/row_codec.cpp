@@ -169,7 +169,8 @@ Value decodeVariable(PageStore& store, const ColumnDefinition& c, std::span<cons
         return Bytes(readLongValue(store, data, context + ", column " + c.name));
     case ColumnType::Decimal: // Access keeps numeric columns in the variable part
         if (data.size() < 17)
-            corrupt(context + ", column " + c.name + ": numeric value of " + std::to_string(data.size()) + " bytes");
+            corrupt(context + ", column " + c.name + ": numeric value of " + std::to_string(data.size()) +
+                    " bytes");
         return readDecimal(data.data(), c.scale);
     default:
         if (isFixedType(c.type) && data.size() >= fixedSizeOf(c.type))
@@ -254,8 +255,8 @@ Value coerce(const ColumnDefinition& c, const Value& v) {
             badValue(c, std::to_string(*i) + " does not fit a Byte");
         if (c.type == ColumnType::Integer && (*i < -32768 || *i > 32767))
             badValue(c, std::to_string(*i) + " does not fit an Integer");
-        if (c.type == ColumnType::Long && (*i < std::numeric_limits<std::int32_t>::min() ||
-                                           *i > std::numeric_limits<std::int32_t>::max()))
+        if (c.type == ColumnType::Long &&
+            (*i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::int32_t>::max()))
             badValue(c, std::to_string(*i) + " does not fit a Long");
         if (c.type == ColumnType::Byte)
             return std::uint8_t(*i);
@@ -392,7 +393,8 @@ ByteVec readLongValue(PageStore& store, std::span<const std::uint8_t> field, con
     if (kind == 0x40) {
         const Page& p = store.page(at.page);
         if (p[0] != 0x01 || le32(p.data() + 4) != kLvalMarker)
-            corrupt(context + ": long value points to page " + std::to_string(at.page) + " which is not a long value page");
+            corrupt(context + ": long value points to page " + std::to_string(at.page) +
+                    " which is not a long value page");
         const RowSlot s = rowSlot(p, at.page, at.row);
         if (s.bytes.size() < length)
             corrupt(context + ": long value row shorter than the value");
@@ -409,7 +411,8 @@ ByteVec readLongValue(PageStore& store, std::span<const std::uint8_t> field, con
             corrupt(context + ": long value chain loops back to page " + std::to_string(at.page));
         const Page& p = store.page(at.page);
         if (p[0] != 0x01 || le32(p.data() + 4) != kLvalMarker)
-            corrupt(context + ": long value chain reaches page " + std::to_string(at.page) + " which is not a long value page");
+            corrupt(context + ": long value chain reaches page " + std::to_string(at.page) +
+                    " which is not a long value page");
         const RowSlot s = rowSlot(p, at.page, at.row);
         if (s.bytes.size() < 4)
             corrupt(context + ": long value chain row too short");
@@ -447,7 +450,8 @@ std::vector<RowPointer> longValueRows(PageStore& store, std::span<const std::uin
     return rows;
 }
 
-Row decodeRow(PageStore& store, const TableState& t, std::span<const std::uint8_t> b, const std::string& context) {
+Row decodeRow(PageStore& store, const TableState& t, std::span<const std::uint8_t> b,
+              const std::string& context) {
     const RowLayout l = layoutOf(t, b, context);
     Row row(t.def.columns.size());
     for (std::size_t i = 0; i < t.def.columns.size(); ++i) {
@@ -483,7 +487,8 @@ std::vector<ByteVec> longValueFields(const TableState& t, std::span<const std::u
     const RowLayout l = layoutOf(t, b, "row");
     for (std::size_t i = 0; i < t.def.columns.size(); ++i) {
         const ColumnDefinition& c = t.def.columns[i];
-        if ((c.type != ColumnType::Memo && c.type != ColumnType::Ole) || c.fixedLength || !maskBit(b, l, c.number))
+        if ((c.type != ColumnType::Memo && c.type != ColumnType::Ole) || c.fixedLength ||
+            !maskBit(b, l, c.number))
             continue;
         if (auto data = variableData(b, l, c.variableIndex, "row"))
             out[i].assign(data->begin(), data->end());

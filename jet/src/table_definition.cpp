@@ -68,7 +68,8 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
     if (r.u8(0) != 0x02)
         corrupt(context + ": not a table definition page");
     TableState t;
-    t.headerBytes.assign(stream.begin() + 8, stream.begin() + 63 > stream.end() ? stream.end() : stream.begin() + 63);
+    t.headerBytes.assign(stream.begin() + 8,
+                         stream.begin() + 63 > stream.end() ? stream.end() : stream.begin() + 63);
     r.need(0, 63);
     t.rowCount = r.u32(16);
     t.autoNumber = r.u32(20);
@@ -120,8 +121,9 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
     std::vector<std::size_t> order(columnCount);
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return t.def.columns[a].number < t.def.columns[b].number; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return t.def.columns[a].number < t.def.columns[b].number;
+    });
     {
         std::vector<ColumnDefinition> sorted;
         for (std::size_t i : order)
@@ -167,7 +169,8 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
         const std::uint16_t col = r.u16(off);
         if (col == 0xFFFF || off + 10 > stream.size())
             break;
-        t.longValueMaps.push_back({col, RowPointer::decode(r.u32(off + 2)), RowPointer::decode(r.u32(off + 6))});
+        t.longValueMaps.push_back(
+            {col, RowPointer::decode(r.u32(off + 2)), RowPointer::decode(r.u32(off + 6))});
         off += 10;
         if (t.longValueMaps.size() > 4096)
             corrupt(context + ": runaway long value map list");
@@ -185,8 +188,8 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
         for (const auto& col : ri.columns) {
             const int pos = t.columnByNumber(col.number);
             if (pos < 0)
-                corrupt(context + ": index " + li.name + " names column number " + std::to_string(col.number) +
-                        " that the table does not have");
+                corrupt(context + ": index " + li.name + " names column number " +
+                        std::to_string(col.number) + " that the table does not have");
             d.columns.push_back({t.def.columns[std::size_t(pos)].name, col.ascending});
         }
         t.def.indexes.push_back(std::move(d));
@@ -239,7 +242,8 @@ ByteVec buildTableDefinition(const TableState& t) {
             put16(e + 11, 0x0409); // General sort order
         }
         e[15] = c.flags;
-        e[16] = c.compressedUnicode && (c.type == ColumnType::Text || c.type == ColumnType::Memo) ? 0x01 : 0x00;
+        e[16] =
+            c.compressedUnicode && (c.type == ColumnType::Text || c.type == ColumnType::Memo) ? 0x01 : 0x00;
         put16(e + 21, c.fixedOffset);
         put16(e + 23, c.storedLength);
         out.insert(out.end(), e, e + kColumnEntry);

@@ -25,10 +25,10 @@ struct RealIndex {
         bool ascending;
     };
     std::vector<Column> columns;
-    RowPointer usedPages;        // usage map of the index's pages
-    std::uint32_t rootPage = 0;  // first_dp
-    std::uint8_t flags = 0;      // 0x01 unique, 0x02 ignore nulls, 0x08 required
-    std::uint32_t entryCount = 0;// kept by the engine in the table definition's index block
+    RowPointer usedPages;         // usage map of the index's pages
+    std::uint32_t rootPage = 0;   // first_dp
+    std::uint8_t flags = 0;       // 0x01 unique, 0x02 ignore nulls, 0x08 required
+    std::uint32_t entryCount = 0; // kept by the engine in the table definition's index block
     std::uint32_t magic = 1923;
 };
 

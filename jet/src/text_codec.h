@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace jet::detail {
 
 std::u16string utf8ToUtf16(std::string_view text); // throws InvalidArgument on malformed UTF-8

@@ -16,7 +16,9 @@ namespace {
 // 28 decimal digits is the most the 96-bit magnitude holds for every value.
 const u128 kMaxMagnitude = (u128(1) << 96) - 1;
 
-u128 magnitudeOf(const Decimal& d) { return (u128(d.high) << 64) | d.low; }
+u128 magnitudeOf(const Decimal& d) {
+    return (u128(d.high) << 64) | d.low;
+}
 
 void setMagnitude(Decimal& d, u128 m) {
     d.high = std::uint32_t(m >> 64);
@@ -222,8 +224,8 @@ std::string DateTime::toIso() const {
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
                       c.minute, wholeSeconds, millis);
     else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
-                      wholeSeconds);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, c.hour,
+                      c.minute, wholeSeconds);
     return buf;
 }
 
@@ -241,7 +243,8 @@ std::optional<DateTime> DateTime::parseIso(std::string_view text) {
 
 std::string Money::toString() const {
     const bool neg = tenThousandths < 0;
-    const std::uint64_t m = neg ? std::uint64_t(0) - std::uint64_t(tenThousandths) : std::uint64_t(tenThousandths);
+    const std::uint64_t m =
+        neg ? std::uint64_t(0) - std::uint64_t(tenThousandths) : std::uint64_t(tenThousandths);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%s%llu.%04llu", neg ? "-" : "", (unsigned long long)(m / 10000),
                   (unsigned long long)(m % 10000));
@@ -252,8 +255,9 @@ std::string Guid::toString() const {
     // The first three groups are stored little-endian.
     char buf[64];
     const auto& b = bytes;
-    std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3],
-                  b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13],
+                  b[14], b[15]);
     return buf;
 }
 

@@ -3,13 +3,13 @@
 #include "jet/database.h"
 #include "jet/fenmark_template.h"
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -20,8 +20,9 @@ std::vector<jet::Row> samples(int count) {
     std::vector<jet::Row> rows;
     rows.reserve(std::size_t(count));
     for (int k = 0; k < count; ++k)
-        rows.push_back({jet::Decimal::fromDouble(k * 0.001, 12).value(), jet::Decimal::fromDouble((k % 2000) * 0.25 - 250, 12).value(),
-                        std::monostate{}, std::int32_t(1 + k / 10000)});
+        rows.push_back({jet::Decimal::fromDouble(k * 0.001, 12).value(),
+                        jet::Decimal::fromDouble((k % 2000) * 0.25 - 250, 12).value(), std::monostate{},
+                        std::int32_t(1 + k / 10000)});
     return rows;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

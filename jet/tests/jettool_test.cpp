@@ -1,7 +1,6 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <suite/testing/temp_dir.h>
 
 using namespace jettest;
@@ -19,7 +18,8 @@ TEST(JetTool, CreatesImportsExportsAndChecksTheTestLibrary) {
     const std::string file = quote((dir / "lib.rmd").string());
     jettool("create-fenmark-template " + file);
     EXPECT_EQ(jettool("tables " + file), "tcslist\ntcssj\n");
-    EXPECT_NE(jettool("schema " + file).find("  INDEX PrimaryKey (sid, cstm) PRIMARY KEY"), std::string::npos);
+    EXPECT_NE(jettool("schema " + file).find("  INDEX PrimaryKey (sid, cstm) PRIMARY KEY"),
+              std::string::npos);
     // Columns in any order; absent ones are null or auto-numbered; quotes, commas and line breaks.
     dir.writeFile("tests.csv", "tsms,csmc,cssj,sx\r\n"
                                "force/time,\"Pull, \"\"A\"\"\",2024-05-06T07:08:09,12.5\r\n"
@@ -27,10 +27,13 @@ TEST(JetTool, CreatesImportsExportsAndChecksTheTestLibrary) {
     jettool("import " + file + " tcslist < " + quote((dir / "tests.csv").string()));
     const std::string exported = jettool("export " + file + " tcslist");
     EXPECT_EQ(exported.substr(0, exported.find("\r\n")),
-              "csmc,cspc,cssj,dw,sx,xx,ms,ymax,ymin,xh,sid,xsws,zljsd,tsms,jmj,jmjdw,sd,sddw,chartdata,wy,wydw,fz,tsdw");
-    EXPECT_NE(exported.find("\"Pull, \"\"A\"\"\",,2024-05-06T07:08:09,,12.50000000000,,,,,,1,,,force/time,"), std::string::npos)
+              "csmc,cspc,cssj,dw,sx,xx,ms,ymax,ymin,xh,sid,xsws,zljsd,tsms,jmj,jmjdw,sd,sddw,chartdata,wy,"
+              "wydw,fz,tsdw");
+    EXPECT_NE(exported.find("\"Pull, \"\"A\"\"\",,2024-05-06T07:08:09,,12.50000000000,,,,,,1,,,force/time,"),
+              std::string::npos)
         << exported;
-    EXPECT_NE(exported.find("\"two\nlines\",,2024-05-07T00:00:00,,-0.00000000001,,,,,,2,"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("\"two\nlines\",,2024-05-07T00:00:00,,-0.00000000001,,,,,,2,"), std::string::npos)
+        << exported;
     EXPECT_EQ(jettool("check " + file), "ok\n");
     // A batch with one bad record is refused whole.
     const std::string before = fileBytes(dir / "lib.rmd");
@@ -46,7 +49,8 @@ TEST(JetTool, CreatesImportsExportsAndChecksTheTestLibrary) {
 }
 
 TEST(JetTool, ExportMatchesTheSampleValues) {
-    const std::string out = jettool("export " + quote((samplesDir() / "ua_functionsV2000.mdb").string()) + " t_funcs");
+    const std::string out =
+        jettool("export " + quote((samplesDir() / "ua_functionsV2000.mdb").string()) + " t_funcs");
     EXPECT_EQ(out, "id,descr,num,date0\r\n1234,Show must go off,-1110.554,2003-11-22T22:42:58\r\n");
     int status = 0;
     jettool("check " + quote((samplesDir() / "jk_indexTestV2000.mdb").string()), &status);

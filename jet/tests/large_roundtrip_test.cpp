@@ -1,14 +1,12 @@
 // The test library at full size: 10 000 tests, 1 000 000 samples and a 100 000-point curve, then half
 // the tests deleted and the rest updated, checked by the engine and by both independent readers.
+#include "jet/fenmark_template.h"
 #include "test_support.h"
 
-#include "jet/fenmark_template.h"
+#include <set>
 
 #include <gtest/gtest.h>
-
 #include <suite/testing/temp_dir.h>
-
-#include <set>
 
 using namespace jettest;
 
@@ -21,7 +19,8 @@ TEST(JetLarge, TenThousandTestsAndAMillionSamples) {
     const std::size_t nameCol = *def.columnIndex("csmc"), chartCol = *def.columnIndex("chartdata"),
                       sidCol = *def.columnIndex("sid"), ymaxCol = *def.columnIndex("ymax");
     // A stored curve of 100 000 points in the text layout the program writes.
-    std::string curve = "Channel 1(X)\tChannel 1(Y)\tChannel 2(X)\tChannel 2(Y)\tChannel 3(X)\tChannel 3(Y)\r\n";
+    std::string curve =
+        "Channel 1(X)\tChannel 1(Y)\tChannel 2(X)\tChannel 2(Y)\tChannel 3(X)\tChannel 3(Y)\r\n";
     for (int k = 0; k < 100000; ++k)
         curve += std::to_string(k * 0.01) + "\t" + std::to_string((k % 1000) * 0.5) + "\t\t\t\t\r\n";
     const jet::Bytes chart(curve.begin(), curve.end());
@@ -44,8 +43,10 @@ TEST(JetLarge, TenThousandTestsAndAMillionSamples) {
         samples.reserve(10000);
         for (int sid = batch * 100 + 1; sid <= batch * 100 + 100; ++sid)
             for (int k = 0; k < 100; ++k)
-                samples.push_back({jet::Decimal::fromDouble(k * 0.05, 12).value(), jet::Decimal::fromDouble(sid % 97 - k * 0.125, 12).value(),
-                                   {}, std::int32_t(sid)});
+                samples.push_back({jet::Decimal::fromDouble(k * 0.05, 12).value(),
+                                   jet::Decimal::fromDouble(sid % 97 - k * 0.125, 12).value(),
+                                   {},
+                                   std::int32_t(sid)});
         db.insert("tcssj", samples);
     }
     EXPECT_EQ(db.rowCount("tcssj"), 1000000u);
@@ -55,8 +56,13 @@ TEST(JetLarge, TenThousandTestsAndAMillionSamples) {
     std::set<std::int32_t> removed;
     for (std::int32_t sid = 2; sid <= 10000; sid += 2)
         removed.insert(sid);
-    EXPECT_EQ(db.removeIf("tcssj", [&](const jet::Row& r) { return removed.count(std::get<std::int32_t>(r[3])) > 0; }), 500000u);
-    EXPECT_EQ(db.removeIf("tcslist", [&](const jet::Row& r) { return removed.count(std::get<std::int32_t>(r[sidCol])) > 0; }), 5000u);
+    EXPECT_EQ(db.removeIf("tcssj",
+                          [&](const jet::Row& r) { return removed.count(std::get<std::int32_t>(r[3])) > 0; }),
+              500000u);
+    EXPECT_EQ(
+        db.removeIf("tcslist",
+                    [&](const jet::Row& r) { return removed.count(std::get<std::int32_t>(r[sidCol])) > 0; }),
+        5000u);
     std::vector<std::pair<jet::RowId, jet::Row>> changes;
     db.scan("tcslist", [&](jet::RowId id, const jet::Row& r) {
         jet::Row u = r;

@@ -1,14 +1,12 @@
-#include "test_support.h"
-
 #include "jet/fenmark_template.h"
-
-#include <gtest/gtest.h>
-
-#include <suite/testing/temp_dir.h>
+#include "test_support.h"
 
 #include <csignal>
 #include <fstream>
 #include <random>
+
+#include <gtest/gtest.h>
+#include <suite/testing/temp_dir.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,12 +35,14 @@ void exercise(const std::filesystem::path& file) {
 TEST(JetRobustness, TruncatedAndDamagedFilesGiveErrorsNotCrashes) {
     suite::testing::TempDir dir;
     std::mt19937 rng(1234);
-    for (const char* name : {"jk_compIndexTestV2000.mdb", "tika_testAccess2_2000.mdb", "jk_overflowTestV2000.mdb"}) {
+    for (const char* name :
+         {"jk_compIndexTestV2000.mdb", "tika_testAccess2_2000.mdb", "jk_overflowTestV2000.mdb"}) {
         const std::string original = fileBytes(samplesDir() / name);
         const auto target = dir / "damaged.mdb";
-        for (std::size_t cut : {std::size_t(0), std::size_t(100), std::size_t(4096), std::size_t(3 * 4096 + 17),
-                                original.size() / 2, original.size() - 4096}) {
-            std::ofstream(target, std::ios::binary | std::ios::trunc).write(original.data(), std::streamsize(cut));
+        for (std::size_t cut : {std::size_t(0), std::size_t(100), std::size_t(4096),
+                                std::size_t(3 * 4096 + 17), original.size() / 2, original.size() - 4096}) {
+            std::ofstream(target, std::ios::binary | std::ios::trunc)
+                .write(original.data(), std::streamsize(cut));
             exercise(target);
         }
         for (int round = 0; round < 60; ++round) {
@@ -52,7 +52,8 @@ TEST(JetRobustness, TruncatedAndDamagedFilesGiveErrorsNotCrashes) {
                 const std::size_t at = 4096 + rng() % (bytes.size() - 4096);
                 bytes[at] = char(rng());
             }
-            std::ofstream(target, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+            std::ofstream(target, std::ios::binary | std::ios::trunc)
+                .write(bytes.data(), std::streamsize(bytes.size()));
             exercise(target);
         }
     }
@@ -87,7 +88,9 @@ TEST(JetRobustness, ChainLoopsAreDetected) {
             // Every chain row starts with the pointer to the next; point them all at row 0 of this page.
             const unsigned rows = std::uint8_t(bytes[p * 4096 + 12]);
             for (unsigned r = 0; r < rows; ++r) {
-                const unsigned off = (std::uint8_t(bytes[p * 4096 + 14 + 2 * r]) | (std::uint8_t(bytes[p * 4096 + 15 + 2 * r]) << 8)) & 0x1FFF;
+                const unsigned off = (std::uint8_t(bytes[p * 4096 + 14 + 2 * r]) |
+                                      (std::uint8_t(bytes[p * 4096 + 15 + 2 * r]) << 8)) &
+                                     0x1FFF;
                 bytes[p * 4096 + off] = 0;
                 bytes[p * 4096 + off + 1] = char(p & 0xFF);
                 bytes[p * 4096 + off + 2] = char((p >> 8) & 0xFF);
@@ -95,7 +98,8 @@ TEST(JetRobustness, ChainLoopsAreDetected) {
             }
         }
     ASSERT_GE(lvalPages, 2u);
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
     jet::Database db = jet::Database::open(file, jet::Database::Access::ReadOnly);
     try {
         db.read("tcslist", id);
@@ -116,7 +120,10 @@ TEST(JetRobustness, KilledImportLeavesAFileWithEveryEarlierRow) {
         db.insert("tcslist", jet::NamedValues{{"csmc", std::string("kept")}});
         std::vector<jet::Row> rows;
         for (int k = 0; k < 5000; ++k)
-            rows.push_back({jet::Decimal::fromDouble(k * 0.001, 12).value(), jet::Decimal::fromDouble(k, 12).value(), {}, std::int32_t(1)});
+            rows.push_back({jet::Decimal::fromDouble(k * 0.001, 12).value(),
+                            jet::Decimal::fromDouble(k, 12).value(),
+                            {},
+                            std::int32_t(1)});
         db.insert("tcssj", rows);
     }
     // Kill a writer at different moments of large batch imports.
@@ -129,8 +136,10 @@ TEST(JetRobustness, KilledImportLeavesAFileWithEveryEarlierRow) {
                 for (int batch = 0;; ++batch) {
                     std::vector<jet::Row> rows;
                     for (int k = 0; k < 20000; ++k)
-                        rows.push_back({jet::Decimal::fromDouble(k * 0.001, 12).value(), jet::Decimal::fromDouble(k, 12).value(),
-                                        {}, std::int32_t(1000 + delayMs * 100 + batch)});
+                        rows.push_back({jet::Decimal::fromDouble(k * 0.001, 12).value(),
+                                        jet::Decimal::fromDouble(k, 12).value(),
+                                        {},
+                                        std::int32_t(1000 + delayMs * 100 + batch)});
                     db.insert("tcssj", rows);
                 }
             } catch (...) {

@@ -1,7 +1,6 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <suite/testing/temp_dir.h>
 
 using namespace jettest;
@@ -14,7 +13,8 @@ TEST(JetSamples, EveryFileReadsLikeBothIndependentReadersAndPassesCheck) {
 }
 
 TEST(JetSamples, PasswordIsDetectedAndGuardsTheData) {
-    jet::Database locked = jet::Database::open(samplesDir() / "ua_password.mdb", jet::Database::Access::ReadOnly);
+    jet::Database locked =
+        jet::Database::open(samplesDir() / "ua_password.mdb", jet::Database::Access::ReadOnly);
     EXPECT_TRUE(locked.hasPassword());
     EXPECT_TRUE(locked.check().ok());
     try {
@@ -23,27 +23,32 @@ TEST(JetSamples, PasswordIsDetectedAndGuardsTheData) {
     } catch (const jet::Error& e) {
         EXPECT_EQ(e.kind(), jet::ErrorKind::PasswordNeeded);
     }
-    jet::Database open = jet::Database::open(samplesDir() / "ua_password.mdb", jet::Database::Access::ReadOnly,
-                                             "ucanaccess");
+    jet::Database open =
+        jet::Database::open(samplesDir() / "ua_password.mdb", jet::Database::Access::ReadOnly, "ucanaccess");
     EXPECT_GT(open.readAll("MSysObjects").size(), 0u);
-    EXPECT_FALSE(jet::Database::open(samplesDir() / "jk_delTestV2000.mdb", jet::Database::Access::ReadOnly).hasPassword());
+    EXPECT_FALSE(jet::Database::open(samplesDir() / "jk_delTestV2000.mdb", jet::Database::Access::ReadOnly)
+                     .hasPassword());
 }
 
 TEST(JetSamples, SpecialRowsAndColumnsReadAsStored) {
     // Deleted rows are skipped, relocated rows read at their place in the table.
     auto del = jet::Database::open(samplesDir() / "jk_delTestV2000.mdb", jet::Database::Access::ReadOnly);
     EXPECT_EQ(del.readAll("Table").size(), 2u);
-    auto over = jet::Database::open(samplesDir() / "jk_overflowTestV2000.mdb", jet::Database::Access::ReadOnly);
+    auto over =
+        jet::Database::open(samplesDir() / "jk_overflowTestV2000.mdb", jet::Database::Access::ReadOnly);
     EXPECT_EQ(over.readAll("Table1").size(), 7u);
     // Decimal in both layouts.
-    auto fixed = jet::Database::open(samplesDir() / "jk_fixedNumericTestV2000.mdb", jet::Database::Access::ReadOnly);
+    auto fixed =
+        jet::Database::open(samplesDir() / "jk_fixedNumericTestV2000.mdb", jet::Database::Access::ReadOnly);
     const auto rows = fixed.readAll("test");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(jet::toText(rows[0][5]), "-1");
-    auto variable = jet::Database::open(samplesDir() / "ua_functionsV2000.mdb", jet::Database::Access::ReadOnly);
+    auto variable =
+        jet::Database::open(samplesDir() / "ua_functionsV2000.mdb", jet::Database::Access::ReadOnly);
     EXPECT_EQ(jet::toText(variable.readAll("t_funcs")[0][2]), "-1110.554");
     // The table definition's auto-number holds the last value handed out.
-    auto uni = jet::Database::open(samplesDir() / "jk_testUnicodeCompV2003.mdb", jet::Database::Access::ReadOnly);
+    auto uni =
+        jet::Database::open(samplesDir() / "jk_testUnicodeCompV2003.mdb", jet::Database::Access::ReadOnly);
     EXPECT_EQ(uni.lastAutoNumber("Table"), 8);
     auto del2 = jet::Database::open(samplesDir() / "jk_delColTestV2000.mdb", jet::Database::Access::ReadOnly);
     const auto& def = del2.table("Table1");

@@ -1,13 +1,13 @@
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 namespace jettest {
@@ -17,7 +17,9 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-std::filesystem::path samplesDir() { return env("JET_SAMPLES"); }
+std::filesystem::path samplesDir() {
+    return env("JET_SAMPLES");
+}
 
 std::vector<std::filesystem::path> sampleFiles() {
     std::vector<std::filesystem::path> files;
@@ -82,17 +84,28 @@ std::string escaped(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-long long epochMillis(const jet::DateTime& d) { return std::llround((d.days - 25569.0) * 86400000.0); }
+long long epochMillis(const jet::DateTime& d) {
+    return std::llround((d.days - 25569.0) * 86400000.0);
+}
 
 // Sorts rows by the cells that every reader prints alike (whole numbers and text).
 void sortRows(TableDump& d, const jet::TableDefinition& def) {
@@ -147,8 +160,8 @@ TableDump engineAsMdbtools(const jet::Database& db, const std::string& table) {
 }
 
 TableDump mdbtoolsExport(const std::filesystem::path& file, const std::string& table) {
-    const std::string out = run("mdb-export -H -Q -e -d '\t' -b hex -T '%Y-%m-%dT%H:%M:%S' " + quote(file.string()) +
-                                " " + quote(table));
+    const std::string out = run("mdb-export -H -Q -e -d '\t' -b hex -T '%Y-%m-%dT%H:%M:%S' " +
+                                quote(file.string()) + " " + quote(table));
     TableDump d;
     std::istringstream in(out);
     std::string line;
@@ -158,7 +171,8 @@ TableDump mdbtoolsExport(const std::filesystem::path& file, const std::string& t
 }
 
 std::vector<std::pair<std::string, TableDump>> mdbReaderDump(const std::filesystem::path& file) {
-    const std::string out = run(quote(env("NODE")) + " " + quote(env("MDB_READER_DUMP")) + " " + quote(file.string()));
+    const std::string out =
+        run(quote(env("NODE")) + " " + quote(env("MDB_READER_DUMP")) + " " + quote(file.string()));
     std::vector<std::pair<std::string, TableDump>> tables;
     std::istringstream in(out);
     std::string line;
@@ -195,8 +209,8 @@ TableDump engineAsMdbReader(const jet::Database& db, const std::string& table) {
     return d;
 }
 
-std::vector<std::string> compareDumps(const jet::TableDefinition& def, const TableDump& mine, const TableDump& theirs,
-                                      const std::string& reader) {
+std::vector<std::string> compareDumps(const jet::TableDefinition& def, const TableDump& mine,
+                                      const TableDump& theirs, const std::string& reader) {
     std::vector<std::string> diffs;
     if (mine.rows.size() != theirs.rows.size()) {
         diffs.push_back(reader + ": " + std::to_string(theirs.rows.size()) + " rows, the engine reads " +
@@ -207,7 +221,8 @@ std::vector<std::string> compareDumps(const jet::TableDefinition& def, const Tab
         const auto& a = mine.rows[r];
         const auto& b = theirs.rows[r];
         if (a.size() != b.size()) {
-            diffs.push_back(reader + ": row " + std::to_string(r) + " has " + std::to_string(b.size()) + " cells");
+            diffs.push_back(reader + ": row " + std::to_string(r) + " has " + std::to_string(b.size()) +
+                            " cells");
             continue;
         }
         for (std::size_t c = 0; c < a.size(); ++c) {
@@ -221,21 +236,25 @@ std::vector<std::string> compareDumps(const jet::TableDefinition& def, const Tab
                 // Readers print floating point values with fewer or more digits.
                 const double x = std::strtod(a[c].c_str(), nullptr), y = std::strtod(b[c].c_str(), nullptr);
                 same = std::fabs(x - y) <= 1e-6 * std::max(1.0, std::fabs(x));
-            } else if (type == jet::ColumnType::DateTime && !a[c].empty() && a[c][0] == 'D' && !b[c].empty()) {
+            } else if (type == jet::ColumnType::DateTime && !a[c].empty() && a[c][0] == 'D' &&
+                       !b[c].empty()) {
                 same = std::llabs(std::stoll(a[c].substr(1)) - std::stoll(b[c].substr(1))) <= 1;
-            } else if (type == jet::ColumnType::DateTime && b[c].rfind("1900-01-00", 0) == 0 && a[c] < "1900") {
+            } else if (type == jet::ColumnType::DateTime && b[c].rfind("1900-01-00", 0) == 0 &&
+                       a[c] < "1900") {
                 same = true; // mdbtools cannot format dates before 1900
             } else if (type == jet::ColumnType::Binary && reader == "mdb-export") {
                 same = true; // mdbtools exports only OLE columns as hex, Binary ones as raw bytes
             } else if (type == jet::ColumnType::DateTime) {
                 // mdbtools cuts the seconds where the engine rounds them.
                 std::tm ta{}, tb{};
-                if (strptime(a[c].c_str(), "%Y-%m-%dT%H:%M:%S", &ta) && strptime(b[c].c_str(), "%Y-%m-%dT%H:%M:%S", &tb))
+                if (strptime(a[c].c_str(), "%Y-%m-%dT%H:%M:%S", &ta) &&
+                    strptime(b[c].c_str(), "%Y-%m-%dT%H:%M:%S", &tb))
                     same = std::llabs((long long)(timegm(&ta) - timegm(&tb))) <= 1;
             } else if (type == jet::ColumnType::Guid) {
                 // mdbtools hex-encodes the GUID's text, mdb-reader prints it in lower case without braces.
                 auto norm = [](std::string v) {
-                    if (v.size() % 2 == 0 && v.size() > 4 && v.rfind("7B", 0) == 0 && v.substr(v.size() - 2) == "7D") {
+                    if (v.size() % 2 == 0 && v.size() > 4 && v.rfind("7B", 0) == 0 &&
+                        v.substr(v.size() - 2) == "7D") {
                         std::string text;
                         for (std::size_t i = 0; i + 1 < v.size(); i += 2)
                             text += char(std::stoi(v.substr(i, 2), nullptr, 16));
@@ -250,8 +269,9 @@ std::vector<std::string> compareDumps(const jet::TableDefinition& def, const Tab
                 same = norm(a[c]) == norm(b[c]);
             }
             if (!same)
-                diffs.push_back(reader + ": row " + std::to_string(r) + ", column " + def.columns[c].name + ": engine \"" +
-                                a[c].substr(0, 80) + "\", reader \"" + b[c].substr(0, 80) + "\"");
+                diffs.push_back(reader + ": row " + std::to_string(r) + ", column " + def.columns[c].name +
+                                ": engine \"" + a[c].substr(0, 80) + "\", reader \"" + b[c].substr(0, 80) +
+                                "\"");
         }
     }
     return diffs;

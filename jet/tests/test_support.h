@@ -31,8 +31,8 @@ TableDump engineAsMdbReader(const jet::Database& db, const std::string& table);
 
 // Compares two dumps cell by cell, allowing for the readers' number and date formatting; returns the
 // differences (empty when they agree).
-std::vector<std::string> compareDumps(const jet::TableDefinition& def, const TableDump& mine, const TableDump& theirs,
-                                      const std::string& reader);
+std::vector<std::string> compareDumps(const jet::TableDefinition& def, const TableDump& mine,
+                                      const TableDump& theirs, const std::string& reader);
 
 // Both independent readers agree with the engine on every user table, and check() passes.
 void expectReadersAgree(const std::filesystem::path& file);

@@ -1,19 +1,19 @@
-#include "test_support.h"
-
 #include "jet/fenmark_template.h"
-
-#include <gtest/gtest.h>
-
-#include <suite/testing/temp_dir.h>
+#include "test_support.h"
 
 #include <map>
 #include <random>
+
+#include <gtest/gtest.h>
+#include <suite/testing/temp_dir.h>
 
 using namespace jettest;
 
 namespace {
 
-jet::Decimal dec(const char* text) { return jet::Decimal::parse(text).value(); }
+jet::Decimal dec(const char* text) {
+    return jet::Decimal::parse(text).value();
+}
 
 void expectConsistent(const jet::Database& db) {
     const auto report = db.check();
@@ -74,8 +74,8 @@ TEST(JetWrite, TestLibraryRoundTripWithLongValuesUpdatesAndDeletes) {
         ids.push_back(id);
         std::vector<jet::Row> samples;
         for (int k = 0; k < 200; ++k)
-            samples.push_back({jet::Decimal::fromDouble(k * 0.05, 12).value(), jet::Decimal::fromDouble(k % 17 - 8.25, 12).value(),
-                               std::monostate{}, sid});
+            samples.push_back({jet::Decimal::fromDouble(k * 0.05, 12).value(),
+                               jet::Decimal::fromDouble(k % 17 - 8.25, 12).value(), std::monostate{}, sid});
         db.insert("tcssj", samples);
         expectConsistent(db);
     }
@@ -91,12 +91,17 @@ TEST(JetWrite, TestLibraryRoundTripWithLongValuesUpdatesAndDeletes) {
         const auto samples = db.findByIndex("tcssj", "PrimaryKey", {sid});
         ASSERT_EQ(samples.size(), 200u);
         for (std::size_t k = 1; k < samples.size(); ++k) // in cstm order
-            EXPECT_LT(std::get<jet::Decimal>(samples[k - 1].second[0]).toDouble(), std::get<jet::Decimal>(samples[k].second[0]).toDouble());
+            EXPECT_LT(std::get<jet::Decimal>(samples[k - 1].second[0]).toDouble(),
+                      std::get<jet::Decimal>(samples[k].second[0]).toDouble());
     }
     // Save: summary values and a curve that grows past its page.
-    db.update("tcslist", ids[1], jet::NamedValues{{"ymax", dec("8.75")}, {"ymin", dec("-8.25")}, {"fz", dec("8.75")},
-                                                  {"tsdw", std::string("(N)")}, {"chartdata", jet::Bytes(50000, 0x5A)},
-                                                  {"ms", std::string("a much longer description than before")}});
+    db.update("tcslist", ids[1],
+              jet::NamedValues{{"ymax", dec("8.75")},
+                               {"ymin", dec("-8.25")},
+                               {"fz", dec("8.75")},
+                               {"tsdw", std::string("(N)")},
+                               {"chartdata", jet::Bytes(50000, 0x5A)},
+                               {"ms", std::string("a much longer description than before")}});
     expectConsistent(db);
     const auto updated = db.read("tcslist", ids[1]);
     EXPECT_EQ(std::get<jet::Bytes>(updated[chartCol]).size(), 50000u);
@@ -104,7 +109,8 @@ TEST(JetWrite, TestLibraryRoundTripWithLongValuesUpdatesAndDeletes) {
     EXPECT_EQ(std::get<std::int32_t>(updated[sidCol]), 2);
     // "Delete test data": samples first, then the test.
     const std::int32_t gone = std::get<std::int32_t>(db.read("tcslist", ids[2])[sidCol]);
-    EXPECT_EQ(db.removeIf("tcssj", [&](const jet::Row& r) { return std::get<std::int32_t>(r[3]) == gone; }), 200u);
+    EXPECT_EQ(db.removeIf("tcssj", [&](const jet::Row& r) { return std::get<std::int32_t>(r[3]) == gone; }),
+              200u);
     db.remove("tcslist", ids[2]);
     expectConsistent(db);
     EXPECT_EQ(db.rowCount("tcslist"), 5u);
@@ -129,11 +135,13 @@ TEST(JetWrite, EveryColumnTypeAndIndexKindRoundTrips) {
         c.maxLength = len;
         return c;
     };
-    t.columns = {col("id", jet::ColumnType::Long), col("flag", jet::ColumnType::Boolean), col("b", jet::ColumnType::Byte),
-                 col("i", jet::ColumnType::Integer), col("m", jet::ColumnType::Money), col("f", jet::ColumnType::Single),
-                 col("d", jet::ColumnType::Double), col("when", jet::ColumnType::DateTime), col("bin", jet::ColumnType::Binary, 16),
-                 col("name", jet::ColumnType::Text, 40), col("blob", jet::ColumnType::Ole), col("note", jet::ColumnType::Memo),
-                 col("g", jet::ColumnType::Guid), col("amount", jet::ColumnType::Decimal)};
+    t.columns = {col("id", jet::ColumnType::Long),        col("flag", jet::ColumnType::Boolean),
+                 col("b", jet::ColumnType::Byte),         col("i", jet::ColumnType::Integer),
+                 col("m", jet::ColumnType::Money),        col("f", jet::ColumnType::Single),
+                 col("d", jet::ColumnType::Double),       col("when", jet::ColumnType::DateTime),
+                 col("bin", jet::ColumnType::Binary, 16), col("name", jet::ColumnType::Text, 40),
+                 col("blob", jet::ColumnType::Ole),       col("note", jet::ColumnType::Memo),
+                 col("g", jet::ColumnType::Guid),         col("amount", jet::ColumnType::Decimal)};
     t.columns.back().precision = 18;
     t.columns.back().scale = 4;
     t.indexes = {{"PrimaryKey", {{"id", true}}, true, true, false, true},
@@ -172,13 +180,15 @@ TEST(JetWrite, EveryColumnTypeAndIndexKindRoundTrips) {
     ASSERT_EQ(back.size(), rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {
         for (std::size_t c = 0; c < rows[k].size(); ++c)
-            EXPECT_EQ(jet::toText(back[k][c]), jet::toText(rows[k][c])) << "row " << k << " column " << t.columns[c].name;
+            EXPECT_EQ(jet::toText(back[k][c]), jet::toText(rows[k][c]))
+                << "row " << k << " column " << t.columns[c].name;
     }
     // Index order follows the values, descending where asked.
     auto byWhen = db.findByIndex("AllTypes", "ByWhenDesc", {});
     ASSERT_EQ(byWhen.size(), 300u);
     for (std::size_t k = 1; k < byWhen.size(); ++k)
-        EXPECT_GE(std::get<jet::DateTime>(byWhen[k - 1].second[7]).days, std::get<jet::DateTime>(byWhen[k].second[7]).days);
+        EXPECT_GE(std::get<jet::DateTime>(byWhen[k - 1].second[7]).days,
+                  std::get<jet::DateTime>(byWhen[k].second[7]).days);
     auto byDouble = db.findByIndex("AllTypes", "ByDouble", {});
     for (std::size_t k = 1; k < byDouble.size(); ++k) {
         const auto* a = std::get_if<double>(&byDouble[k - 1].second[6]);
@@ -211,7 +221,8 @@ TEST(JetWrite, DuplicateKeyIsRefusedAndLeavesTheFileUnchanged) {
     const std::string before = fileBytes(file);
     for (const std::vector<jet::Row>& batch :
          {std::vector<jet::Row>{{dec("0.5"), dec("2"), {}, std::int32_t(1)}},
-          std::vector<jet::Row>{{dec("0.75"), dec("2"), {}, std::int32_t(1)}, {dec("0.75"), dec("3"), {}, std::int32_t(1)}}}) {
+          std::vector<jet::Row>{{dec("0.75"), dec("2"), {}, std::int32_t(1)},
+                                {dec("0.75"), dec("3"), {}, std::int32_t(1)}}}) {
         try {
             db.insert("tcssj", batch);
             FAIL() << "a duplicate primary key was written";
@@ -262,7 +273,8 @@ TEST(JetWrite, LargeIndexesSplitIntoLevelsAndShrinkAgain) {
     db.createTable(t);
     std::vector<jet::Row> rows;
     for (int k = 0; k < 30000; ++k)
-        rows.push_back({jet::Value{}, std::string("label ") + std::to_string((k * 7919) % 30000) + " with some padding text"});
+        rows.push_back({jet::Value{}, std::string("label ") + std::to_string((k * 7919) % 30000) +
+                                          " with some padding text"});
     const auto ids = db.insert("Big", rows);
     expectConsistent(db);
     std::vector<jet::RowId> drop;
@@ -291,26 +303,43 @@ TEST(JetWrite, RowsImportIntoCopiesOfAccessFiles) {
     const std::vector<Case> cases = {
         // A descending Long index with an intermediate page.
         {"jk_compIndexTestV2000.mdb", "Table1",
-         [](int k) { return jet::Row{std::int32_t(100000 + k), std::string("agent ") + std::to_string(k), std::string("new")}; }},
+         [](int k) {
+             return jet::Row{std::int32_t(100000 + k), std::string("agent ") + std::to_string(k),
+                             std::string("new")};
+         }},
         // Text primary keys and a two-column index that ignores nulls.
         {"jk_testIndexPropertiesV2003.mdb", "TableIgnoreNulls2",
-         [](int k) { return jet::Row{std::string("new row ") + std::to_string(k), k % 2 ? jet::Value{} : jet::Value{std::string("data")}, std::int32_t(k)}; }},
+         [](int k) {
+             return jet::Row{std::string("new row ") + std::to_string(k),
+                             k % 2 ? jet::Value{} : jet::Value{std::string("data")}, std::int32_t(k)};
+         }},
         // Long primary keys and plain Long indexes.
         {"jk_indexTestV2000.mdb", "Table1",
-         [](int k) { return jet::Row{std::int32_t(5000 + k), jet::Value{}, jet::Value{}, std::string("d"), std::int32_t(k)}; }},
+         [](int k) {
+             return jet::Row{std::int32_t(5000 + k), jet::Value{}, jet::Value{}, std::string("d"),
+                             std::int32_t(k)};
+         }},
         // Text and DateTime indexes, a fixed-length text column.
         {"jk_fixedTextTestV2000.mdb", "users",
          [](int k) {
-             return jet::Row{std::int32_t(1000 + k), std::string("login") + std::to_string(k), std::string("pw"),
-                             std::string("session") + std::to_string(k), std::string("Name ") + std::to_string(k), std::int32_t(0),
-                             std::int32_t(1), std::int32_t(2), std::string("Y"), jet::DateTime::fromCivil(2020, 1, 1 + k % 28)};
+             return jet::Row{std::int32_t(1000 + k),
+                             std::string("login") + std::to_string(k),
+                             std::string("pw"),
+                             std::string("session") + std::to_string(k),
+                             std::string("Name ") + std::to_string(k),
+                             std::int32_t(0),
+                             std::int32_t(1),
+                             std::int32_t(2),
+                             std::string("Y"),
+                             jet::DateTime::fromCivil(2020, 1, 1 + k % 28)};
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const auto copy = dir / c.file;
         std::filesystem::copy_file(samplesDir() / c.file, copy);
-        std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
         jet::Database db = jet::Database::open(copy);
         const auto old = db.readAll(c.table);
         std::vector<jet::Row> added;

@@ -46,8 +46,12 @@ int schema(const jet::Database& db) {
         for (const auto& i : t.indexes) {
             std::cout << "  INDEX " << i.name << " (";
             for (std::size_t k = 0; k < i.columns.size(); ++k)
-                std::cout << (k ? ", " : "") << i.columns[k].column << (i.columns[k].ascending ? "" : " DESC");
-            std::cout << ")" << (i.primaryKey ? " PRIMARY KEY" : i.unique ? " UNIQUE" : "")
+                std::cout << (k ? ", " : "") << i.columns[k].column
+                          << (i.columns[k].ascending ? "" : " DESC");
+            std::cout << ")"
+                      << (i.primaryKey ? " PRIMARY KEY"
+                          : i.unique   ? " UNIQUE"
+                                       : "")
                       << (i.ignoreNulls ? " IGNORE NULLS" : "") << "\n";
         }
     }
@@ -80,9 +84,11 @@ jet::Value parseCell(const jet::ColumnDefinition& c, const std::string& text) {
         std::size_t used = 0;
         const long long v = std::stoll(text, &used);
         if (used != text.size())
-            throw jet::Error(jet::ErrorKind::InvalidArgument, "column " + c.name + ": \"" + text + "\" is not a whole number");
+            throw jet::Error(jet::ErrorKind::InvalidArgument,
+                             "column " + c.name + ": \"" + text + "\" is not a whole number");
         if (v < INT32_MIN || v > INT32_MAX)
-            throw jet::Error(jet::ErrorKind::InvalidArgument, "column " + c.name + ": " + text + " is out of range");
+            throw jet::Error(jet::ErrorKind::InvalidArgument,
+                             "column " + c.name + ": " + text + " is out of range");
         return std::int32_t(v);
     }
     case jet::ColumnType::Money:
@@ -91,7 +97,8 @@ jet::Value parseCell(const jet::ColumnDefinition& c, const std::string& text) {
         std::size_t used = 0;
         const double v = std::stod(text, &used);
         if (used != text.size())
-            throw jet::Error(jet::ErrorKind::InvalidArgument, "column " + c.name + ": \"" + text + "\" is not a number");
+            throw jet::Error(jet::ErrorKind::InvalidArgument,
+                             "column " + c.name + ": \"" + text + "\" is not a number");
         return v;
     }
     case jet::ColumnType::Decimal:
@@ -102,7 +109,8 @@ jet::Value parseCell(const jet::ColumnDefinition& c, const std::string& text) {
     case jet::ColumnType::Binary:
     case jet::ColumnType::Ole: {
         if (text.size() % 2 != 0)
-            throw jet::Error(jet::ErrorKind::InvalidArgument, "column " + c.name + ": hex text of odd length");
+            throw jet::Error(jet::ErrorKind::InvalidArgument,
+                             "column " + c.name + ": hex text of odd length");
         jet::Bytes b;
         for (std::size_t i = 0; i < text.size(); i += 2)
             b.push_back(std::uint8_t(std::stoul(text.substr(i, 2), nullptr, 16)));
@@ -111,7 +119,8 @@ jet::Value parseCell(const jet::ColumnDefinition& c, const std::string& text) {
     case jet::ColumnType::Guid:
         break;
     }
-    throw jet::Error(jet::ErrorKind::Unsupported, "column " + c.name + ": import of this type is not supported");
+    throw jet::Error(jet::ErrorKind::Unsupported,
+                     "column " + c.name + ": import of this type is not supported");
 }
 
 int importTable(jet::Database& db, const std::string& table) {
@@ -135,17 +144,17 @@ int importTable(jet::Database& db, const std::string& table) {
         if (rec->size() == 1 && rec->front().empty())
             continue;
         if (rec->size() != columnOf.size())
-            throw jet::Error(jet::ErrorKind::InvalidArgument, "record " + std::to_string(line) + " has " +
-                                                                  std::to_string(rec->size()) + " fields, the header " +
-                                                                  std::to_string(columnOf.size()));
+            throw jet::Error(jet::ErrorKind::InvalidArgument,
+                             "record " + std::to_string(line) + " has " + std::to_string(rec->size()) +
+                                 " fields, the header " + std::to_string(columnOf.size()));
         jet::Row row(t.columns.size());
         for (std::size_t k = 0; k < rec->size(); ++k) {
             try {
                 row[columnOf[k]] = parseCell(t.columns[columnOf[k]], (*rec)[k]);
             } catch (const std::logic_error&) {
                 throw jet::Error(jet::ErrorKind::InvalidArgument,
-                                 "record " + std::to_string(line) + ", column " + t.columns[columnOf[k]].name +
-                                     ": \"" + (*rec)[k] + "\" is not valid");
+                                 "record " + std::to_string(line) + ", column " +
+                                     t.columns[columnOf[k]].name + ": \"" + (*rec)[k] + "\" is not valid");
             }
         }
         rows.push_back(std::move(row));
@@ -165,8 +174,8 @@ int run(int argc, char** argv) {
         return 0;
     }
     const bool writing = cmd == "import";
-    jet::Database db = jet::Database::open(file, writing ? jet::Database::Access::ReadWrite : jet::Database::Access::ReadOnly,
-                                           password());
+    jet::Database db = jet::Database::open(
+        file, writing ? jet::Database::Access::ReadWrite : jet::Database::Access::ReadOnly, password());
     if (cmd == "tables") {
         for (const auto& n : db.tableNames())
             std::cout << n << "\n";

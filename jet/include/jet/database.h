@@ -80,7 +80,7 @@ public:
     std::vector<RowId> insert(std::string_view table, std::span<const Row> rows);
     RowId insert(std::string_view table, const NamedValues& values);
     void update(std::string_view table, RowId id, const Row& row);
-    void update(std::string_view table, RowId id, const NamedValues& changes); // other columns kept
+    void update(std::string_view table, RowId id, const NamedValues& changes);        // other columns kept
     void update(std::string_view table, std::span<const std::pair<RowId, Row>> rows); // one operation
     void remove(std::string_view table, RowId id);
     void remove(std::string_view table, std::span<const RowId> ids);

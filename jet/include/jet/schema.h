@@ -18,10 +18,10 @@ enum class ColumnType : std::uint8_t {
     Single = 0x06,
     Double = 0x07,
     DateTime = 0x08,
-    Binary = 0x09,  // up to 255 bytes
-    Text = 0x0A,    // up to 255 characters
-    Ole = 0x0B,     // long binary value
-    Memo = 0x0C,    // long text value
+    Binary = 0x09, // up to 255 bytes
+    Text = 0x0A,   // up to 255 characters
+    Ole = 0x0B,    // long binary value
+    Memo = 0x0C,   // long text value
     Guid = 0x0F,
     Decimal = 0x10, // "numeric": precision and scale
 };
@@ -33,10 +33,10 @@ struct ColumnDefinition {
     ColumnType type = ColumnType::Long;
     // Text: maximum characters (1..255, default 50 when 0). Binary: maximum bytes. Ignored otherwise.
     std::uint16_t maxLength = 0;
-    std::uint8_t precision = 18; // Decimal only
-    std::uint8_t scale = 0;      // Decimal only
-    bool autoNumber = false;     // Long only: the engine assigns the next number when the value is null
-    bool required = false;       // a null value is refused
+    std::uint8_t precision = 18;   // Decimal only
+    std::uint8_t scale = 0;        // Decimal only
+    bool autoNumber = false;       // Long only: the engine assigns the next number when the value is null
+    bool required = false;         // a null value is refused
     bool compressedUnicode = true; // Text/Memo: store with Jet 4 compression where possible
 
     // Filled in when read from a file.

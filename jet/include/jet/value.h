@@ -62,7 +62,7 @@ struct Money {
 
 struct Guid {
     std::array<std::uint8_t, 16> bytes{}; // in file order
-    std::string toString() const;          // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
+    std::string toString() const;         // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
     friend bool operator==(const Guid&, const Guid&) = default;
 };
 
@@ -85,10 +85,12 @@ using Bytes = std::vector<std::uint8_t>;
 // When writing, the engine also converts the obvious neighbours (an int32 into a Byte/Integer/Double/
 // Decimal column when it fits, a double into a Decimal column, a string into a Decimal column) and
 // refuses anything that does not fit with ErrorKind::InvalidArgument.
-using Value = std::variant<std::monostate, bool, std::uint8_t, std::int16_t, std::int32_t, Money, float, double,
-                           DateTime, std::string, Bytes, Guid, Decimal>;
+using Value = std::variant<std::monostate, bool, std::uint8_t, std::int16_t, std::int32_t, Money, float,
+                           double, DateTime, std::string, Bytes, Guid, Decimal>;
 
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // The values of one row, in the order of the table definition's columns.
 using Row = std::vector<Value>;
