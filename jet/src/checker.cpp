@@ -123,6 +123,7 @@ CheckReport Database::Impl::check() {
                     continue;
                 }
                 std::sort(expected.begin(), expected.end());
+                report.indexesCompared.push_back(name + "." + indexName);
                 for (std::size_t i = 0; i < expected.size(); ++i) {
                     const auto& a = expected[i];
                     const auto& b = stored.entries[i];

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <suite/testing/temp_dir.h>
 
@@ -54,4 +56,24 @@ TEST(JetSamples, SpecialRowsAndColumnsReadAsStored) {
     const auto& def = del2.table("Table1");
     ASSERT_EQ(def.columns.size(), 4u);
     EXPECT_EQ(def.columns[3].number, 5);
+}
+
+TEST(JetSamples, IndexKeysAreTheBytesAccessWrote) {
+    // check() rebuilds every key from the rows and compares it with the stored entry byte for byte;
+    // these are the key kinds the engine writes, in files Access made.
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"jk_indexTestV2000.mdb", "Table1.PrimaryKey"},                     // Long
+        {"jk_compIndexTestV2000.mdb", "Table1.CD_AGENTE"},                  // descending Long, two levels
+        {"jk_fixedTextTestV2000.mdb", "users.Users2_1_idx"},                // Text
+        {"jk_fixedTextTestV2000.mdb", "users.Users2_9_idx"},                // DateTime
+        {"jk_testIndexPropertiesV2003.mdb", "TableIgnoreNulls2.DataIndex"}, // Text + Long
+        {"jk_adox_jet4_empty.mdb", "MSysObjects.ParentIdName"},             // Long + Text
+    };
+    for (const auto& [file, index] : cases) {
+        const auto report = jet::Database::open(samplesDir() / file, jet::Database::Access::ReadOnly).check();
+        EXPECT_TRUE(report.ok()) << file;
+        EXPECT_NE(std::find(report.indexesCompared.begin(), report.indexesCompared.end(), index),
+                  report.indexesCompared.end())
+            << file << ": " << index << " was not compared byte for byte";
+    }
 }

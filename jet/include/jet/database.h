@@ -26,6 +26,9 @@ struct RowId {
 
 struct CheckReport {
     std::vector<std::string> problems; // empty when the file is consistent
+    // "table.index" of every index whose stored entries were compared byte for byte with the keys the
+    // engine builds from the rows (indexes with keys it cannot build are only checked for their rows).
+    std::vector<std::string> indexesCompared;
     bool ok() const { return problems.empty(); }
 };
 
