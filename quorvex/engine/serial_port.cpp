@@ -3,13 +3,14 @@
 #include "app_context.h"
 #include "comm_errors.h"
 #include "serial_exception.h"
-#include "termios_port.h"
 #include "suite/com_ports.h"
+#include "termios_port.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -19,56 +20,52 @@
 namespace {
 
 // Events are eventfds: once signalled they stay readable until reset, like manual-reset events.
-int NewEvent()
-{
+int NewEvent() {
     return ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
-void SetEvent(int fd)
-{
+void SetEvent(int fd) {
     if (fd < 0)
         return;
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
 }
 
-void CloseEvent(int& fd)
-{
+void CloseEvent(int& fd) {
     if (fd >= 0)
         ::close(fd);
     fd = -1;
 }
 
 constexpr std::uint32_t kModemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
+// Events that only the received data shows: the input is read for them even while reception is off.
+constexpr std::uint32_t kInputEvents = EV_RXCHAR | EV_RXFLAG | EV_BREAK | EV_ERR;
 
 } // namespace
 
 CSerialPort::CSerialPort(CAppContext& context) : context_(context) {}
 
-CSerialPort::~CSerialPort()
-{
+CSerialPort::~CSerialPort() {
     StopThreads();
     JoinThreads();
     termios_port::Close(fd_.exchange(-1));
     termios_port::Close(lostFd_.exchange(-1));
     CloseEvent(shutdownEvent_);
     CloseEvent(writeRequestEvent_);
+    CloseEvent(writeDoneEvent_);
 }
 
-void CSerialPort::ResetEvent(int eventFd)
-{
+void CSerialPort::ResetEvent(int eventFd) {
     std::uint64_t value = 0;
     while (::read(eventFd, &value, sizeof value) > 0) {
     }
 }
 
-void CSerialPort::SignalShutdown()
-{
+void CSerialPort::SignalShutdown() {
     SetEvent(shutdownEvent_);
 }
 
-void CSerialPort::StopThreads()
-{
+void CSerialPort::StopThreads() {
     // Keep asking until both threads have left their loops; a thread blocked handing a message to this
     // thread gets it delivered by the pump.
     while (eventThreadRunning_.load() || writerRunning_.load()) {
@@ -79,8 +76,7 @@ void CSerialPort::StopThreads()
     }
 }
 
-void CSerialPort::JoinThreads()
-{
+void CSerialPort::JoinThreads() {
     while (eventThreadAlive_.load() || writerAlive_.load()) {
         SignalShutdown();
         if (waitPump_)
@@ -93,19 +89,17 @@ void CSerialPort::JoinThreads()
         writerThread_.join();
 }
 
-void CSerialPort::Publish()
-{
+void CSerialPort::Publish() {
     context_.handleCopy = fd_.load();
 }
 
 int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRate, char parity, int dataBits,
-                          int stopBitsCode, std::uint32_t eventMask, int queueSize)
-{
+                          int stopBitsCode, std::uint32_t eventMask, int queueSize) {
     StopThreads();
     JoinThreads();
     termios_port::Close(lostFd_.exchange(-1));
 
-    for (int* event : {&shutdownEvent_, &writeRequestEvent_}) {
+    for (int* event : {&shutdownEvent_, &writeRequestEvent_, &writeDoneEvent_}) {
         if (*event < 0)
             *event = NewEvent();
         else
@@ -174,6 +168,7 @@ int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRa
             break;
         }
         lineState_ = dcb;
+        eventChar_ = dcb.EvtChar;
         if (int setError = termios_port::WriteState(fd, dcb); setError != 0) {
             ShowSystemError("SetCommState()", setError);
             lock.unlock();
@@ -195,8 +190,7 @@ int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRa
     return 1;
 }
 
-void CSerialPort::ClosePort()
-{
+void CSerialPort::ClosePort() {
     const int fd = fd_.load();
     if (fd < 0)
         return;
@@ -214,8 +208,7 @@ void CSerialPort::ClosePort()
     Publish();
 }
 
-void CSerialPort::KillThreads()
-{
+void CSerialPort::KillThreads() {
     // Threads cannot be killed safely; they are told to end, and are joined at the next open or close.
     if (eventThreadRunning_.load() || writerRunning_.load())
         SignalShutdown();
@@ -227,8 +220,7 @@ void CSerialPort::KillThreads()
     Publish();
 }
 
-void CSerialPort::HandleConnectionLoss()
-{
+void CSerialPort::HandleConnectionLoss() {
     if (!lossReported_.exchange(true) && owner_)
         owner_->OnConnectionLost();
     // The handle is given up (closed at the next open) before the running flags clear, so whoever waits
@@ -242,8 +234,7 @@ void CSerialPort::HandleConnectionLoss()
     writerRunning_ = false;
 }
 
-bool CSerialPort::ModemLinesChanged()
-{
+bool CSerialPort::ModemLinesChanged() {
     const int fd = fd_.load();
     int lines = 0;
     if (fd < 0 || termios_port::ModemLines(fd, lines) != 0)
@@ -264,32 +255,50 @@ bool CSerialPort::ModemLinesChanged()
     return changed;
 }
 
-void CSerialPort::CommEventThread()
-{
+void CSerialPort::CommEventThread() {
     EventLoop();
     eventThreadAlive_ = false;
 }
 
-void CSerialPort::EventLoop()
-{
+void CSerialPort::EventLoop() {
     eventThreadRunning_ = true;
+    decoder_.Reset();
+    heldInput_.clear();
+    conditionsKnown_ = false;
     if (int fd = fd_.load(); fd >= 0) {
         if (int e = termios_port::Purge(fd); termios_port::IsConnectionLoss(e)) {
             HandleConnectionLoss();
             return;
         }
     }
+    LineConditionsChanged(eventMask_.load());
     if (owner_)
         owner_->OnCommPoll(0, 3);
 
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::milliseconds(kPollIntervalMs);
+    // Every communication event starts a new idle interval; only a whole interval without one ends in a poll.
+    auto idleUntil = Clock::now() + interval;
+    bool draining = false;
     while (eventThreadRunning_.load()) {
         const int fd = fd_.load();
         if (fd < 0)
             break;
         const std::uint32_t mask = eventMask_.load();
-        // Without the receive-character event nothing is read, so readable data must not wake the wait.
-        pollfd fds[2] = {{shutdownEvent_, POLLIN, 0}, {fd, short((mask & EV_RXCHAR) ? POLLIN : 0), 0}};
-        const int ready = ::poll(fds, 2, kPollIntervalMs);
+        // Without any event that needs the data, readable input must not wake the wait; held input is
+        // bounded like a driver queue.
+        const std::size_t holdLimit =
+            std::max<std::size_t>(static_cast<std::size_t>(std::max(queueSize_, 0)), kReadBlock);
+        const bool wantInput = (mask & EV_RXCHAR) || ((mask & kInputEvents) && heldInput_.size() < holdLimit);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(idleUntil - Clock::now()).count();
+        int wait = static_cast<int>(std::clamp<long long>(left, 0, kPollIntervalMs));
+        if (draining)
+            wait = std::min(wait, kDrainCheckMs);
+        pollfd fds[3] = {{shutdownEvent_, POLLIN, 0},
+                         {fd, short(wantInput ? POLLIN : 0), 0},
+                         {writeDoneEvent_, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, wait);
         if (ready < 0) {
             if (errno != EINTR)
                 DebugOutput(FormatCommError(errno, "WaitCommEvent()"));
@@ -297,30 +306,101 @@ void CSerialPort::EventLoop()
         }
         if (fds[0].revents & POLLIN)
             break;
-        if (ready == 0) {
-            // Modem line changes in the mask count as events, which postpone the idle poll as well.
-            if ((mask & kModemEvents) && ModemLinesChanged())
-                continue;
-            if (fd_.load() >= 0 && owner_)
-                owner_->OnCommPoll(0, 3);
-            continue;
+        bool event = false;
+        if (fds[2].revents & POLLIN) {
+            ResetEvent(writeDoneEvent_);
+            draining = (mask & EV_TXEMPTY) != 0;
+        }
+        if (draining) {
+            // The transmit buffer is empty once the driver has handed its last byte to the line.
+            std::size_t queued = 0;
+            if (termios_port::OutputQueue(fd, queued) != 0)
+                draining = false;
+            else if (queued == 0) {
+                draining = false;
+                event = true;
+            }
         }
         const short events = fds[1].revents;
         if (events & POLLNVAL)
             break;
         const bool hangUp = (events & (POLLHUP | POLLERR)) != 0;
-        if ((events & POLLIN) || hangUp) {
+        if ((mask & EV_RXCHAR) && ((events & POLLIN) || hangUp || !heldInput_.empty())) {
+            event = true;
             if (!ReadStep(hangUp))
                 return;
+        } else if ((events & POLLIN) || hangUp) {
+            const int held = HoldInput(mask, hangUp);
+            if (held < 0)
+                return;
+            event = event || held > 0;
         }
-        if (mask & kModemEvents)
-            ModemLinesChanged();
+        if (!event && Clock::now() >= idleUntil) {
+            // Modem lines and the driver's condition counts are seen only by asking; a change found now
+            // is an event that postpones the poll.
+            const bool modem = (mask & kModemEvents) && ModemLinesChanged();
+            const bool conditions = LineConditionsChanged(mask);
+            if (!modem && !conditions && fd_.load() >= 0 && owner_)
+                owner_->OnCommPoll(0, 3);
+            idleUntil = Clock::now() + interval;
+        } else if (event) {
+            if (mask & kModemEvents)
+                ModemLinesChanged();
+            LineConditionsChanged(mask);
+            idleUntil = Clock::now() + interval;
+        }
     }
     eventThreadRunning_ = false;
 }
 
-bool CSerialPort::ReadStep(bool hangUpSeen)
-{
+bool CSerialPort::LineConditionsChanged(std::uint32_t mask) {
+    const int fd = fd_.load();
+    termios_port::LineConditionCounts counts;
+    if (fd < 0 || termios_port::LineConditions(fd, counts) != 0)
+        return false;
+    const bool changed =
+        conditionsKnown_ && (((mask & EV_BREAK) && counts.breaks != lastConditions_.breaks) ||
+                             ((mask & EV_ERR) && counts.errors != lastConditions_.errors));
+    lastConditions_ = counts;
+    conditionsKnown_ = true;
+    return changed;
+}
+
+long CSerialPort::ReadDecoded(std::size_t count, char* out, std::size_t& decoded,
+                              LineInputDecoder::Seen& seen, int& error) {
+    // A mark carried over from the last block can give one byte more than was read.
+    const std::size_t room = kReadBlock - (decoder_.Pending() ? 1 : 0);
+    std::lock_guard lock(portLock_);
+    const ssize_t n = ::read(fd_.load(), rawBuffer_, std::min(count, room));
+    error = n < 0 ? errno : 0;
+    decoded = n > 0 ? decoder_.Decode(rawBuffer_, static_cast<std::size_t>(n), out, seen) : 0;
+    return static_cast<long>(n);
+}
+
+bool CSerialPort::ReadGaveNothing(long result, int error, bool probing) {
+    const bool lost = termios_port::IsConnectionLoss(error);
+    if (result < 0 && error != EAGAIN && error != EINTR && !lost)
+        DebugOutput(FormatCommError(error, "ReadFile()"));
+    // Readable with nothing queued is how a vanished device or a closed far end of a pseudo-terminal
+    // looks: a read that then gives nothing tells.
+    if (probing || (result < 0 && lost)) {
+        HandleConnectionLoss();
+        return true;
+    }
+    return false;
+}
+
+bool CSerialPort::ReadStep(bool hangUpSeen) {
+    // Input held while character reception was off goes first, in order.
+    for (std::size_t at = 0; at < heldInput_.size();) {
+        bytesRead_ = std::min(kReadBlock, heldInput_.size() - at);
+        std::memcpy(receiveBuffer_, heldInput_.data() + at, bytesRead_);
+        at += bytesRead_;
+        if (owner_)
+            owner_->OnCommRxData(0, portNumber_);
+    }
+    heldInput_.clear();
+
     std::size_t count = 0;
     int error = 0;
     {
@@ -331,46 +411,24 @@ bool CSerialPort::ReadStep(bool hangUpSeen)
         HandleConnectionLoss();
         return false;
     }
-    if (count == 0) {
-        // Readable with nothing queued is how a vanished device or a closed far end of a pseudo-terminal
-        // looks: one read tells.
+    const bool probing = count == 0;
+    if (probing) {
         if (!hangUpSeen)
             return true;
-        char probe;
-        ssize_t n = ::read(fd_.load(), &probe, 1);
-        if (n < 0 && errno != EAGAIN && errno != EINTR && !termios_port::IsConnectionLoss(errno))
-            DebugOutput(FormatCommError(errno, "ReadFile()"));
-        if (n <= 0) {
-            HandleConnectionLoss();
-            return false;
-        }
-        bytesRead_ = 1;
-        receiveBuffer_[0] = probe;
-        if (owner_)
-            owner_->OnCommRxData(0, portNumber_);
-        return true;
+        count = kReadBlock;
     }
     while (count > 0) {
-        ssize_t n = 0;
+        std::size_t decoded = 0;
         int readError = 0;
-        {
-            std::lock_guard lock(portLock_);
-            n = ::read(fd_.load(), receiveBuffer_, std::min(count, kReadBlock));
-            readError = n < 0 ? errno : 0;
-        }
-        if (n < 0) {
-            if (termios_port::IsConnectionLoss(readError)) {
-                HandleConnectionLoss();
-                return false;
-            }
-            if (readError != EAGAIN && readError != EINTR)
-                DebugOutput(FormatCommError(readError, "ReadFile()"));
-            return true;
-        }
-        bytesRead_ = static_cast<std::size_t>(n);
-        if (owner_)
+        LineInputDecoder::Seen seen;
+        const long n = ReadDecoded(count, receiveBuffer_, decoded, seen, readError);
+        if (n <= 0)
+            return !ReadGaveNothing(n, readError, probing);
+        // A block of nothing but break marks carries no data for the owner.
+        bytesRead_ = decoded;
+        if (decoded > 0 && owner_)
             owner_->OnCommRxData(0, portNumber_);
-        if (n == 0)
+        if (probing)
             return true;
         std::lock_guard lock(portLock_);
         if (int e = termios_port::InputQueue(fd_.load(), count); e != 0)
@@ -379,14 +437,42 @@ bool CSerialPort::ReadStep(bool hangUpSeen)
     return true;
 }
 
-void CSerialPort::WriterThread()
-{
+int CSerialPort::HoldInput(std::uint32_t mask, bool hangUpSeen) {
+    std::size_t count = 0;
+    int error = 0;
+    {
+        std::lock_guard lock(portLock_);
+        error = termios_port::InputQueue(fd_.load(), count);
+    }
+    if (termios_port::IsConnectionLoss(error)) {
+        HandleConnectionLoss();
+        return -1;
+    }
+    const bool probing = count == 0;
+    if (probing) {
+        if (!hangUpSeen)
+            return 0;
+        count = kReadBlock;
+    }
+    char block[kReadBlock];
+    std::size_t decoded = 0;
+    int readError = 0;
+    LineInputDecoder::Seen seen;
+    const long n = ReadDecoded(count, block, decoded, seen, readError);
+    if (n <= 0)
+        return ReadGaveNothing(n, readError, probing) ? -1 : 0;
+    heldInput_.insert(heldInput_.end(), block, block + decoded);
+    const bool flag =
+        (mask & EV_RXFLAG) && std::find(block, block + decoded, eventChar_.load()) != block + decoded;
+    return flag || ((mask & EV_BREAK) && seen.breakCondition) || ((mask & EV_ERR) && seen.lineError) ? 1 : 0;
+}
+
+void CSerialPort::WriterThread() {
     WriterLoop();
     writerAlive_ = false;
 }
 
-void CSerialPort::WriterLoop()
-{
+void CSerialPort::WriterLoop() {
     writerRunning_ = true;
     while (writerRunning_.load()) {
         pollfd fds[2] = {{writeRequestEvent_, POLLIN, 0}, {shutdownEvent_, POLLIN, 0}};
@@ -406,8 +492,7 @@ void CSerialPort::WriterLoop()
     writerRunning_ = false;
 }
 
-void CSerialPort::WriteStep()
-{
+void CSerialPort::WriteStep() {
     ResetEvent(writeRequestEvent_);
     std::size_t written = 0;
     bool lost = false;
@@ -415,9 +500,9 @@ void CSerialPort::WriteStep()
         std::lock_guard lock(portLock_);
         transmitterIdle_ = false;
         const int fd = fd_.load();
-        const auto total = std::chrono::milliseconds(std::uint64_t(timeouts_.WriteTotalTimeoutMultiplier) *
-                                                         writeLength_ +
-                                                     timeouts_.WriteTotalTimeoutConstant);
+        const auto total =
+            std::chrono::milliseconds(std::uint64_t(timeouts_.WriteTotalTimeoutMultiplier) * writeLength_ +
+                                      timeouts_.WriteTotalTimeoutConstant);
         const bool timed = total.count() > 0;
         const auto deadline = std::chrono::steady_clock::now() + total;
         while (fd >= 0 && written < writeLength_) {
@@ -437,8 +522,8 @@ void CSerialPort::WriteStep()
             }
             int wait = -1;
             if (timed) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                  std::chrono::steady_clock::now());
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0)
                     break;
                 wait = static_cast<int>(left.count());
@@ -458,12 +543,13 @@ void CSerialPort::WriteStep()
         return;
     }
     transmitterIdle_ = true;
+    if (written > 0)
+        SetEvent(writeDoneEvent_);
     if (owner_)
         owner_->OnCommTxDone(0, static_cast<int>(written));
 }
 
-void CSerialPort::QueueWrite(const char* data, std::size_t length)
-{
+void CSerialPort::QueueWrite(const char* data, std::size_t length) {
     {
         std::lock_guard lock(portLock_);
         writePointer_ = data;
@@ -472,8 +558,7 @@ void CSerialPort::QueueWrite(const char* data, std::size_t length)
     SetEvent(writeRequestEvent_);
 }
 
-void CSerialPort::WriteNow(const char* data, std::size_t length)
-{
+void CSerialPort::WriteNow(const char* data, std::size_t length) {
     if (!transmitterIdle_.load())
         return;
     {
@@ -484,17 +569,16 @@ void CSerialPort::WriteNow(const char* data, std::size_t length)
     WriteStep();
 }
 
-std::string CSerialPort::GetSettingsText() const
-{
+std::string CSerialPort::GetSettingsText() const {
     static const char* const stopText[] = {"1", "1.5", "2"};
     char text[64];
-    std::snprintf(text, sizeof text, "%u,%c,%d,%s", lineState_.BaudRate, ParityLetterForCode(lineState_.Parity),
-                  int(lineState_.ByteSize), lineState_.StopBits <= 2 ? stopText[lineState_.StopBits] : "1");
+    std::snprintf(text, sizeof text, "%u,%c,%d,%s", lineState_.BaudRate,
+                  ParityLetterForCode(lineState_.Parity), int(lineState_.ByteSize),
+                  lineState_.StopBits <= 2 ? stopText[lineState_.StopBits] : "1");
     return text;
 }
 
-void CSerialPort::GetState(DeviceControlBlock& dcb)
-{
+void CSerialPort::GetState(DeviceControlBlock& dcb) {
     DeviceControlBlock state = lineState_;
     const int fd = fd_.load();
     if (int e = fd < 0 ? EBADF : termios_port::ReadState(fd, state); e != 0)
@@ -502,16 +586,15 @@ void CSerialPort::GetState(DeviceControlBlock& dcb)
     dcb = state;
 }
 
-void CSerialPort::SetState(const DeviceControlBlock& dcb)
-{
+void CSerialPort::SetState(const DeviceControlBlock& dcb) {
     const int fd = fd_.load();
     if (int e = fd < 0 ? EBADF : termios_port::WriteState(fd, dcb); e != 0)
         throw CSerialException(e);
     lineState_ = dcb;
+    eventChar_ = dcb.EvtChar;
 }
 
-void CSerialPort::ApplyLineSettings()
-{
+void CSerialPort::ApplyLineSettings() {
     Publish();
     const LineControlSettings& s = context_.lineControl;
     DeviceControlBlock dcb{};
@@ -534,6 +617,7 @@ void CSerialPort::ApplyLineSettings()
     dcb.XoffLim = s.xoffLimit;
     dcb.fParity = true;
     lineState_ = dcb;
+    eventChar_ = dcb.EvtChar;
 
     if (!context_.portUsable)
         return;

@@ -2,6 +2,8 @@
 
 #include "comm_owner.h"
 #include "device_control_block.h"
+#include "line_input_decoder.h"
+#include "termios_port.h"
 
 #include <atomic>
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CAppContext;
 
@@ -20,6 +23,8 @@ public:
     static constexpr std::size_t kReadBlock = 8192;
     static constexpr int kPollIntervalMs = 500;
     static constexpr int kThreadExitCode = 100;
+    // How often the event thread looks at the output queue while it waits for a finished write to drain.
+    static constexpr int kDrainCheckMs = 10;
 
     explicit CSerialPort(CAppContext& context);
     ~CSerialPort();
@@ -73,6 +78,11 @@ private:
     void CommEventThread();
     void WriterThread();
     bool ReadStep(bool hangUpSeen);
+    int HoldInput(std::uint32_t mask, bool hangUpSeen);
+    long ReadDecoded(std::size_t count, char* out, std::size_t& decoded, LineInputDecoder::Seen& seen,
+                     int& error);
+    bool ReadGaveNothing(long result, int error, bool probing);
+    bool LineConditionsChanged(std::uint32_t mask);
     void WriteStep();
     void EventLoop();
     void WriterLoop();
@@ -89,10 +99,18 @@ private:
     // A port given up after a connection loss, closed at the next open or destruction.
     std::atomic<int> lostFd_{-1};
     char receiveBuffer_[kReadBlock]{};
+    // The tty's marked input before decoding; one byte short of a block so a carried-over mark fits.
+    char rawBuffer_[kReadBlock]{};
+    LineInputDecoder decoder_;
+    // Input read only to watch for the flag character, breaks or errors while character reception is off;
+    // handed to the owner ahead of newer data once it is on again.
+    std::vector<char> heldInput_;
     std::size_t bytesRead_ = 0;
     int queueSize_ = 0;
     int shutdownEvent_ = -1;
     int writeRequestEvent_ = -1;
+    // Set after each write so the event thread watches the output queue for the transmit-empty event.
+    int writeDoneEvent_ = -1;
     const char* writePointer_ = nullptr;
     std::size_t writeLength_ = 0;
     std::atomic<bool> transmitterIdle_{true};
@@ -111,5 +129,8 @@ private:
     int portNumber_ = 0;
     std::atomic<std::uint32_t> eventMask_{0};
     int lastModemLines_ = -1;
+    std::atomic<char> eventChar_{0};
+    termios_port::LineConditionCounts lastConditions_{};
+    bool conditionsKnown_ = false;
     std::function<void()> waitPump_;
 };

@@ -26,6 +26,16 @@ int InputQueue(int fd, std::size_t& count);
 int OutputQueue(int fd, std::size_t& count);
 int Purge(int fd);
 
+// The driver's counts of line conditions since it was opened. Serial drivers keep them; other ttys
+// (pseudo-terminals among them) do not, and then the call fails with ENOTTY or EINVAL.
+struct LineConditionCounts {
+    int breaks = 0;
+    int errors = 0; // framing, parity and overrun errors together
+
+    bool operator==(const LineConditionCounts&) const = default;
+};
+int LineConditions(int fd, LineConditionCounts& counts);
+
 // An errno value that means the device has gone away: what Windows reports as access denied.
 bool IsConnectionLoss(int error);
 

@@ -5,14 +5,14 @@
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace termios_port {
 
-int OpenExclusive(const std::string& device, int& error)
-{
+int OpenExclusive(const std::string& device, int& error) {
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
@@ -29,45 +29,65 @@ int OpenExclusive(const std::string& device, int& error)
     return fd;
 }
 
-void Close(int fd)
-{
+void Close(int fd) {
     if (fd < 0)
         return;
     ::ioctl(fd, TIOCNXCL);
     ::close(fd);
 }
 
-int WriteState(int fd, const DeviceControlBlock& dcb)
-{
+int WriteState(int fd, const DeviceControlBlock& dcb) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return errno;
     tcflag_t size = 0;
     switch (dcb.ByteSize) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: return EINVAL;
+    case 5:
+        size = CS5;
+        break;
+    case 6:
+        size = CS6;
+        break;
+    case 7:
+        size = CS7;
+        break;
+    case 8:
+        size = CS8;
+        break;
+    default:
+        return EINVAL;
     }
     if (dcb.Parity > 4 || dcb.StopBits > 2 || dcb.BaudRate == 0)
         return EINVAL;
 
     // Raw bytes both ways: no line editing, echo, signals or output processing.
-    tio.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY |
-                             INPCK | IGNPAR);
+    tio.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                             IXANY | INPCK | IGNPAR);
+    // Breaks and bytes with framing or parity errors stay in the data stream as marks (0xFF 0x00 ...,
+    // a data byte 0xFF as 0xFF 0xFF) that the reader decodes; without marks they would read as NUL bytes.
+    tio.c_iflag |= PARMRK;
     tio.c_oflag &= ~tcflag_t(OPOST);
     tio.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+    tio.c_cflag &=
+        ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
     tio.c_cflag |= size | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
     tio.c_ispeed = dcb.BaudRate;
     tio.c_ospeed = dcb.BaudRate;
     switch (dcb.Parity) {
-    case 1: tio.c_cflag |= PARENB | PARODD; break;
-    case 2: tio.c_cflag |= PARENB; break;
-    case 3: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case 4: tio.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case 1:
+        tio.c_cflag |= PARENB | PARODD;
+        break;
+    case 2:
+        tio.c_cflag |= PARENB;
+        break;
+    case 3:
+        tio.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case 4:
+        tio.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     if (dcb.fParity && dcb.Parity != 0)
         tio.c_iflag |= INPCK;
@@ -96,16 +116,23 @@ int WriteState(int fd, const DeviceControlBlock& dcb)
     return 0;
 }
 
-int ReadState(int fd, DeviceControlBlock& dcb)
-{
+int ReadState(int fd, DeviceControlBlock& dcb) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return errno;
     switch (tio.c_cflag & CSIZE) {
-    case CS5: dcb.ByteSize = 5; break;
-    case CS6: dcb.ByteSize = 6; break;
-    case CS7: dcb.ByteSize = 7; break;
-    default: dcb.ByteSize = 8; break;
+    case CS5:
+        dcb.ByteSize = 5;
+        break;
+    case CS6:
+        dcb.ByteSize = 6;
+        break;
+    case CS7:
+        dcb.ByteSize = 7;
+        break;
+    default:
+        dcb.ByteSize = 8;
+        break;
     }
     if (!(tio.c_cflag & PARENB))
         dcb.Parity = 0;
@@ -133,25 +160,21 @@ int ReadState(int fd, DeviceControlBlock& dcb)
     return 0;
 }
 
-int SetDtr(int fd, bool on)
-{
+int SetDtr(int fd, bool on) {
     int bit = TIOCM_DTR;
     return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 ? 0 : errno;
 }
 
-int SetRts(int fd, bool on)
-{
+int SetRts(int fd, bool on) {
     int bit = TIOCM_RTS;
     return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 ? 0 : errno;
 }
 
-int ModemLines(int fd, int& lines)
-{
+int ModemLines(int fd, int& lines) {
     return ::ioctl(fd, TIOCMGET, &lines) == 0 ? 0 : errno;
 }
 
-int InputQueue(int fd, std::size_t& count)
-{
+int InputQueue(int fd, std::size_t& count) {
     int n = 0;
     if (::ioctl(fd, FIONREAD, &n) != 0)
         return errno;
@@ -159,8 +182,7 @@ int InputQueue(int fd, std::size_t& count)
     return 0;
 }
 
-int OutputQueue(int fd, std::size_t& count)
-{
+int OutputQueue(int fd, std::size_t& count) {
     int n = 0;
     if (::ioctl(fd, TIOCOUTQ, &n) != 0)
         return errno;
@@ -168,13 +190,20 @@ int OutputQueue(int fd, std::size_t& count)
     return 0;
 }
 
-int Purge(int fd)
-{
+int Purge(int fd) {
     return ::ioctl(fd, TCFLSH, TCIOFLUSH) == 0 ? 0 : errno;
 }
 
-bool IsConnectionLoss(int error)
-{
+int LineConditions(int fd, LineConditionCounts& counts) {
+    serial_icounter_struct icount{};
+    if (::ioctl(fd, TIOCGICOUNT, &icount) != 0)
+        return errno;
+    counts.breaks = icount.brk;
+    counts.errors = icount.frame + icount.parity + icount.overrun + icount.buf_overrun;
+    return 0;
+}
+
+bool IsConnectionLoss(int error) {
     return error == EIO || error == ENXIO || error == ENODEV;
 }
 
