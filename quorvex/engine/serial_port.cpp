@@ -284,7 +284,7 @@ void CSerialPort::EventLoop() {
         const int fd = fd_.load();
         if (fd < 0)
             break;
-        const std::uint32_t mask = eventMask_.load();
+        std::uint32_t mask = eventMask_.load();
         // Without any event that needs the data, readable input must not wake the wait; held input is
         // bounded like a driver queue.
         const std::size_t holdLimit =
@@ -306,6 +306,8 @@ void CSerialPort::EventLoop() {
         }
         if (fds[0].revents & POLLIN)
             break;
+        // The mask may have changed during the wait; what woke the thread counts under the new one.
+        mask = eventMask_.load();
         bool event = false;
         if (fds[2].revents & POLLIN) {
             ResetEvent(writeDoneEvent_);
