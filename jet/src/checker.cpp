@@ -10,6 +10,21 @@ namespace jet {
 
 using namespace detail;
 
+namespace {
+
+// The first bytes of a key in hex, for messages.
+std::string hexPrefix(const ByteVec& v) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::size_t j = 0; j < v.size() && j < 40; ++j) {
+        s += digits[v[j] >> 4];
+        s += digits[v[j] & 15];
+    }
+    return s;
+}
+
+} // namespace
+
 CheckReport Database::Impl::check() {
     CheckReport report;
     auto problem = [&](const std::string& text) { report.problems.push_back(text); };
@@ -115,11 +130,24 @@ CheckReport Database::Impl::check() {
                     std::vector<IndexEntry> s = stored.entries;
                     std::sort(s.begin(), s.end(), byRow);
                     std::sort(expected.begin(), expected.end(), byRow);
-                    for (std::size_t i = 0; i < s.size(); ++i)
+                    bool partly = false;
+                    for (std::size_t i = 0; i < s.size(); ++i) {
                         if (s[i].row.encode() != expected[i].row.encode()) {
                             problem(where + ": entries do not point to the table's rows");
                             break;
                         }
+                        if (expected[i].key.empty())
+                            continue;
+                        partly = true;
+                        if (expected[i].key != s[i].key) {
+                            problem(where + ": the entry of row " + std::to_string(s[i].row.page) + ":" +
+                                    std::to_string(s[i].row.row) + " (" + hexPrefix(s[i].key) +
+                                    ") differs from its key (" + hexPrefix(expected[i].key) + ")");
+                            break;
+                        }
+                    }
+                    if (partly)
+                        report.indexesPartlyCompared.push_back(name + "." + indexName);
                     continue;
                 }
                 std::sort(expected.begin(), expected.end());
@@ -128,19 +156,10 @@ CheckReport Database::Impl::check() {
                     const auto& a = expected[i];
                     const auto& b = stored.entries[i];
                     if (a.key != b.key || a.row.encode() != b.row.encode()) {
-                        auto hex = [](const ByteVec& v) {
-                            static const char* digits = "0123456789abcdef";
-                            std::string s;
-                            for (std::size_t j = 0; j < v.size() && j < 40; ++j) {
-                                s += digits[v[j] >> 4];
-                                s += digits[v[j] & 15];
-                            }
-                            return s;
-                        };
-                        problem(where + ": entry " + std::to_string(i) + " (" + hex(b.key) + " -> " +
+                        problem(where + ": entry " + std::to_string(i) + " (" + hexPrefix(b.key) + " -> " +
                                 std::to_string(b.row.page) + ":" + std::to_string(b.row.row) +
                                 ") differs from the key of row " + std::to_string(a.row.page) + ":" +
-                                std::to_string(a.row.row) + " (" + hex(a.key) + ")");
+                                std::to_string(a.row.row) + " (" + hexPrefix(a.key) + ")");
                         break;
                     }
                 }

@@ -1,8 +1,10 @@
 #include "index_tree.h"
 
+#include "general_sort_order.h"
 #include "text_codec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -17,38 +19,6 @@ constexpr std::size_t kMaskOffset = 27;
 constexpr std::size_t kMaskSize = 453;
 constexpr std::size_t kFirstEntry = kMaskOffset + kMaskSize; // 480
 constexpr std::size_t kEntrySpace = kPageSize - kFirstEntry; // 3616
-
-// Text keys in the General sort order: each character becomes its sort code (letters without regard
-// to case). Only characters whose codes are known are encoded; a key with any other character is
-// refused rather than written in an order the Jet engine would not agree with.
-ByteVec generalSortCode(char16_t c) {
-    static const std::uint8_t letters[26] = {0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59,
-                                             0x5B, 0x5C, 0x5E, 0x60, 0x62, 0x64, 0x66, 0x68, 0x69,
-                                             0x6B, 0x6D, 0x6F, 0x71, 0x73, 0x75, 0x76, 0x00};
-    if (c >= u'0' && c <= u'9')
-        return {std::uint8_t(0x36 + 2 * (c - u'0'))};
-    if (c >= u'a' && c <= u'z')
-        c = char16_t(c - u'a' + u'A');
-    if (c >= u'A' && c <= u'Z') {
-        if (letters[c - u'A'] == 0)
-            return {};
-        return {letters[c - u'A']};
-    }
-    switch (c) {
-    case u' ':
-        return {0x07};
-    case u'!':
-        return {0x09};
-    case u'(':
-        return {0x14};
-    case u'.':
-        return {0x1C};
-    case u'_':
-        return {0x2B, 0x03};
-    default:
-        return {};
-    }
-}
 
 void flipAll(std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -130,20 +100,13 @@ void encodeColumnKey(ByteVec& out, const ColumnDefinition& c, const Value& v, bo
             throw Error(ErrorKind::Unsupported,
                         "column " + c.name + ": the engine cannot index text with trailing blanks yet (\"" +
                             std::get<std::string>(v) + "\")");
-        for (char16_t ch : text) {
-            const ByteVec code = generalSortCode(ch);
-            if (code.empty())
-                throw Error(ErrorKind::Unsupported,
-                            "column " + c.name + ": the text key \"" + std::get<std::string>(v) +
-                                "\" holds a character the engine cannot sort in the General order yet");
-            out.insert(out.end(), code.begin(), code.end());
+        if (const auto bad = appendGeneralSortKey(out, text, ascending)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "U+%04X", unsigned(*bad));
+            throw Error(ErrorKind::Unsupported, "column " + c.name + ": the text key \"" +
+                                                    std::get<std::string>(v) + "\" holds " + hex +
+                                                    ", which the engine cannot sort in the General order");
         }
-        out.push_back(0x01);
-        if (!ascending) {
-            out.push_back(0x00);
-            flipAll(&out[start], out.size() - start);
-        }
-        out.push_back(0x00);
         return;
     }
     default:

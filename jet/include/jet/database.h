@@ -29,6 +29,9 @@ struct CheckReport {
     // "table.index" of every index whose stored entries were compared byte for byte with the keys the
     // engine builds from the rows (indexes with keys it cannot build are only checked for their rows).
     std::vector<std::string> indexesCompared;
+    // "table.index" of the indexes holding some keys the engine cannot build: the keys it can build
+    // were compared byte for byte with the entries of their rows.
+    std::vector<std::string> indexesPartlyCompared;
     bool ok() const { return problems.empty(); }
 };
 
