@@ -1,5 +1,7 @@
 #include "serial_port_config.h"
 
+#include "suite/serial_line_frame.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -93,55 +95,38 @@ bool BuildLineSettings(std::string_view interfaceString, LineSettings& settings)
     return true;
 }
 
+namespace {
+
+suite::LineParity parityOf(char letter) {
+    switch (letter) {
+    case 'O':
+        return suite::LineParity::Odd;
+    case 'E':
+        return suite::LineParity::Even;
+    case 'M':
+        return suite::LineParity::Mark;
+    case 'S':
+        return suite::LineParity::Space;
+    default:
+        return suite::LineParity::None;
+    }
+}
+
+} // namespace
+
 bool ApplyLineSettings(int fd, const LineSettings& s) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return false;
-    tcflag_t size = 0;
-    switch (s.dataBits) {
-    case 5:
-        size = CS5;
-        break;
-    case 6:
-        size = CS6;
-        break;
-    case 7:
-        size = CS7;
-        break;
-    case 8:
-        size = CS8;
-        break;
-    default:
-        errno = EINVAL;
-        return false; // 4 data bits: no terminal line offers them
-    }
     tio.c_iflag = 0;
     tio.c_oflag = 0;
     tio.c_lflag = 0;
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD);
-    tio.c_cflag |= size | CREAD | CLOCAL | BOTHER;
-    switch (s.parity) {
-    case 'O':
-        tio.c_cflag |= PARENB | PARODD;
-        break;
-    case 'E':
-        tio.c_cflag |= PARENB;
-        break;
-    case 'M':
-        tio.c_cflag |= PARENB | CMSPAR | PARODD;
-        break;
-    case 'S':
-        tio.c_cflag |= PARENB | CMSPAR;
-        break;
-    default:
-        break;
+    tio.c_cflag &= ~tcflag_t(CRTSCTS);
+    tio.c_cflag |= CREAD | CLOCAL;
+    if (!suite::setLineFrame(tio, {s.baud, s.dataBits, parityOf(s.parity), s.stopBits > 1})) {
+        errno = EINVAL;
+        return false; // 4 data bits: no terminal line offers them
     }
-    if (s.stopBits > 1)
-        tio.c_cflag |= CSTOPB; // 1.5 stop bits are sent as 2 on these lines
-    tio.c_cflag &= ~(CBAUD << IBSHIFT);
-    tio.c_cflag |= BOTHER << IBSHIFT;
-    tio.c_ispeed = s.baud;
-    tio.c_ospeed = s.baud;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     return ::ioctl(fd, TCSETS2, &tio) == 0;
@@ -151,28 +136,12 @@ bool ReadLineSettings(int fd, LineSettings& s) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return false;
-    s.baud = tio.c_ospeed;
-    switch (tio.c_cflag & CSIZE) {
-    case CS5:
-        s.dataBits = 5;
-        break;
-    case CS6:
-        s.dataBits = 6;
-        break;
-    case CS7:
-        s.dataBits = 7;
-        break;
-    default:
-        s.dataBits = 8;
-        break;
-    }
-    if (!(tio.c_cflag & PARENB))
-        s.parity = 'N';
-    else if (tio.c_cflag & CMSPAR)
-        s.parity = (tio.c_cflag & PARODD) ? 'M' : 'S';
-    else
-        s.parity = (tio.c_cflag & PARODD) ? 'O' : 'E';
-    s.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    const suite::LineFrame frame = suite::lineFrameOf(tio);
+    static constexpr char kLetters[] = {'N', 'O', 'E', 'M', 'S'};
+    s.baud = frame.baud;
+    s.dataBits = frame.dataBits;
+    s.parity = kLetters[static_cast<int>(frame.parity)];
+    s.stopBits = frame.twoStopBits ? 2 : 1;
     return true;
 }
 
