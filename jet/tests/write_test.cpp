@@ -250,7 +250,9 @@ TEST(JetWrite, TextKeyTheEngineCannotSortIsRefused) {
     db.createTable(t);
     db.insert("Names", jet::Row{std::string("Plain ASCII 123")});
     const std::string before = fileBytes(file);
-    for (const char* text : {"caf\u00e9", "a-b", "zebra", "blank at the end "}) {
+    // Characters beyond Latin-1, control characters, and blanks at the end (whose treatment by the Jet
+    // engine is not established).
+    for (const char* text : {"\u03b1\u03b2", "euro \u20ac", "tab\there", "blank at the end "}) {
         try {
             db.insert("Names", jet::Row{std::string(text)});
             FAIL() << text << " was written";
