@@ -174,4 +174,27 @@ TEST_F(SerialEventTest, TransmitEmptyFollowsEveryFinishedWrite) {
     EXPECT_EQ(fx.pty().readAvailable().size(), 64u);
 }
 
+TEST(SerialEventLossTest, HangUpEndsThePortWhateverTheMask) {
+    // Without character reception the event thread still reads to watch for the flag character, or reads
+    // nothing at all; either way a closed far end is a connection loss, reported once.
+    for (const std::uint32_t mask : {std::uint32_t(EV_RXFLAG), std::uint32_t(EV_TXEMPTY), std::uint32_t(0)}) {
+        SCOPED_TRACE(mask);
+        EngineFixture fx;
+        suite::RecordingMessageBox boxes;
+        suite::ScopedMessageBoxService use(boxes);
+        CAppContext context(fx.settings());
+        RecordingOwner owner(context);
+        ASSERT_EQ(context.port.InitPort(&owner, 1, 9600, 'N', 8, 0, mask, 8192), 1);
+        ASSERT_TRUE(owner.waitFor([&] { return !owner.messages(WM_COMM_POLL).empty(); }));
+        fx.pty().write("x#");
+        fx.pty().hangUp();
+        ASSERT_TRUE(owner.waitFor([&] { return !owner.messages(0).empty(); }));
+        ASSERT_TRUE(owner.waitFor(
+            [&] { return !context.port.EventThreadRunning() && !context.port.WriterRunning(); }));
+        EXPECT_FALSE(context.port.IsOpen());
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(owner.messages(0).size(), 1u);
+    }
+}
+
 } // namespace
