@@ -65,6 +65,7 @@ TEST(JetSamples, IndexKeysAreTheBytesAccessWrote) {
         {"jk_indexTestV2000.mdb", "Table1.PrimaryKey"},                     // Long
         {"jk_compIndexTestV2000.mdb", "Table1.CD_AGENTE"},                  // descending Long, two levels
         {"jk_fixedTextTestV2000.mdb", "users.Users2_1_idx"},                // Text
+        {"jk_fixedTextTestV2000.mdb", "users.Users2_3_idx"},                // Text with a hyphen
         {"jk_fixedTextTestV2000.mdb", "users.Users2_9_idx"},                // DateTime
         {"jk_testIndexPropertiesV2003.mdb", "TableIgnoreNulls2.DataIndex"}, // Text + Long
         {"jk_adox_jet4_empty.mdb", "MSysObjects.ParentIdName"},             // Long + Text
@@ -76,4 +77,13 @@ TEST(JetSamples, IndexKeysAreTheBytesAccessWrote) {
                   report.indexesCompared.end())
             << file << ": " << index << " was not compared byte for byte";
     }
+    // Rows with accented Latin-1 letters beside rows in Greek, Cyrillic and Japanese: the keys of the
+    // Latin-1 rows are compared.
+    const auto report =
+        jet::Database::open(samplesDir() / "jk_testUnicodeCompV2003.mdb", jet::Database::Access::ReadOnly)
+            .check();
+    EXPECT_TRUE(report.ok());
+    EXPECT_NE(
+        std::find(report.indexesPartlyCompared.begin(), report.indexesPartlyCompared.end(), "Table.Unicode"),
+        report.indexesPartlyCompared.end());
 }

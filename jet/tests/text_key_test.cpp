@@ -100,7 +100,8 @@ TEST(JetTextKeys, EveryPrintableAsciiAndLatin1CharacterRoundTrips) {
     EXPECT_TRUE(report.ok());
     for (const auto& p : report.problems)
         ADD_FAILURE() << p;
-    EXPECT_EQ(std::count(report.indexesCompared.begin(), report.indexesCompared.end(), "Words.ByWordDown"), 1);
+    EXPECT_EQ(std::count(report.indexesCompared.begin(), report.indexesCompared.end(), "Words.ByWordDown"),
+              1);
 
     // Case is not part of the key, accents and hyphens are.
     auto words = [&](const char* key) {

@@ -335,6 +335,18 @@ TEST(JetWrite, RowsImportIntoCopiesOfAccessFiles) {
                              std::string("Y"),
                              jet::DateTime::fromCivil(2020, 1, 1 + k % 28)};
          }},
+        // A text index whose Latin-1 keys Access wrote: new keys with accents, apostrophes and hyphens
+        // go in among them.
+        {"jk_testUnicodeCompV2003.mdb", "Table",
+         [](int k) {
+             static const char* words[] = {"\u00c4\u00e4kk\u00f6si\u00e4",
+                                           "l'\u00e9t\u00e9",
+                                           "Gr\u00f6\u00dfe",
+                                           "co-op",
+                                           "\u00bd \u00b0C",
+                                           "\u00fcmlaut"};
+             return jet::Row{std::int32_t(1000 + k), std::string(words[k % 6]) + " " + std::to_string(k)};
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
