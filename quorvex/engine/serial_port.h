@@ -99,7 +99,7 @@ private:
     // A port given up after a connection loss, closed at the next open or destruction.
     std::atomic<int> lostFd_{-1};
     char receiveBuffer_[kReadBlock]{};
-    // The tty's marked input before decoding; one byte short of a block so a carried-over mark fits.
+    // The tty's marked input before decoding into the receive buffer.
     char rawBuffer_[kReadBlock]{};
     LineInputDecoder decoder_;
     // Input read only to watch for the flag character, breaks or errors while character reception is off;
