@@ -4,8 +4,7 @@
 
 namespace suite {
 
-bool setLineFrame(termios2& tio, const LineFrame& frame)
-{
+bool setLineFrame(termios2& tio, const LineFrame& frame) {
     tcflag_t size = 0;
     switch (frame.dataBits) {
     case 5:
@@ -49,8 +48,7 @@ bool setLineFrame(termios2& tio, const LineFrame& frame)
     return true;
 }
 
-LineFrame lineFrameOf(const termios2& tio)
-{
+LineFrame lineFrameOf(const termios2& tio) {
     LineFrame frame;
     frame.baud = tio.c_ospeed;
     switch (tio.c_cflag & CSIZE) {

@@ -1,3 +1,4 @@
+#include "suite/serial_line_frame.h"
 #include "termios_port.h"
 
 #include <cerrno>
@@ -40,24 +41,12 @@ int WriteState(int fd, const DeviceControlBlock& dcb) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return errno;
-    tcflag_t size = 0;
-    switch (dcb.ByteSize) {
-    case 5:
-        size = CS5;
-        break;
-    case 6:
-        size = CS6;
-        break;
-    case 7:
-        size = CS7;
-        break;
-    case 8:
-        size = CS8;
-        break;
-    default:
+    if (dcb.Parity > 4 || dcb.StopBits > 2)
         return EINVAL;
-    }
-    if (dcb.Parity > 4 || dcb.StopBits > 2 || dcb.BaudRate == 0)
+    // One and a half stop bits exist only with 5 data bits, where UARTs give them for CSTOPB.
+    const suite::LineFrame frame{dcb.BaudRate, dcb.ByteSize, static_cast<suite::LineParity>(dcb.Parity),
+                                 dcb.StopBits != 0};
+    if (!suite::setLineFrame(tio, frame))
         return EINVAL;
 
     // Raw bytes both ways: no line editing, echo, signals or output processing.
@@ -68,32 +57,10 @@ int WriteState(int fd, const DeviceControlBlock& dcb) {
     tio.c_iflag |= PARMRK;
     tio.c_oflag &= ~tcflag_t(OPOST);
     tio.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &=
-        ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
-    tio.c_cflag |= size | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
-    tio.c_ispeed = dcb.BaudRate;
-    tio.c_ospeed = dcb.BaudRate;
-    switch (dcb.Parity) {
-    case 1:
-        tio.c_cflag |= PARENB | PARODD;
-        break;
-    case 2:
-        tio.c_cflag |= PARENB;
-        break;
-    case 3:
-        tio.c_cflag |= PARENB | PARODD | CMSPAR;
-        break;
-    case 4:
-        tio.c_cflag |= PARENB | CMSPAR;
-        break;
-    default:
-        break;
-    }
+    tio.c_cflag &= ~tcflag_t(CRTSCTS);
+    tio.c_cflag |= CREAD | CLOCAL;
     if (dcb.fParity && dcb.Parity != 0)
         tio.c_iflag |= INPCK;
-    // One and a half stop bits exist only with 5 data bits, where UARTs give them for CSTOPB.
-    if (dcb.StopBits != 0)
-        tio.c_cflag |= CSTOPB;
     // The tty has one switch for RTS/CTS: CTS output flow and RTS handshake both turn it on.
     if (dcb.fOutxCtsFlow || dcb.fRtsControl == kRtsControlHandshake)
         tio.c_cflag |= CRTSCTS;
@@ -120,26 +87,9 @@ int ReadState(int fd, DeviceControlBlock& dcb) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return errno;
-    switch (tio.c_cflag & CSIZE) {
-    case CS5:
-        dcb.ByteSize = 5;
-        break;
-    case CS6:
-        dcb.ByteSize = 6;
-        break;
-    case CS7:
-        dcb.ByteSize = 7;
-        break;
-    default:
-        dcb.ByteSize = 8;
-        break;
-    }
-    if (!(tio.c_cflag & PARENB))
-        dcb.Parity = 0;
-    else if (tio.c_cflag & CMSPAR)
-        dcb.Parity = (tio.c_cflag & PARODD) ? 3 : 4;
-    else
-        dcb.Parity = (tio.c_cflag & PARODD) ? 1 : 2;
+    const suite::LineFrame frame = suite::lineFrameOf(tio);
+    dcb.ByteSize = static_cast<decltype(dcb.ByteSize)>(frame.dataBits);
+    dcb.Parity = static_cast<decltype(dcb.Parity)>(frame.parity);
     if (!(tio.c_cflag & CSTOPB))
         dcb.StopBits = 0;
     else if (dcb.StopBits == 0)

@@ -1,5 +1,4 @@
 #include "serial_port_config.h"
-
 #include "suite/serial_line_frame.h"
 
 #include <cerrno>
