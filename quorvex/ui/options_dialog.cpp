@@ -223,10 +223,10 @@ public:
             {1028, {"Transmit Buffer Empty", EV_TXEMPTY}},
         };
         int row = 0;
-        for (const auto& [id, spec] : boxes) {
-            auto* box = Named(new QCheckBox(tr(spec.first)), id);
-            box->setChecked(c.lineControl.eventMask & spec.second);
-            boxes_.emplace_back(box, spec.second);
+        for (const auto& [id, event] : boxes) {
+            auto* box = Named(new QCheckBox(tr(event.first)), id);
+            box->setChecked(c.lineControl.eventMask & event.second);
+            boxes_.emplace_back(box, event.second);
             grid->addWidget(box, row % 5, row / 5);
             ++row;
         }

@@ -33,16 +33,16 @@ CStatusPane::CStatusPane(CAppContext& context, const LanguageManager& language, 
     row->setContentsMargins(6, 2, 6, 2);
     caption_ = new QLabel(body);
     row->addWidget(caption_);
-    for (const BoxSpec& spec : kBoxes) {
+    for (const BoxSpec& line : kBoxes) {
         auto* box = new QCheckBox(body);
-        box->setObjectName(QString::number(spec.id));
-        box->setProperty("english", spec.text);
+        box->setObjectName(QString::number(line.id));
+        box->setProperty("english", line.text);
         // A display, not an input.
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         box->setFocusPolicy(Qt::NoFocus);
-        box->setVisible(spec.visible);
+        box->setVisible(line.visible);
         row->addWidget(box);
-        boxes_.emplace_back(spec.id, box);
+        boxes_.emplace_back(line.id, box);
     }
     txChars_ = new QLabel(body);
     rxChars_ = new QLabel(body);
