@@ -25,8 +25,7 @@ CVoskBCDoc::CVoskBCDoc(CDeviceRegistry& devices, CSettingsStore& settings, QObje
 
 CVoskBCDoc::~CVoskBCDoc() {
     requestTimer_.stop();
-    serial_.Close();
-    tcp_.Close();
+    link_.Disconnect();
     settings_.WriteSeriesClose(QString::fromStdString(data_.deviceName), interval_);
 }
 
@@ -125,31 +124,10 @@ void CVoskBCDoc::OnConnect() {
         ShowMessageId(11001);
         return;
     }
-    bool connected = false;
-    if (connectionKind_ == 1) {
-        if (!device_ || device_->interface.empty() || tcp_.IsConnected())
-            return;
-        connected = tcp_.Connect(device_->interface);
-        if (!connected) {
-            ShowMessageId(17100);
-            return;
-        }
-    } else if (connectionKind_ == 2) {
-        bool opened =
-            device_ && !device_->interface.empty() && ownerView_ &&
-            serial_.Open(
-                ownerView_.data(),
-                [this](int message, unsigned wParam, int port) { OnLinkMessage(message, wParam, port); },
-                device_->interface, kOwnerEventMask, kOwnerWriteBufferSize);
-        if (!opened || !serial_.StartMonitoring()) {
-            serial_.Close();
-            ShowMessageId(17100);
-            return;
-        }
-        connected = true;
-    } else {
+    if (!link_.Connect(device_, ownerView_.data(), [this](int message, unsigned wParam, int port) {
+            OnLinkMessage(message, wParam, port);
+        }))
         return;
-    }
     assembler_.Clear();
     assembler_.ClearDiscard();
     if (data_.firstConnection.IsNull())
@@ -160,12 +138,7 @@ void CVoskBCDoc::OnConnect() {
 
 void CVoskBCDoc::OnDisconnect() {
     stopTimer();
-    if (connectionKind_ == 1 || tcp_.IsConnected())
-        tcp_.Close();
-    if (connectionKind_ == 2 || serial_.IsOpen()) {
-        serial_.Suspend();
-        serial_.Close();
-    }
+    link_.Disconnect();
     emit connectionChanged(false);
 }
 
@@ -189,10 +162,7 @@ void CVoskBCDoc::OnAutomatic() {
 
 void CVoskBCDoc::OnSingleRequest() {
     stopTimer();
-    if (connectionKind_ == 1 && tcp_.IsConnected())
-        exchangeOverTcp(true);
-    else if (connectionKind_ == 2 && serial_.IsOpen() && device_)
-        serial_.Send(device_->command);
+    request(true);
 }
 
 void CVoskBCDoc::OnRequestTimer() {
@@ -203,18 +173,16 @@ void CVoskBCDoc::OnRequestTimer() {
         return;
     }
     ticks_ = 0;
-    if (connectionKind_ == 1) {
-        exchangeOverTcp(false);
-    } else if (connectionKind_ == 2 && device_) {
-        ticks_ = 0;
-        serial_.Send(device_->command);
-    }
+    request(false);
 }
 
-void CVoskBCDoc::exchangeOverTcp(bool single) {
-    if (!device_ || !tcp_.IsConnected())
+void CVoskBCDoc::request(bool single) {
+    if (!device_)
         return;
-    std::string reply = CutAtCarriageReturn(tcp_.Exchange(device_->command));
+    auto received = link_.Request(device_->command);
+    if (!received)
+        return; // no TCP/IP exchange: a serial reply comes through OnLinkMessage
+    std::string reply = CutAtCarriageReturn(*received);
     if (!checkConnectionDay())
         return;
     auto reading =

@@ -1,27 +1,13 @@
 #include "pondra/series_file.h"
 
 #include "pondra/archive.h"
+#include "pondra/reply_parser.h"
 
 #include <charconv>
 
 namespace pondra {
 
 namespace {
-
-std::string_view unitText(int code) {
-    switch (code) {
-    case 1:
-        return "kg";
-    case 2:
-        return "HA";
-    case 3:
-        return "lb";
-    case 4:
-        return "kN";
-    default:
-        return "";
-    }
-}
 
 // "%.1f"/"%f" with "." whatever the user's locale says.
 std::string fixed(double value, int precision) {
@@ -103,7 +89,7 @@ std::string SeriesCsvText(const SeriesData& series, std::string_view timeFormat,
     out += heading;
     for (const auto& record : series.records) {
         out += fixed(record.time, 1) + ";" + fixed(record.value, 6) + ";";
-        out += unitText(record.unit);
+        out += UnitText(record.unit);
         out += '\n';
     }
     return out;

@@ -15,8 +15,7 @@ CTextFileDoc::CTextFileDoc(CDeviceRegistry& devices, CSettingsStore& settings, Q
 
 CTextFileDoc::~CTextFileDoc() {
     requestTimer_.stop();
-    serial_.Close();
-    tcp_.Close();
+    link_.Disconnect();
     settings_.WriteTextLogClose(deviceName_, interval_);
 }
 
@@ -40,30 +39,9 @@ void CTextFileDoc::SetModified(bool modified) {
 
 void CTextFileDoc::OnConnect() {
     emit interfaceControlsEnabled(false);
-    if (connectionKind_ == 1) {
-        if (!device_ || device_->interface.empty() || tcp_.IsConnected()) {
-            emit interfaceControlsEnabled(true);
-            return;
-        }
-        if (!tcp_.Connect(device_->interface)) {
-            ShowMessageId(17100);
-            emit interfaceControlsEnabled(true);
-            return;
-        }
-    } else if (connectionKind_ == 2) {
-        bool opened =
-            device_ && !device_->interface.empty() && ownerView_ &&
-            serial_.Open(
-                ownerView_.data(),
-                [this](int message, unsigned wParam, int port) { OnLinkMessage(message, wParam, port); },
-                device_->interface, kOwnerEventMask, kOwnerWriteBufferSize);
-        if (!opened || !serial_.StartMonitoring()) {
-            serial_.Close();
-            ShowMessageId(17100);
-            emit interfaceControlsEnabled(true);
-            return;
-        }
-    } else {
+    if (!link_.Connect(device_, ownerView_.data(), [this](int message, unsigned wParam, int port) {
+            OnLinkMessage(message, wParam, port);
+        })) {
         emit interfaceControlsEnabled(true);
         return;
     }
@@ -73,11 +51,7 @@ void CTextFileDoc::OnConnect() {
 
 void CTextFileDoc::OnDisconnect() {
     stopTimer();
-    tcp_.Close();
-    if (serial_.IsOpen()) {
-        serial_.Suspend();
-        serial_.Close();
-    }
+    link_.Disconnect();
     emit connectionChanged(false);
     emit interfaceControlsEnabled(true);
 }
@@ -121,14 +95,10 @@ void CTextFileDoc::OnRequestTimer() {
 void CTextFileDoc::request() {
     if (!device_)
         return;
-    if (connectionKind_ == 1 && tcp_.IsConnected()) {
-        std::string reply = tcp_.Exchange(device_->command);
-        if (!reply.empty()) {
-            emit insertText(QString::fromLatin1(reply.data(), static_cast<qsizetype>(reply.size())));
-            SetModified(true);
-        }
-    } else if (connectionKind_ == 2 && serial_.IsOpen()) {
-        serial_.Send(device_->command);
+    auto reply = link_.Request(device_->command);
+    if (reply && !reply->empty()) {
+        emit insertText(QString::fromLatin1(reply->data(), static_cast<qsizetype>(reply->size())));
+        SetModified(true);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "pondra/value_text.h"
 
+#include "pondra/reply_parser.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,19 +11,10 @@ namespace pondra {
 
 namespace {
 
+// Records of an unknown unit show "N/A" where a series file leaves the unit empty.
 std::string unitOrNA(int code) {
-    switch (code) {
-    case 1:
-        return "kg";
-    case 2:
-        return "HA";
-    case 3:
-        return "lb";
-    case 4:
-        return "kN";
-    default:
-        return "N/A";
-    }
+    std::string_view text = UnitText(code);
+    return text.empty() ? std::string("N/A") : std::string(text);
 }
 
 void useDecimalCharacter(std::string& text, char decimal) {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "pondra/device_registry.h"
+#include "pondra/document_link.h"
 #include "pondra/reply_parser.h"
-#include "pondra/serial_link.h"
 #include "pondra/series_file.h"
 #include "pondra/settings_store.h"
-#include "pondra/tcp_link.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,9 +47,9 @@ public:
     CDeviceRegistry::Device Device() const { return device_; }
     void SetDevice(CDeviceRegistry::Device device);
 
-    int ConnectionKind() const { return connectionKind_; }
-    void SetConnectionKind(int kind) { connectionKind_ = kind; }
-    bool IsConnected() const { return tcp_.IsConnected() || serial_.IsOpen(); }
+    int ConnectionKind() const { return link_.Kind(); }
+    void SetConnectionKind(int kind) { link_.SetKind(kind); }
+    bool IsConnected() const { return link_.IsConnected(); }
     bool IsAutomatic() const { return automatic_; }
     unsigned Interval() const { return interval_; }
     void SetInterval(unsigned tenths) { interval_ = tenths; }
@@ -89,7 +88,8 @@ signals:
     void modifiedChanged(bool modified);
 
 private:
-    void exchangeOverTcp(bool single);
+    // Sends the device's command; a TCP/IP reply is parsed at once (as a single or a periodic reply).
+    void request(bool single);
     void createRecord(const Reading& reading);
     // Shows 11001 and disconnects when the 24-hour rule fails.
     bool checkConnectionDay();
@@ -99,7 +99,6 @@ private:
     CSettingsStore& settings_;
     SeriesData data_;
     CDeviceRegistry::Device device_;
-    int connectionKind_ = 0;
     bool automatic_ = false;
     unsigned interval_ = 10;
     unsigned ticks_ = 0;
@@ -111,8 +110,7 @@ private:
     QPointer<QObject> ownerView_;
     QTimer requestTimer_;
     SerialReplyAssembler assembler_;
-    TcpLink tcp_;
-    SerialLink serial_;
+    DocumentLink link_;
 };
 
 } // namespace pondra

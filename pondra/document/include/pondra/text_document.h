@@ -1,9 +1,8 @@
 #pragma once
 
 #include "pondra/device_registry.h"
-#include "pondra/serial_link.h"
+#include "pondra/document_link.h"
 #include "pondra/settings_store.h"
-#include "pondra/tcp_link.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,9 +25,9 @@ public:
     void SetDevice(CDeviceRegistry::Device device);
     QString DeviceName() const { return deviceName_; }
 
-    int ConnectionKind() const { return connectionKind_; }
-    void SetConnectionKind(int kind) { connectionKind_ = kind; }
-    bool IsConnected() const { return tcp_.IsConnected() || serial_.IsOpen(); }
+    int ConnectionKind() const { return link_.Kind(); }
+    void SetConnectionKind(int kind) { link_.SetKind(kind); }
+    bool IsConnected() const { return link_.IsConnected(); }
     bool IsAutomatic() const { return automatic_; }
     unsigned Interval() const { return interval_; }
     bool IsModified() const { return modified_; }
@@ -70,7 +69,6 @@ private:
     CDeviceRegistry::Device device_;
     QString deviceName_;
     QString title_;
-    int connectionKind_ = 0;
     bool automatic_ = false;
     unsigned interval_ = 1;
     unsigned ticks_ = 0;
@@ -78,8 +76,7 @@ private:
     std::string lineBuffer_;
     QPointer<QObject> ownerView_;
     QTimer requestTimer_;
-    TcpLink tcp_;
-    SerialLink serial_;
+    DocumentLink link_;
 };
 
 } // namespace pondra

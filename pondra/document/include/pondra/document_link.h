@@ -1,0 +1,48 @@
+#pragma once
+
+#include "pondra/device_registry.h"
+#include "pondra/serial_link.h"
+#include "pondra/tcp_link.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QObject;
+
+namespace pondra {
+
+// Connection kinds a document's form offers.
+inline constexpr int kConnectionTcp = 1;
+inline constexpr int kConnectionSerial = 2;
+
+// The device connection of one document: a TCP/IP or a serial link, chosen by the connection kind.
+// What a document does around connecting (its signals, its own rules) stays with the document.
+class DocumentLink {
+public:
+    DocumentLink() = default;
+    DocumentLink(const DocumentLink&) = delete;
+    DocumentLink& operator=(const DocumentLink&) = delete;
+
+    int Kind() const { return kind_; }
+    void SetKind(int kind) { kind_ = kind; }
+    bool IsConnected() const { return tcp_.IsConnected() || serial_.IsOpen(); }
+
+    // Connects to the device's interface over the link of the current kind; serial bytes go to
+    // `handler` on `owner`'s thread. Shows 17100 when the link cannot be made (for a serial link also
+    // when device, interface or owner is missing). Returns false without a word when there is no kind,
+    // or for TCP/IP when device or interface is missing or the link is already up.
+    bool Connect(const CDeviceRegistry::Device& device, QObject* owner, SerialLink::Handler handler);
+    // Closes whichever link is open.
+    void Disconnect();
+    // Sends the command over the open link of the current kind. A TCP/IP exchange returns its reply
+    // (empty when nothing came); a serial reply arrives through the handler, so nothing is returned.
+    std::optional<std::string> Request(std::string_view command);
+
+private:
+    int kind_ = 0;
+    TcpLink tcp_;
+    SerialLink serial_;
+};
+
+} // namespace pondra
