@@ -12,6 +12,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTest>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -68,17 +69,6 @@ private:
     xcb_atom_t atom_ = XCB_NONE;
 };
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
 class FilterTest : public ::testing::Test {
 protected:
     FilterTest() : eventFilter(&target) {
@@ -98,7 +88,7 @@ protected:
         for (const char* key : keys)
             recorder.tap(key);
         ASSERT_TRUE(recorder.sync());
-        pumpUntil([] { return false; }, 150);
+        QTest::qWait(150);
     }
     std::size_t triggers() const { return target.timers.size(); }
 
@@ -129,7 +119,7 @@ TEST_F(FilterTest, EachAutoRepeatPressTriggers) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     // Held past the repeat delay, the server repeats the key: each repeat is one more press.
     recorder.fakeKey("F2", true);
-    pumpUntil([] { return false; }, 1500);
+    QTest::qWait(1500);
     recorder.fakeKey("F2", false);
     press({});
     EXPECT_EQ(recorder.count("F2", true) + recorder.count("F2", false), 0);
@@ -208,8 +198,8 @@ TEST_F(FilterTest, KeyboardFuncDecidesByCodeKeyAndDirection) {
         EXPECT_EQ(KeyboardFunc(c.code, c.key, c.flags), c.result) << c.code << " " << c.key;
     SetHotkey(kF1);
     EXPECT_EQ(KeyboardFunc(0, kF1, 0), 0);
-    pumpUntil([&] { return triggers() >= 2; });
-    pumpUntil([] { return false; }, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return triggers() >= 2; }));
+    QTest::qWait(150);
     EXPECT_EQ(triggers(), 2u);
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -25,17 +26,6 @@ namespace pondra {
 namespace {
 
 using suite::testing::XKeyRecorder;
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 class X11Playback : public ::testing::Test {
 protected:
@@ -50,7 +40,7 @@ protected:
         recorder.takeFocus();
         recorder.clear();
         ASSERT_EQ(keys->Player().Play(keyString), CKeyStringPlayer::Started) << keyString;
-        ASSERT_TRUE(pumpUntil([&] { return !keys->Player().IsBusy(); })) << keyString;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !keys->Player().IsBusy(); }, 10000)) << keyString;
         ASSERT_TRUE(recorder.sync());
     }
 
@@ -106,15 +96,14 @@ TEST_F(X11Playback, KeyStringsArriveAsTheSameKeysInTheSameOrder) {
     }
 }
 
-TEST_F(X11Playback, KeyStringsThatDoNotParseTypeNothing)
-{
+TEST_F(X11Playback, KeyStringsThatDoNotParseTypeNothing) {
     recorder.takeFocus();
     recorder.clear();
     for (const char* keyString : {"ab{TAB", "ab{XYZ}", "(ab", "ab{TAB 0}", "ab{TAB -1}"}) {
         EXPECT_NE(keys->Player().Play(keyString), CKeyStringPlayer::Started) << keyString;
         EXPECT_FALSE(keys->Player().IsBusy()) << keyString;
     }
-    pumpUntil([] { return false; }, 100);
+    QTest::qWait(100);
     ASSERT_TRUE(recorder.sync());
     EXPECT_TRUE(recorder.keys().empty());
 }
@@ -136,7 +125,7 @@ TEST_F(X11Playback, PlayerIsBusyUntilTheLastKeyIsDelivered) {
     EXPECT_TRUE(keys->Player().IsBusy());
     recorder.poll();
     EXPECT_TRUE(recorder.keys().empty()); // nothing is typed until the event loop runs
-    ASSERT_TRUE(pumpUntil([&] { return !keys->Player().IsBusy(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keys->Player().IsBusy(); }, 10000));
     ASSERT_TRUE(recorder.sync());
     EXPECT_EQ(recorder.text(), std::string(400, 'x'));
 }
@@ -159,8 +148,7 @@ TEST_F(X11Playback, CancelledPlaybackReleasesTheKeysItHolds) {
 // Switches the server's keyboard layout for the test, then puts the keymap that was there back.
 class ScopedLayout {
 public:
-    explicit ScopedLayout(const QString& layout)
-    {
+    explicit ScopedLayout(const QString& layout) {
         const QString display = qEnvironmentVariable("DISPLAY");
         saved_ = QString::fromStdString((dir_ / "keymap.xkb").string());
         ok_ = QProcess::execute("xkbcomp", {"-xkb", display, saved_}) == 0 &&
@@ -203,16 +191,18 @@ TEST_F(X11Playback, TypesIntoATextField) {
     QPlainTextEdit field;
     field.resize(300, 100);
     field.show();
-    ASSERT_TRUE(pumpUntil([&] { return field.isVisible() && field.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return field.isVisible() && field.windowHandle()->isExposed(); }, 10000));
     // No window manager runs here, so the test gives the field's window the X input focus itself.
     XSetInputFocus(keys->Display(), field.winId(), RevertToPointerRoot, CurrentTime);
     XSync(keys->Display(), False);
     field.activateWindow();
     field.setFocus();
-    ASSERT_TRUE(pumpUntil([&] { return field.hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.hasFocus(); }, 10000));
 
     ASSERT_EQ(keys->Player().Play("12.5{TAB}"), CKeyStringPlayer::Started);
-    EXPECT_TRUE(pumpUntil([&] { return !keys->Player().IsBusy() && field.toPlainText() == "12.5\t"; }))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !keys->Player().IsBusy() && field.toPlainText() == "12.5\t"; }, 10000))
         << field.toPlainText().toStdString();
 }
 
