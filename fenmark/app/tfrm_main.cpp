@@ -702,6 +702,15 @@ void Tfrm_main::onRevise() {
     startPoll();
 }
 
+// Both parameter writes edit a fresh status frame; a failed read takes the program offline.
+bool Tfrm_main::readStatusForWrite(std::string& reply) {
+    if (gauge_.sendorder(kCommandReadStatus, reply))
+        return true;
+    suite::showMessage("Failed reciving data from instrument.", kCaptionNote, suite::MessageIcon::Warning);
+    linkstate(false);
+    return false;
+}
+
 bool Tfrm_main::modifycs() {
     // Limits are checked before anything is sent: a text the gauge's number field cannot hold is refused.
     const char sep = decimalSeparator();
@@ -716,12 +725,8 @@ bool Tfrm_main::modifycs() {
     }
 
     std::string reply;
-    if (!gauge_.sendorder(kCommandReadStatus, reply)) {
-        suite::showMessage("Failed reciving data from instrument.", kCaptionNote,
-                           suite::MessageIcon::Warning);
-        linkstate(false);
+    if (!readStatusForWrite(reply))
         return false;
-    }
     const auto edited = buildLimitsFrame(reply, inspector_->value("v_dw").toStdString(), *up, *down);
     if (!edited)
         return false;
@@ -754,12 +759,8 @@ bool Tfrm_main::setxwjjmj(double area) {
         return false;
     }
     std::string reply;
-    if (!gauge_.sendorder(kCommandReadStatus, reply)) {
-        suite::showMessage("Failed reciving data from instrument.", kCaptionNote,
-                           suite::MessageIcon::Warning);
-        linkstate(false);
+    if (!readStatusForWrite(reply))
         return false;
-    }
     const auto edited = buildAreaFrame(reply, area);
     if (!edited)
         return false;

@@ -120,6 +120,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool readStatusForWrite(std::string& reply);
     void buildActions();
     void buildMenus();
     void buildToolbar();
