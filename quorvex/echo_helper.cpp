@@ -14,11 +14,12 @@
 
 namespace {
 volatile std::sig_atomic_t stop = 0;
-void OnSignal(int) { stop = 1; }
+void OnSignal(int) {
+    stop = 1;
+}
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (argc != 3 || std::strcmp(argv[1], "--pty-link") != 0) {
         std::fprintf(stderr, "usage: quorvex-echo --pty-link PATH\n");
         return 2;

@@ -3,20 +3,19 @@
 #include "main_frame.h"
 #include "suite/message_box.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QLocale>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
 
 #include <sys/utsname.h>
 
 namespace fs = std::filesystem;
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvex");
     QApplication::setOrganizationName("Quorvex");
@@ -24,7 +23,8 @@ int main(int argc, char* argv[])
     utsname system{};
     if (::uname(&system) != 0) {
         char text[96];
-        std::snprintf(text, sizeof text, "Could not get OS version. (err=%lx)", static_cast<unsigned long>(errno));
+        std::snprintf(text, sizeof text, "Could not get OS version. (err=%lx)",
+                      static_cast<unsigned long>(errno));
         suite::showMessage(text, "Quorvex", suite::MessageIcon::Error);
     }
 
@@ -36,7 +36,8 @@ int main(int argc, char* argv[])
     CAppContext& context = GetAppContext();
 
     LanguageManager language({programFolder, base}, context.SettingsFile());
-    language.Select(LanguageManager::StartName(context.SettingsFile(), settingsExisted, QLocale::system().name().toStdString()));
+    language.Select(LanguageManager::StartName(context.SettingsFile(), settingsExisted,
+                                               QLocale::system().name().toStdString()));
 
     CMainFrame frame(context, language, {programFolder, base});
     frame.show();

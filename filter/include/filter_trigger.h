@@ -2,7 +2,6 @@
 #define FILTER_TRIGGER_H
 
 #include <stdint.h>
-
 #include <xcb/xcb.h>
 
 /*
@@ -16,8 +15,7 @@
 
 /* The timer id a received event stands for, or 0 when it is not a trigger. `triggerAtom` is the atom
    FILTER_TRIGGER_ATOM interned on the receiving connection. */
-static inline uint32_t FilterTriggerTimerId(const xcb_generic_event_t* event, xcb_atom_t triggerAtom)
-{
+static inline uint32_t FilterTriggerTimerId(const xcb_generic_event_t* event, xcb_atom_t triggerAtom) {
     if (!event || (event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
         return 0;
     const xcb_client_message_event_t* message = (const xcb_client_message_event_t*)event;

@@ -9,20 +9,19 @@
 #include "suite/testing/pseudo_terminal.h"
 #include "suite/testing/temp_dir.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QThread>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include <QApplication>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +33,7 @@ namespace {
 constexpr std::size_t kStreamBytes = 50u << 20;
 
 // Terminal-like traffic: numbered lines of 62 characters and CR LF.
-std::string StreamData()
-{
+std::string StreamData() {
     std::string data;
     data.reserve(kStreamBytes);
     for (std::size_t line = 0; data.size() < kStreamBytes; ++line) {
@@ -47,15 +45,14 @@ std::string StreamData()
     return data;
 }
 
-double ProcessCpuSeconds()
-{
+double ProcessCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-long RssKiB()
-{
+long RssKiB() {
     std::ifstream status("/proc/self/status");
     std::string key;
     long value = 0;
@@ -69,15 +66,13 @@ long RssKiB()
     return 0;
 }
 
-void Feed(suite::testing::PseudoTerminal& pty, const std::string& data)
-{
+void Feed(suite::testing::PseudoTerminal& pty, const std::string& data) {
     for (std::size_t at = 0; at < data.size(); at += 65536)
         pty.write(data.substr(at, 65536));
 }
 
 // Cost of one 8192-byte append into a store that already holds `range(0)` MB.
-void BM_StoreAppendAt(benchmark::State& state)
-{
+void BM_StoreAppendAt(benchmark::State& state) {
     ReceiveStore store;
     const std::string block(8192, 'b');
     const std::size_t prefill = std::size_t(state.range(0)) << 20;
@@ -101,8 +96,7 @@ void BM_StoreAppendAt(benchmark::State& state)
 }
 BENCHMARK(BM_StoreAppendAt)->Arg(1)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kNanosecond);
 
-void BM_StreamIntoWindow(benchmark::State& state)
-{
+void BM_StreamIntoWindow(benchmark::State& state) {
     const std::string data = StreamData();
     for (auto _ : state) {
         suite::testing::TempDir dir;
@@ -128,7 +122,8 @@ void BM_StreamIntoWindow(benchmark::State& state)
         while (store.Size() < data.size())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         feeder.join();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = ProcessCpuSeconds() - cpuBefore;
         const long rssAfter = RssKiB();
         state.SetIterationTime(seconds);
@@ -141,8 +136,7 @@ void BM_StreamIntoWindow(benchmark::State& state)
 }
 BENCHMARK(BM_StreamIntoWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_StreamIntoPicocom(benchmark::State& state)
-{
+void BM_StreamIntoPicocom(benchmark::State& state) {
     const std::string data = StreamData();
     for (auto _ : state) {
         suite::testing::TempDir dir;
@@ -154,7 +148,8 @@ void BM_StreamIntoPicocom(benchmark::State& state)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         std::string exitAfter = "2000";
-        std::vector<std::string> args = {"picocom", "-q", "-b", "115200", "-x", exitAfter, "-g", log, pty.slavePath()};
+        std::vector<std::string> args = {"picocom", "-q", "-b", "115200",       "-x",
+                                         exitAfter, "-g", log,  pty.slavePath()};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -171,7 +166,8 @@ void BM_StreamIntoPicocom(benchmark::State& state)
         while (std::filesystem::file_size(log, ec) < data.size() &&
                std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         int status = 0;
         rusage usage{};
         wait4(child, &status, 0, &usage);
@@ -187,8 +183,7 @@ BENCHMARK(BM_StreamIntoPicocom)->Iterations(1)->UseManualTime()->Unit(benchmark:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -11,38 +11,34 @@ constexpr std::size_t kTextLimit = 260;
 
 // Every switch the word is rebuilt from when it is written.
 constexpr std::uint32_t kListedSwitches =
-    sysbit::TxHexEntry | sysbit::RealTimeSend | sysbit::CustomBaud | sysbit::HexDisplay | sysbit::ExportAddress |
-    sysbit::ExportChars | sysbit::AddCrLf | sysbit::AutoSend | sysbit::AutoOpen | sysbit::MonitorOption13 |
-    sysbit::Echo | sysbit::EnterToSend | sysbit::PromptSave | sysbit::Kept17 | sysbit::PredefShown |
-    sysbit::RemindUpdate | sysbit::ReloadFile;
+    sysbit::TxHexEntry | sysbit::RealTimeSend | sysbit::CustomBaud | sysbit::HexDisplay |
+    sysbit::ExportAddress | sysbit::ExportChars | sysbit::AddCrLf | sysbit::AutoSend | sysbit::AutoOpen |
+    sysbit::MonitorOption13 | sysbit::Echo | sysbit::EnterToSend | sysbit::PromptSave | sysbit::Kept17 |
+    sysbit::PredefShown | sysbit::RemindUpdate | sysbit::ReloadFile;
 
 } // namespace
 
-CAppContext::CAppContext(std::filesystem::path settingsFile) : port(*this), settingsFile_(std::move(settingsFile))
-{
+CAppContext::CAppContext(std::filesystem::path settingsFile)
+    : port(*this), settingsFile_(std::move(settingsFile)) {
     Load();
     Save();
 }
 
 CAppContext::~CAppContext() = default;
 
-void CAppContext::SetFlag(std::uint32_t bit, bool on)
-{
+void CAppContext::SetFlag(std::uint32_t bit, bool on) {
     switches_ = on ? (switches_ | bit) : (switches_ & ~bit);
 }
 
-std::uint32_t CAppContext::PackSysParameter() const
-{
+std::uint32_t CAppContext::PackSysParameter() const {
     return (switches_ & kListedSwitches) | (switches_ & sysbit::CarriedOver);
 }
 
-void CAppContext::UnpackSysParameter(std::uint32_t word)
-{
+void CAppContext::UnpackSysParameter(std::uint32_t word) {
     switches_ = word;
 }
 
-void CAppContext::Load()
-{
+void CAppContext::Load() {
     suite::Profile ini(settingsFile_);
     auto number = [&](const char* key, long fallback) { return ini.readInt(kSection, key, fallback); };
     DeviceControlBlock& line = port.LineState();
@@ -52,8 +48,8 @@ void CAppContext::Load()
     if (baud > long(kMaxBaudRate))
         baud = kMaxBaudRate;
     line.BaudRate = static_cast<std::uint32_t>(baud);
-    const std::string parity = ini.readString(kSection, "ParityBit", std::string(1, ParityLetterForCode(line.Parity)),
-                                              kTextLimit);
+    const std::string parity =
+        ini.readString(kSection, "ParityBit", std::string(1, ParityLetterForCode(line.Parity)), kTextLimit);
     if (!parity.empty()) {
         if (int code = ParityCodeForLetter(parity[0]); code >= 0)
             line.Parity = static_cast<std::uint8_t>(code);
@@ -79,13 +75,14 @@ void CAppContext::Load()
         font = *parsed;
 }
 
-bool CAppContext::Save()
-{
+bool CAppContext::Save() {
     suite::Profile ini(settingsFile_);
     const DeviceControlBlock& line = port.LineState();
     bool ok = true;
     auto number = [&](const char* key, long value) { ok = ini.writeInt(kSection, key, value) && ok; };
-    auto text = [&](const char* key, const std::string& value) { ok = ini.writeString(kSection, key, value) && ok; };
+    auto text = [&](const char* key, const std::string& value) {
+        ok = ini.writeString(kSection, key, value) && ok;
+    };
     number("SerialPort", SerialPort);
     number("BaudRate", long(line.BaudRate));
     text("ParityBit", std::string(1, ParityLetterForCode(line.Parity)));
@@ -109,8 +106,7 @@ bool CAppContext::Save()
     return ok;
 }
 
-CAppContext& GetAppContext()
-{
+CAppContext& GetAppContext() {
     static CAppContext context("Quorvex.ini");
     return context;
 }

@@ -35,7 +35,8 @@ constexpr std::uint32_t RemindUpdate = 1u << 20;
 constexpr std::uint32_t SendingBar = 1u << 24;
 constexpr std::uint32_t ReloadFile = 1u << 28;
 // Bits written back exactly as they were stored.
-constexpr std::uint32_t CarriedOver = TerminalMode | MonitorMode | MonitorOption11 | MonitorLogHeader | SendingBar;
+constexpr std::uint32_t CarriedOver =
+    TerminalMode | MonitorMode | MonitorOption11 | MonitorLogHeader | SendingBar;
 constexpr std::uint32_t Default = 18352744;
 } // namespace sysbit
 

@@ -1,14 +1,13 @@
 #include "comm_errors.h"
 
 #include "app_context.h"
-#include "termios_port.h"
 #include "suite/message_box.h"
+#include "termios_port.h"
 
 #include <cstdio>
 #include <cstring>
 
-std::string SystemErrorText(int error)
-{
+std::string SystemErrorText(int error) {
     if (error == 0)
         return {};
     char buffer[256];
@@ -21,8 +20,7 @@ std::string SystemErrorText(int error)
 
 namespace {
 
-std::string WrapAt80(const std::string& text)
-{
+std::string WrapAt80(const std::string& text) {
     std::string out;
     std::size_t column = 0;
     std::size_t lineStart = 0;
@@ -48,26 +46,22 @@ std::string WrapAt80(const std::string& text)
 
 } // namespace
 
-std::string FormatCommError(int error, const char* operation)
-{
+std::string FormatCommError(int error, const char* operation) {
     char head[128];
     std::snprintf(head, sizeof head, "Error %d: %s.\n\r", error, operation);
     return head + WrapAt80(SystemErrorText(error)) + "\r\n";
 }
 
-void DebugOutput(const std::string& text)
-{
+void DebugOutput(const std::string& text) {
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }
 
-void ShowSystemError(const char* /*operation*/, int error)
-{
+void ShowSystemError(const char* /*operation*/, int error) {
     suite::showMessage(SystemErrorText(error), kProgramName, suite::MessageIcon::Error);
 }
 
-void ReportCommError(CAppContext& context, const char* operation, int error)
-{
+void ReportCommError(CAppContext& context, const char* operation, int error) {
     if (termios_port::IsConnectionLoss(error)) {
         suite::showMessage(kConnectionFailureText, kProgramName, suite::MessageIcon::Warning);
         context.port.KillThreads();

@@ -7,8 +7,7 @@
 
 #include <sys/ioctl.h>
 
-int QueryModemStatus(int fd, std::uint32_t& modem)
-{
+int QueryModemStatus(int fd, std::uint32_t& modem) {
     modem = 0;
     int lines = 0;
     if (int e = termios_port::ModemLines(fd, lines); e != 0)
@@ -24,14 +23,12 @@ int QueryModemStatus(int fd, std::uint32_t& modem)
     return 0;
 }
 
-std::uint32_t HoldFlags(std::uint32_t modem, const DeviceControlBlock& line)
-{
+std::uint32_t HoldFlags(std::uint32_t modem, const DeviceControlBlock& line) {
     const bool rtscts = line.fOutxCtsFlow || line.fRtsControl == kRtsControlHandshake;
     return rtscts && !(modem & MS_CTS_ON) ? std::uint32_t(kCtsHold) : 0u;
 }
 
-int QueryCommStatus(int fd, const DeviceControlBlock& line, CommStatus& status)
-{
+int QueryCommStatus(int fd, const DeviceControlBlock& line, CommStatus& status) {
     status = {};
     if (int e = termios_port::InputQueue(fd, status.inQueue); e != 0)
         return e;

@@ -3,11 +3,10 @@
 #include <charconv>
 #include <vector>
 
-std::string FormatFontDescription(const LogFont& f)
-{
+std::string FormatFontDescription(const LogFont& f) {
     std::string out;
-    for (int v : {f.height, f.width, f.escapement, f.orientation, f.weight, f.italic, f.underline, f.strikeOut,
-                  f.charSet, f.outPrecision, f.clipPrecision, f.quality, f.pitchAndFamily}) {
+    for (int v : {f.height, f.width, f.escapement, f.orientation, f.weight, f.italic, f.underline,
+                  f.strikeOut, f.charSet, f.outPrecision, f.clipPrecision, f.quality, f.pitchAndFamily}) {
         if (!out.empty())
             out += ':';
         out += std::to_string(v);
@@ -15,8 +14,7 @@ std::string FormatFontDescription(const LogFont& f)
     return out;
 }
 
-std::optional<LogFont> ParseFont(const std::string& description, const std::string& faceName)
-{
+std::optional<LogFont> ParseFont(const std::string& description, const std::string& faceName) {
     if (faceName.empty())
         return std::nullopt;
     std::vector<int> numbers;
@@ -37,8 +35,9 @@ std::optional<LogFont> ParseFont(const std::string& description, const std::stri
     if (numbers.size() != 13)
         return std::nullopt;
     LogFont f;
-    int* fields[] = {&f.height, &f.width, &f.escapement, &f.orientation, &f.weight, &f.italic, &f.underline,
-                     &f.strikeOut, &f.charSet, &f.outPrecision, &f.clipPrecision, &f.quality, &f.pitchAndFamily};
+    int* fields[] = {&f.height,        &f.width,     &f.escapement,    &f.orientation, &f.weight,
+                     &f.italic,        &f.underline, &f.strikeOut,     &f.charSet,     &f.outPrecision,
+                     &f.clipPrecision, &f.quality,   &f.pitchAndFamily};
     for (std::size_t i = 0; i < 13; ++i)
         *fields[i] = numbers[i];
     f.faceName = faceName;

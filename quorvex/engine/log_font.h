@@ -13,10 +13,10 @@ struct LogFont {
     int italic = 0;
     int underline = 0;
     int strikeOut = 0;
-    int charSet = 0;        // ANSI
-    int outPrecision = 1;   // string
-    int clipPrecision = 2;  // stroke
-    int quality = 0;        // default
+    int charSet = 0;           // ANSI
+    int outPrecision = 1;      // string
+    int clipPrecision = 2;     // stroke
+    int quality = 0;           // default
     int pitchAndFamily = 0x22; // variable pitch, swiss
     std::string faceName = "Arial";
 

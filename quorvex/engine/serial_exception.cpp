@@ -6,8 +6,7 @@
 
 CSerialException::CSerialException(int error) : error_(error), text_(SystemErrorText(error)) {}
 
-bool CSerialException::GetErrorMessage(char* buffer, std::size_t size) const
-{
+bool CSerialException::GetErrorMessage(char* buffer, std::size_t size) const {
     if (!buffer || size == 0)
         return false;
     if (text_.empty()) {

@@ -7,15 +7,15 @@
 
 namespace {
 
-std::string DistributionName()
-{
+std::string DistributionName() {
     std::ifstream in("/etc/os-release");
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("PRETTY_NAME=", 0) != 0)
             continue;
         std::string value = line.substr(12);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         return value;
     }
@@ -24,8 +24,7 @@ std::string DistributionName()
 
 } // namespace
 
-std::string SystemDescription()
-{
+std::string SystemDescription() {
     std::string text = DistributionName() + " ";
     utsname u{};
     if (::uname(&u) == 0)
@@ -33,8 +32,7 @@ std::string SystemDescription()
     return text;
 }
 
-std::string ComputerName()
-{
+std::string ComputerName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)
         return {};

@@ -28,8 +28,7 @@ public:
 
     explicit RecordingOwner(CAppContext& context) : context_(context) {}
 
-    void OnCommRxData(int wParam, int lParam) override
-    {
+    void OnCommRxData(int wParam, int lParam) override {
         record(WM_COMM_RXDATA, wParam, lParam,
                std::string(context_.port.ReceiveBuffer(), context_.port.BytesRead()));
     }
@@ -37,8 +36,7 @@ public:
     void OnCommTxDone(int wParam, int lParam) override { record(WM_COMM_TXDONE, wParam, lParam, {}); }
     void OnConnectionLost() override { record(0, 0, 0, {}); }
 
-    std::vector<Message> messages(int id)
-    {
+    std::vector<Message> messages(int id) {
         std::lock_guard lock(mutex_);
         std::vector<Message> out;
         for (const auto& m : messages_)
@@ -46,16 +44,15 @@ public:
                 out.push_back(m);
         return out;
     }
-    std::string received()
-    {
+    std::string received() {
         std::string out;
         for (const auto& m : messages(WM_COMM_RXDATA))
             out += m.data;
         return out;
     }
     // Waits until `done` holds for the messages seen so far.
-    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
-    {
+    bool waitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
@@ -67,8 +64,7 @@ public:
     }
 
 private:
-    void record(int id, int w, int l, std::string data)
-    {
+    void record(int id, int w, int l, std::string data) {
         std::lock_guard lock(mutex_);
         messages_.push_back({id, w, l, std::move(data), std::chrono::steady_clock::now()});
         changed_.notify_all();
@@ -87,14 +83,12 @@ struct EngineFixture {
     suite::testing::ScopedEnv ports{"COMPORTS_DIR", (dir.path() / "ports").string()};
     std::vector<std::unique_ptr<suite::testing::PseudoTerminal>> ptys;
 
-    EngineFixture(int count = 1)
-    {
+    EngineFixture(int count = 1) {
         std::filesystem::create_directories(dir.path() / "ports");
         for (int i = 1; i <= count; ++i)
             addPort(i);
     }
-    suite::testing::PseudoTerminal& addPort(int number)
-    {
+    suite::testing::PseudoTerminal& addPort(int number) {
         ptys.push_back(std::make_unique<suite::testing::PseudoTerminal>());
         std::filesystem::create_symlink(ptys.back()->slavePath(),
                                         dir.path() / "ports" / ("COM" + std::to_string(number)));

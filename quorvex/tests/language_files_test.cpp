@@ -12,7 +12,7 @@
 #include "transfer_file_dialog.h"
 #include "tx_pane.h"
 
-#include <gtest/gtest.h>
+#include <set>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,13 +23,12 @@
 #include <QRegularExpression>
 #include <QTableView>
 
-#include <set>
+#include <gtest/gtest.h>
 
 namespace {
 
 // Every text a person reads in a window: labels, buttons, group titles, combo entries, menu titles.
-void CollectTexts(const QWidget* root, std::set<std::string>& out)
-{
+void CollectTexts(const QWidget* root, std::set<std::string>& out) {
     auto add = [&](const QString& text) {
         if (!text.isEmpty())
             out.insert(text.toStdString());
@@ -52,15 +51,13 @@ void CollectTexts(const QWidget* root, std::set<std::string>& out)
 }
 
 // Texts that stay as they are in every language: numbers, port names, hex prefixes, program names.
-bool LanguageNeutral(const std::string& text)
-{
+bool LanguageNeutral(const std::string& text) {
     static const QRegularExpression neutral(
         R"(^([0-9.%|<>+\-x\x{2191}\x{2193} ]*|COM\d+.*| Quorvex - .*|Ox|0x|Quorvex|NONE|Tx \d+|Rx \d+|.*\(Hardware\)|.*\(Software\)|[A-Z]{1,2}|\?|(RX|TX) Chars: \d+|.* Ox|<= 4096 \(4G\)|CTS|DSR|RLSD \(CD\))$)");
     return neutral.match(QString::fromStdString(text)).hasMatch();
 }
 
-TEST(ShippedLanguageFilesTest, ChineseTranslatesEveryTextOfTheWindows)
-{
+TEST(ShippedLanguageFilesTest, ChineseTranslatesEveryTextOfTheWindows) {
     TestApp();
     suite::testing::TempDir dir;
     suite::RecordingMessageBox boxes;
@@ -87,10 +84,20 @@ TEST(ShippedLanguageFilesTest, ChineseTranslatesEveryTextOfTheWindows)
         frame.DataListBar()->ShowList(CDataListBar::AutoAck);
         CollectTexts(frame.DataListBar(), texts);
         for (int c = 0; c < 4; ++c)
-            texts.insert(frame.DataListBar()->View()->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+            texts.insert(frame.DataListBar()
+                             ->View()
+                             ->model()
+                             ->headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                             .toString()
+                             .toStdString());
         frame.DataListBar()->ShowList(CDataListBar::Predefined);
         for (int c = 0; c < 3; ++c)
-            texts.insert(frame.DataListBar()->View()->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+            texts.insert(frame.DataListBar()
+                             ->View()
+                             ->model()
+                             ->headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                             .toString()
+                             .toStdString());
     }
     COptionsSheet sheet(context, english);
     CollectTexts(&sheet, texts);
@@ -102,14 +109,16 @@ TEST(ShippedLanguageFilesTest, ChineseTranslatesEveryTextOfTheWindows)
     CollectTexts(&item, texts);
     CHexDumpExportDlg exportDialog(english, HexDumpExportValues{}, nullptr);
     CollectTexts(&exportDialog, texts);
-    for (int id : {61210, 61214, 61219, 61222, 61223, 61224, 61225, 61226, 61227, 61228, 61237, 61245, 61246, 61247,
-                   61248, 61249, 61251, 61252, 61253, 61254, 61258, 61259, 61260, 61261, 61262, 61272, 61714})
+    for (int id :
+         {61210, 61214, 61219, 61222, 61223, 61224, 61225, 61226, 61227, 61228, 61237, 61245, 61246, 61247,
+          61248, 61249, 61251, 61252, 61253, 61254, 61258, 61259, 61260, 61261, 61262, 61272, 61714})
         texts.insert(EnglishString(id));
-    for (const char* text : {"Opened", "Closed", "Error, connection failure!", "Tx waiting for CTS signal.\r\n",
-                             "Tx waiting for DSR signal.\r\n", "Tx waiting for RLSD signal.\r\n",
-                             "Tx waiting, XOFF char rec'd.\r\n", "Tx waiting, XOFF char sent.\r\n",
-                             "EOF character received.\r\n", "Character waiting for Tx.\r\n", "Txt", "Hex", "Float",
-                             "Empty", "TX Chars:", "RX Chars:", "Offsets must be multiples of the number of bytes per line."})
+    for (const char* text :
+         {"Opened", "Closed", "Error, connection failure!", "Tx waiting for CTS signal.\r\n",
+          "Tx waiting for DSR signal.\r\n", "Tx waiting for RLSD signal.\r\n",
+          "Tx waiting, XOFF char rec'd.\r\n", "Tx waiting, XOFF char sent.\r\n",
+          "EOF character received.\r\n", "Character waiting for Tx.\r\n", "Txt", "Hex", "Float", "Empty",
+          "TX Chars:", "RX Chars:", "Offsets must be multiples of the number of bytes per line."})
         texts.insert(text);
 
     LanguageManager chinese({std::filesystem::path(QUORVEX_SOURCE_DIR)}, dir / "Quorvex.ini");

@@ -4,17 +4,17 @@
 #include "language_manager.h"
 #include "main_frame.h"
 #include "qt_app.h"
-#include "tamsel_view.h"
 #include "suite/message_box.h"
 #include "suite/profile.h"
+#include "tamsel_view.h"
 
-#include <gtest/gtest.h>
+#include <thread>
 
 #include <QAction>
 #include <QClipboard>
 #include <QMenu>
 
-#include <thread>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
@@ -31,16 +31,15 @@ protected:
     std::unique_ptr<LanguageManager> language;
     std::unique_ptr<CMainFrame> frame;
 
-    void makeFrame(const std::string& languageName = "English")
-    {
+    void makeFrame(const std::string& languageName = "English") {
         language = std::make_unique<LanguageManager>(std::vector<std::filesystem::path>{fx.dir.path()},
                                                      fx.settings());
         language->Select(languageName);
-        frame = std::make_unique<CMainFrame>(context, *language, std::vector<std::filesystem::path>{fx.dir.path()});
+        frame = std::make_unique<CMainFrame>(context, *language,
+                                             std::vector<std::filesystem::path>{fx.dir.path()});
         frame->show();
     }
-    void openPort()
-    {
+    void openPort() {
         frame->OpenPortCommand();
         ASSERT_TRUE(context.port.IsOpen());
         // The event thread empties the queues when it starts; its first poll says it is listening.
@@ -52,8 +51,7 @@ protected:
     const ReceiveStore& store() const { return frame->HexView()->Store(); }
 };
 
-TEST_F(MainFrameTest, OpeningShowsTheSettingsInTitleAndStatusAndClosingSaysClosed)
-{
+TEST_F(MainFrameTest, OpeningShowsTheSettingsInTitleAndStatusAndClosingSaysClosed) {
     makeFrame();
     EXPECT_EQ(frame->windowTitle(), " Quorvex - COM1(115200,N,8,1) Closed");
     openPort();
@@ -68,8 +66,7 @@ TEST_F(MainFrameTest, OpeningShowsTheSettingsInTitleAndStatusAndClosingSaysClose
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(MainFrameTest, PortInUseIsReportedInTitleAndMessage)
-{
+TEST_F(MainFrameTest, PortInUseIsReportedInTitleAndMessage) {
     suite::testing::TempDir otherDir;
     CAppContext other(otherDir / "Quorvex.ini");
     RecordingOwner owner(other);
@@ -81,21 +78,20 @@ TEST_F(MainFrameTest, PortInUseIsReportedInTitleAndMessage)
     EXPECT_EQ(boxes.last().text, "Not found or it has been used!");
 }
 
-TEST_F(MainFrameTest, HangUpShowsConnectionFailureOnceAndThePortReadsClosed)
-{
+TEST_F(MainFrameTest, HangUpShowsConnectionFailureOnceAndThePortReadsClosed) {
     makeFrame();
     openPort();
     fx.pty().hangUp();
     ASSERT_TRUE(WaitUntil([&] { return !boxes.empty() && !context.port.IsOpen(); }));
-    ASSERT_TRUE(WaitUntil([&] { return !context.port.EventThreadRunning() && !context.port.WriterRunning(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !context.port.EventThreadRunning() && !context.port.WriterRunning(); }));
     WaitUntil([] { return false; }, 700ms);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, "Error, connection failure!");
     EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Closed");
 }
 
-TEST_F(MainFrameTest, ReceivedBytesAreShownCountedAndSavedUnchanged)
-{
+TEST_F(MainFrameTest, ReceivedBytesAreShownCountedAndSavedUnchanged) {
     makeFrame();
     openPort();
     fx.pty().write(std::string("a\0b", 3));
@@ -119,8 +115,7 @@ TEST_F(MainFrameTest, ReceivedBytesAreShownCountedAndSavedUnchanged)
     EXPECT_EQ(frame->CounterText(61206), "Rx 0");
 }
 
-TEST_F(MainFrameTest, DisplayOffStoresQuietlyAndOnShowsEverythingInOrder)
-{
+TEST_F(MainFrameTest, DisplayOffStoresQuietlyAndOnShowsEverythingInOrder) {
     makeFrame();
     openPort();
     fx.pty().write("one,");
@@ -137,8 +132,7 @@ TEST_F(MainFrameTest, DisplayOffStoresQuietlyAndOnShowsEverythingInOrder)
     EXPECT_EQ(shownText(), "one,two,three");
 }
 
-TEST_F(MainFrameTest, AddCrLfFollowsEveryBlockAndEchoesAreStoredOnce)
-{
+TEST_F(MainFrameTest, AddCrLfFollowsEveryBlockAndEchoesAreStoredOnce) {
     context.SetFlag(sysbit::AddCrLf, true);
     context.SetFlag(sysbit::Echo, true);
     makeFrame();
@@ -157,8 +151,7 @@ TEST_F(MainFrameTest, AddCrLfFollowsEveryBlockAndEchoesAreStoredOnce)
     EXPECT_TRUE(WaitUntil([&] { return shownText() == "ping\npong\n"; }));
 }
 
-TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo)
-{
+TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo) {
     makeFrame();
     std::string bytes(40000, 'c');
     bytes[32767] = 'L';
@@ -168,7 +161,8 @@ TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo)
     frame->SelectAll();
     frame->CopySelection();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.last().text, "Max buffer size of clipboard is 32K bytes, redundant data will be discarded.");
+    EXPECT_EQ(boxes.last().text,
+              "Max buffer size of clipboard is 32K bytes, redundant data will be discarded.");
     const QString copied = QApplication::clipboard()->text();
     EXPECT_EQ(copied.size(), 32768);
     EXPECT_EQ(copied.back(), QChar('L'));
@@ -181,8 +175,7 @@ TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo)
     EXPECT_EQ(QApplication::clipboard()->text().size(), 32768);
 }
 
-TEST_F(MainFrameTest, HexDumpExportChecksOffsetsAndWritesTheFile)
-{
+TEST_F(MainFrameTest, HexDumpExportChecksOffsetsAndWritesTheFile) {
     makeFrame();
     const std::string bytes = "0123456789ABCDEFghij";
     frame->AppendReceived(bytes.data(), bytes.size());
@@ -204,7 +197,9 @@ TEST_F(MainFrameTest, HexDumpExportChecksOffsetsAndWritesTheFile)
     boxes.clear();
     answer.options = {0x10, 0x10, 16, false, false};
     const QString file = QString::fromStdString((fx.dir / "hexdump.txt").string());
-    frame->chooseSaveFile = [&](const QString& p, const QString&) { return p == "hexdump.txt" ? file : QString(); };
+    frame->chooseSaveFile = [&](const QString& p, const QString&) {
+        return p == "hexdump.txt" ? file : QString();
+    };
     frame->ExportHexDump();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, "Hexdump saved.");
@@ -215,8 +210,7 @@ TEST_F(MainFrameTest, HexDumpExportChecksOffsetsAndWritesTheFile)
     EXPECT_FALSE(reloaded.Flag(sysbit::ExportChars));
 }
 
-TEST_F(MainFrameTest, LanguageFileTranslatesThePortStatusAfterTheNextUpdate)
-{
+TEST_F(MainFrameTest, LanguageFileTranslatesThePortStatusAfterTheNextUpdate) {
     std::filesystem::create_directories(fx.dir / "Language");
     fx.dir.writeFile("Language/German.ini", "[Info]\r\nLanguage=Deutsch\r\n[String]\r\nOpened=Offen\r\n"
                                             "Tx %d=Gesendet %d\r\n&File=&Datei\r\n");

@@ -1,15 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <chrono>
-#include <functional>
-
 // One application object for all tests of a program; profile entries go to Qt's test locations.
-inline QApplication& TestApp()
-{
+inline QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "quorvex_tests";
     static char* argv[] = {name, nullptr};
@@ -24,8 +23,8 @@ inline QApplication& TestApp()
 }
 
 // Runs the event loop until `done` holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
-{
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)

@@ -3,21 +3,19 @@
 #include "suite/testing/temp_dir.h"
 #include "tamsel_view.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
-ReceiveStore StoreOf(const std::string& bytes)
-{
+ReceiveStore StoreOf(const std::string& bytes) {
     ReceiveStore store;
     store.Append(bytes.data(), bytes.size());
     return store;
 }
 
-TEST(ReceiveStoreTest, AppendsAcrossChunksKeepOrder)
-{
+TEST(ReceiveStoreTest, AppendsAcrossChunksKeepOrder) {
     ReceiveStore store;
     std::string expected;
     const std::size_t piece = 8191; // never aligned with the chunk size
@@ -36,8 +34,7 @@ TEST(ReceiveStoreTest, AppendsAcrossChunksKeepOrder)
     EXPECT_TRUE(store.Empty());
 }
 
-std::string Repeat(const std::string& text, int times)
-{
+std::string Repeat(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i)
         out += text;
@@ -51,22 +48,30 @@ struct DumpCase {
     std::string expected;
 };
 
-TEST(HexDumpTest, ExportTextMatchesByteForByte)
-{
+TEST(HexDumpTest, ExportTextMatchesByteForByte) {
     const DumpCase cases[] = {
-        {"character rule and padding past the end", std::string("AB\0\x1F\x7F\x80\x91\x92\x9F\xA0\xFF", 11),
+        {"character rule and padding past the end",
+         std::string("AB\0\x1F\x7F\x80\x91\x92\x9F\xA0\xFF", 11),
          {0, 0, 16, true, true},
          "00000000  41 42 00 1F 7F 80 91 92 9F A0 FF " + Repeat("   ", 5) + " AB....\x91\x92.\xA0\xFF" +
              Repeat(" ", 5) + "\r\n"},
-        {"no character column drops the last blank", "0123", {0, 0, 16, true, false},
+        {"no character column drops the last blank",
+         "0123",
+         {0, 0, 16, true, false},
          "00000000  30 31 32 33" + Repeat("   ", 12) + "\r\n"},
-        {"no address column", "0123", {0, 0, 16, false, true},
+        {"no address column",
+         "0123",
+         {0, 0, 16, false, true},
          "30 31 32 33 " + Repeat("   ", 12) + " 0123" + Repeat(" ", 12) + "\r\n"},
-        {"lines past the end are padded with blanks", std::string(20, 'x'), {0, 32, 16, true, true},
+        {"lines past the end are padded with blanks",
+         std::string(20, 'x'),
+         {0, 32, 16, true, true},
          "00000000  " + Repeat("78 ", 16) + " " + Repeat("x", 16) + "\r\n" + //
              "00000010  " + Repeat("78 ", 4) + Repeat("   ", 12) + " xxxx" + Repeat(" ", 12) + "\r\n" +
              "00000020  " + Repeat("   ", 16) + " " + Repeat(" ", 16) + "\r\n"},
-        {"start in the middle, 20 bytes per line", std::string(60, 'z'), {40, 40, 20, true, false},
+        {"start in the middle, 20 bytes per line",
+         std::string(60, 'z'),
+         {40, 40, 20, true, false},
          "00000028  " + Repeat("7A ", 19) + "7A\r\n"},
     };
     for (const auto& c : cases) {
@@ -75,23 +80,24 @@ TEST(HexDumpTest, ExportTextMatchesByteForByte)
     }
 }
 
-TEST(HexDumpTest, OffsetsMustBeMultiplesOfTheLineLength)
-{
+TEST(HexDumpTest, OffsetsMustBeMultiplesOfTheLineLength) {
     EXPECT_FALSE(HexDumpOffsetsValid({0x10, 0x18, 16, true, true}));
     EXPECT_FALSE(HexDumpOffsetsValid({0x08, 0x10, 16, true, true}));
     EXPECT_TRUE(HexDumpOffsetsValid({0x10, 0x20, 16, true, true}));
     EXPECT_TRUE(HexDumpOffsetsValid({60, 120, 20, true, true}));
 }
 
-TEST(HexDumpTest, HexViewLineShowsUpperCaseBytesAndControlCharactersAsDots)
-{
-    const ReceiveStore store = StoreOf(std::string("\x00\x0A" "a\xAB\xE9", 5) + std::string(14, 'q'));
-    EXPECT_EQ(HexViewLine(store, 0), "00000000:  00 0A 61 AB E9 71 71 71 71 71 71 71 71 71 71 71   ..a\xAB\xE9qqqqqqqqqqq");
+TEST(HexDumpTest, HexViewLineShowsUpperCaseBytesAndControlCharactersAsDots) {
+    const ReceiveStore store = StoreOf(std::string("\x00\x0A"
+                                                   "a\xAB\xE9",
+                                                   5) +
+                                       std::string(14, 'q'));
+    EXPECT_EQ(HexViewLine(store, 0),
+              "00000000:  00 0A 61 AB E9 71 71 71 71 71 71 71 71 71 71 71   ..a\xAB\xE9qqqqqqqqqqq");
     EXPECT_EQ(HexViewLine(store, 16), "00000010:  71 71 71 " + std::string(13 * 3, ' ') + "  qqq");
 }
 
-TEST(SaveStoreTest, WritesTheBytesUnchangedAndTruncatesAnOlderFile)
-{
+TEST(SaveStoreTest, WritesTheBytesUnchangedAndTruncatesAnOlderFile) {
     suite::testing::TempDir dir;
     dir.writeFile("out.xls", std::string(100000, 'o'));
     std::string bytes;
@@ -103,8 +109,7 @@ TEST(SaveStoreTest, WritesTheBytesUnchangedAndTruncatesAnOlderFile)
     EXPECT_FALSE(SaveStoreToFile(store, dir / "missing" / "out.xls"));
 }
 
-TEST(TextViewTest, DisplayTextShowsNulAsDotAndJoinsLineEndsAcrossBlocks)
-{
+TEST(TextViewTest, DisplayTextShowsNulAsDotAndJoinsLineEndsAcrossBlocks) {
     bool pendingCr = false;
     EXPECT_EQ(CTamselView::DisplayText(std::string("a\0b\r", 4), pendingCr), QString("a.b\n"));
     EXPECT_TRUE(pendingCr);

@@ -3,15 +3,14 @@
 #include "send_data.h"
 #include "suite/testing/temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <mutex>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace {
 
-TEST(HexStringTest, TokensBecomeBytes)
-{
+TEST(HexStringTest, TokensBecomeBytes) {
     const std::pair<const char*, std::string> cases[] = {
         {"41 42,0x43 4445h", "\x41\x42\x43\x44\x45"},
         {"0x1FF", "\xFF"},
@@ -25,8 +24,7 @@ TEST(HexStringTest, TokensBecomeBytes)
         EXPECT_EQ(HexStringBytes(text), bytes) << text;
 }
 
-TEST(ItemBytesTest, ContentTypesConvertAsListed)
-{
+TEST(ItemBytesTest, ContentTypesConvertAsListed) {
     EXPECT_EQ(ItemBytes("01 03 00 00 00 0A", kHexString), std::string("\x01\x03\x00\x00\x00\x0A", 6));
     EXPECT_EQ(ItemBytes("0x1FF", kHexString), "\xFF");
     EXPECT_EQ(ItemBytes("1.5 -2", kFloatType), std::string("\x00\x00\xC0\x3F\x00\x00\x00\xC0", 8));
@@ -34,8 +32,7 @@ TEST(ItemBytesTest, ContentTypesConvertAsListed)
     EXPECT_EQ(ItemBytes("anything", kEmptyType), "");
 }
 
-TEST(TypingTest, EnterSendsTheLineOnceAndRealTimeSendsEachNewCharacter)
-{
+TEST(TypingTest, EnterSendsTheLineOnceAndRealTimeSendsEachNewCharacter) {
     std::size_t mark = 0;
     // Press Enter to send on, real-time off: typing queues nothing until the line end.
     EXPECT_FALSE(TypingStep("hell", mark, true, false).changed);
@@ -52,8 +49,7 @@ TEST(TypingTest, EnterSendsTheLineOnceAndRealTimeSendsEachNewCharacter)
     EXPECT_EQ(TypingStep("ac", mark, false, true).toQueue, "c");
 }
 
-TEST(DataListFileTest, LinesAreReadByTheListRules)
-{
+TEST(DataListFileTest, LinesAreReadByTheListRules) {
     auto item = ParseDataListLine("Ping\t0\tPong\r\n", false);
     ASSERT_TRUE(item);
     EXPECT_EQ(*item, (DataItem{"Ping", "Pong", 0, 0}));
@@ -68,16 +64,17 @@ TEST(DataListFileTest, LinesAreReadByTheListRules)
     ASSERT_TRUE(item);
     EXPECT_EQ(*item, (DataItem{"AA 55", "06", 1, 1}));
     suite::testing::TempDir dir;
-    const std::vector<DataItem> items = {{"Q1", "hello world", 0, 0}, {"AA 55", "01 02", 1, 1}, {"F", "1.5", 2, 0}};
+    const std::vector<DataItem> items = {
+        {"Q1", "hello world", 0, 0}, {"AA 55", "01 02", 1, 1}, {"F", "1.5", 2, 0}};
     ASSERT_TRUE(WriteDataListFile(dir / "AutoAckData.txt", items, true));
     EXPECT_EQ(dir.readFile("AutoAckData.txt"), "Q1\t0\thello world\r\nAA 55\t65537\t01 02\r\nF\t2\t1.5\r\n");
     EXPECT_EQ(ReadDataListFile(dir / "AutoAckData.txt", true), items);
     EXPECT_FALSE(ReadDataListFile(dir / "none.txt", false));
 }
 
-TEST(AutoAckTest, OnlyAnExactBlockMatchesAndAnEmptyIdEndsTheSearch)
-{
-    const std::vector<DataItem> items = {{"AA 55", "06", 1, 1}, {"ping", "pong", 0, 0}, {"", "x", 0, 0}, {"late", "no", 0, 0}};
+TEST(AutoAckTest, OnlyAnExactBlockMatchesAndAnEmptyIdEndsTheSearch) {
+    const std::vector<DataItem> items = {
+        {"AA 55", "06", 1, 1}, {"ping", "pong", 0, 0}, {"", "x", 0, 0}, {"late", "no", 0, 0}};
     ASSERT_NE(FindAutoAck(items, "\xAA\x55"), nullptr);
     EXPECT_EQ(FindAutoAck(items, "\xAA\x55")->content, "06");
     EXPECT_EQ(FindAutoAck(items, "\xAA\x55\x0D"), nullptr);
@@ -88,15 +85,13 @@ TEST(AutoAckTest, OnlyAnExactBlockMatchesAndAnEmptyIdEndsTheSearch)
     EXPECT_EQ(FindAutoAck(blocked, "ping"), nullptr);
 }
 
-TEST(StepNextTest, WrapsToTheFirstItem)
-{
+TEST(StepNextTest, WrapsToTheFirstItem) {
     EXPECT_EQ(StepNextIndex(0, 3), 1u);
     EXPECT_EQ(StepNextIndex(2, 3), 0u);
     EXPECT_EQ(StepNextIndex(0, 1), 0u);
 }
 
-TEST(FileTransferJobTest, SendsWholeBlocksThenTheRestAndStopsOnCancel)
-{
+TEST(FileTransferJobTest, SendsWholeBlocksThenTheRestAndStopsOnCancel) {
     const std::string data(20000, 'f');
     std::mutex m;
     std::vector<std::size_t> blocks;

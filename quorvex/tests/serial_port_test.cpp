@@ -4,21 +4,19 @@
 #include "serial_exception.h"
 #include "suite/message_box.h"
 
-#include <gtest/gtest.h>
-
+#include <atomic>
 #include <cerrno>
 #include <ctime>
-#include <atomic>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <termios.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-double ProcessCpuSeconds()
-{
+double ProcessCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
@@ -33,17 +31,16 @@ protected:
     RecordingOwner owner{context};
 
     // Opens COM1 and waits for the event thread's first poll: the thread empties the queues as it starts.
-    int open(std::uint32_t baud = 115200, char parity = 'N', int data = 8, int stop = 0, int queue = 8192)
-    {
-        const int result = context.port.InitPort(&owner, 1, baud, parity, data, stop, EV_RXCHAR | EV_CTS, queue);
+    int open(std::uint32_t baud = 115200, char parity = 'N', int data = 8, int stop = 0, int queue = 8192) {
+        const int result =
+            context.port.InitPort(&owner, 1, baud, parity, data, stop, EV_RXCHAR | EV_CTS, queue);
         if (result == 1)
             owner.waitFor([&] { return !owner.messages(WM_COMM_POLL).empty(); });
         return result;
     }
 };
 
-TEST_F(SerialPortTest, DataTravelsBothWaysAndEachWriteIsReported)
-{
+TEST_F(SerialPortTest, DataTravelsBothWaysAndEachWriteIsReported) {
     ASSERT_EQ(open(), 1);
     ASSERT_TRUE(context.port.IsOpen());
     EXPECT_EQ(context.handleCopy.load(), context.port.Handle());
@@ -68,8 +65,7 @@ TEST_F(SerialPortTest, DataTravelsBothWaysAndEachWriteIsReported)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(SerialPortTest, BurstArrivesInOrderInBlocksOfAtMost8192Bytes)
-{
+TEST_F(SerialPortTest, BurstArrivesInOrderInBlocksOfAtMost8192Bytes) {
     ASSERT_EQ(open(), 1);
     std::string burst;
     for (int i = 0; i < 20000; ++i)
@@ -83,8 +79,7 @@ TEST_F(SerialPortTest, BurstArrivesInOrderInBlocksOfAtMost8192Bytes)
         EXPECT_LE(m.data.size(), CSerialPort::kReadBlock);
 }
 
-TEST_F(SerialPortTest, IdlePortPollsAboutTwiceASecond)
-{
+TEST_F(SerialPortTest, IdlePortPollsAboutTwiceASecond) {
     ASSERT_EQ(open(), 1);
     std::this_thread::sleep_for(2200ms);
     const auto polls = owner.messages(WM_COMM_POLL);
@@ -97,8 +92,7 @@ TEST_F(SerialPortTest, IdlePortPollsAboutTwiceASecond)
     }
 }
 
-TEST_F(SerialPortTest, SecondOpenOfTheSamePortIsRefused)
-{
+TEST_F(SerialPortTest, SecondOpenOfTheSamePortIsRefused) {
     ASSERT_EQ(open(), 1);
     suite::testing::TempDir otherDir;
     CAppContext other(otherDir / "Quorvex.ini");
@@ -109,13 +103,13 @@ TEST_F(SerialPortTest, SecondOpenOfTheSamePortIsRefused)
     EXPECT_EQ(other.port.InitPort(&otherOwner, 7, 9600, 'N', 8, 0, EV_RXCHAR, 8192), 0);
 }
 
-TEST_F(SerialPortTest, HangUpReportsOnceEndsBothThreadsAndDoesNotSpin)
-{
+TEST_F(SerialPortTest, HangUpReportsOnceEndsBothThreadsAndDoesNotSpin) {
     ASSERT_EQ(open(), 1);
     ASSERT_TRUE(owner.waitFor([&] { return !owner.messages(WM_COMM_POLL).empty(); }));
     fx.pty().hangUp();
     ASSERT_TRUE(owner.waitFor([&] { return !owner.messages(0).empty(); }));
-    ASSERT_TRUE(owner.waitFor([&] { return !context.port.EventThreadRunning() && !context.port.WriterRunning(); }));
+    ASSERT_TRUE(
+        owner.waitFor([&] { return !context.port.EventThreadRunning() && !context.port.WriterRunning(); }));
     EXPECT_FALSE(context.port.IsOpen());
     EXPECT_EQ(context.handleCopy.load(), -1);
 
@@ -134,8 +128,7 @@ TEST_F(SerialPortTest, HangUpReportsOnceEndsBothThreadsAndDoesNotSpin)
     ASSERT_TRUE(owner.waitFor([&] { return owner.received() == "again"; }));
 }
 
-TEST_F(SerialPortTest, WriteNowDuringAQueuedWriteSendsNothing)
-{
+TEST_F(SerialPortTest, WriteNowDuringAQueuedWriteSendsNothing) {
     ASSERT_EQ(open(), 1);
     // Large enough that the write waits for the far side to read.
     static const std::string big(200000, 'q');
@@ -157,8 +150,7 @@ TEST_F(SerialPortTest, WriteNowDuringAQueuedWriteSendsNothing)
     EXPECT_EQ(fx.pty().read(1), "Y");
 }
 
-TEST_F(SerialPortTest, LongWriteToAnEchoingPeerArrivesWhole)
-{
+TEST_F(SerialPortTest, LongWriteToAnEchoingPeerArrivesWhole) {
     ASSERT_EQ(open(), 1);
     // The peer sends every byte back before it reads more, as a loop-back plug or an echo helper does.
     std::atomic<bool> stop{false};
@@ -182,8 +174,7 @@ TEST_F(SerialPortTest, LongWriteToAnEchoingPeerArrivesWhole)
     EXPECT_EQ(owner.messages(WM_COMM_TXDONE).front().lParam, int(block.size()));
 }
 
-TEST_F(SerialPortTest, SettingsTextReportsTheLineStateOpenAndClosed)
-{
+TEST_F(SerialPortTest, SettingsTextReportsTheLineStateOpenAndClosed) {
     ASSERT_EQ(open(9600, 'e', 7, 2), 1);
     EXPECT_EQ(context.port.GetSettingsText(), "9600,E,7,2");
     // A pseudo-terminal always carries 8 data bits without parity; baud rate and stop bits it keeps.
@@ -199,8 +190,7 @@ TEST_F(SerialPortTest, SettingsTextReportsTheLineStateOpenAndClosed)
     EXPECT_THROW(context.port.GetState(dcb), CSerialException);
 }
 
-TEST_F(SerialPortTest, OddBaudRatesMarkAndSpaceParityAndOneAndAHalfStopBits)
-{
+TEST_F(SerialPortTest, OddBaudRatesMarkAndSpaceParityAndOneAndAHalfStopBits) {
     ASSERT_EQ(open(250000, 'M', 5, 1), 1);
     EXPECT_EQ(context.port.GetSettingsText(), "250000,M,5,1.5");
     DeviceControlBlock dcb;
@@ -215,8 +205,7 @@ TEST_F(SerialPortTest, OddBaudRatesMarkAndSpaceParityAndOneAndAHalfStopBits)
     EXPECT_THROW(context.port.SetState(dcb), CSerialException);
 }
 
-TEST_F(SerialPortTest, SoftwareFlowControlReachesTheDevice)
-{
+TEST_F(SerialPortTest, SoftwareFlowControlReachesTheDevice) {
     context.FlowControl = 3;
     ASSERT_EQ(open(), 1);
     termios tio{};
@@ -228,8 +217,7 @@ TEST_F(SerialPortTest, SoftwareFlowControlReachesTheDevice)
     EXPECT_FALSE(tio.c_cflag & CRTSCTS);
 }
 
-TEST_F(SerialPortTest, ApplyLineSettingsPushesFlowControlIntoTheOpenPort)
-{
+TEST_F(SerialPortTest, ApplyLineSettingsPushesFlowControlIntoTheOpenPort) {
     ASSERT_EQ(open(), 1);
     context.lineControl.xonXoffInput = true;
     context.lineControl.xonXoffOutput = true;
@@ -247,8 +235,7 @@ TEST_F(SerialPortTest, ApplyLineSettingsPushesFlowControlIntoTheOpenPort)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(SerialPortTest, RefusedQueueSizeStillOpensButLeavesThePortAlone)
-{
+TEST_F(SerialPortTest, RefusedQueueSizeStillOpensButLeavesThePortAlone) {
     ASSERT_EQ(open(115200, 'N', 8, 0, 0), 1);
     EXPECT_FALSE(context.portUsable.load());
     context.lineControl.xonXoffOutput = true;
@@ -261,8 +248,7 @@ TEST_F(SerialPortTest, RefusedQueueSizeStillOpensButLeavesThePortAlone)
     EXPECT_FALSE(context.port.IsOpen());
 }
 
-TEST_F(SerialPortTest, ApplyingToAClosedPortReportsEachStep)
-{
+TEST_F(SerialPortTest, ApplyingToAClosedPortReportsEachStep) {
     context.port.ApplyLineSettings();
     ASSERT_EQ(boxes.shown().size(), 3u);
     EXPECT_EQ(boxes.shown()[0].text, FormatCommError(EBADF, "SetCommState"));
@@ -275,8 +261,7 @@ TEST_F(SerialPortTest, ApplyingToAClosedPortReportsEachStep)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST(CommErrorTest, TextNamesCodeOperationAndSystemText)
-{
+TEST(CommErrorTest, TextNamesCodeOperationAndSystemText) {
     EXPECT_EQ(FormatCommError(EBADF, "SetCommState"), "Error 9: SetCommState.\n\rBad file descriptor\r\n");
     EXPECT_EQ(FormatCommError(123456, "WriteFile()"), "Error 123456: WriteFile().\n\r\r\n");
     char text[8];
@@ -286,8 +271,7 @@ TEST(CommErrorTest, TextNamesCodeOperationAndSystemText)
     EXPECT_STREQ(text, "");
 }
 
-TEST(CommErrorTest, LostDeviceFromTheWindowThreadShowsConnectionFailure)
-{
+TEST(CommErrorTest, LostDeviceFromTheWindowThreadShowsConnectionFailure) {
     EngineFixture fx;
     suite::RecordingMessageBox boxes;
     suite::ScopedMessageBoxService use(boxes);

@@ -8,17 +8,30 @@ namespace {
 
 using suite::testing::TempDir;
 
-TEST(SettingsFileTest, FreshFileIsWrittenCompleteWithDefaults)
-{
+TEST(SettingsFileTest, FreshFileIsWrittenCompleteWithDefaults) {
     TempDir dir;
     CAppContext context(dir / "Quorvex.ini");
     suite::Profile ini(dir / "Quorvex.ini");
     const std::vector<std::pair<const char*, const char*>> expected = {
-        {"SerialPort", "1"},       {"BaudRate", "115200"},     {"ParityBit", "N"},      {"DataBit", "8"},
-        {"StopBit", "0"},          {"FlowControl", "0"},       {"BufferSize", "8192"},  {"SendCycle", "1000"},
-        {"BytesPerLine", "16"},    {"CopyHexDumpMode", "0"},   {"SelectCharMode", "0"}, {"MaxLogSize_MB", "6"},
-        {"TextColor", "0"},        {"BgColor", "16777215"},    {"SendFile", ""},        {"PredefDataFile", ""},
-        {"AutoAckDataFile", ""},   {"Font_Desc", "-11:0:0:0:400:0:0:0:0:1:2:0:34"}, {"Font_Name", "Arial"},
+        {"SerialPort", "1"},
+        {"BaudRate", "115200"},
+        {"ParityBit", "N"},
+        {"DataBit", "8"},
+        {"StopBit", "0"},
+        {"FlowControl", "0"},
+        {"BufferSize", "8192"},
+        {"SendCycle", "1000"},
+        {"BytesPerLine", "16"},
+        {"CopyHexDumpMode", "0"},
+        {"SelectCharMode", "0"},
+        {"MaxLogSize_MB", "6"},
+        {"TextColor", "0"},
+        {"BgColor", "16777215"},
+        {"SendFile", ""},
+        {"PredefDataFile", ""},
+        {"AutoAckDataFile", ""},
+        {"Font_Desc", "-11:0:0:0:400:0:0:0:0:1:2:0:34"},
+        {"Font_Name", "Arial"},
         // Bit 3 of the default word is not one of the switches, so it is not written back.
         {"SysParameter", "18352736"},
     };
@@ -30,8 +43,7 @@ TEST(SettingsFileTest, FreshFileIsWrittenCompleteWithDefaults)
     EXPECT_FALSE(context.Flag(sysbit::HexDisplay));
 }
 
-TEST(SettingsFileTest, OutOfRangeAndMalformedValuesAreCorrectedOrIgnored)
-{
+TEST(SettingsFileTest, OutOfRangeAndMalformedValuesAreCorrectedOrIgnored) {
     TempDir dir;
     dir.writeFile("Quorvex.ini", "[Parameters]\r\nBaudRate=300000\r\nParityBit=x\r\nDataBit=7\r\n"
                                  "Font_Desc=-13:0:0:0:700:0:0:0:0:1:2:0\r\nFont_Name=Courier New\r\n");
@@ -46,8 +58,7 @@ TEST(SettingsFileTest, OutOfRangeAndMalformedValuesAreCorrectedOrIgnored)
     EXPECT_EQ(ini.readString("Parameters", "Font_Name"), "Arial");
 }
 
-TEST(SettingsFileTest, ValuesSurviveAReloadAndLowerCaseParityIsAccepted)
-{
+TEST(SettingsFileTest, ValuesSurviveAReloadAndLowerCaseParityIsAccepted) {
     TempDir dir;
     dir.writeFile("Quorvex.ini", "[Parameters]\nParityBit=o\nFont_Desc=-13:0:0:0:700:1:0:0:134:1:2:0:49\n"
                                  "Font_Name=Courier New\nSysParameter=268452368\nSendFile=/tmp/a b.bin\n");
@@ -73,8 +84,7 @@ TEST(SettingsFileTest, ValuesSurviveAReloadAndLowerCaseParityIsAccepted)
     EXPECT_EQ(again.font.faceName, "Courier New");
 }
 
-TEST(SettingsFileTest, PackingKeepsListedSwitchesAndCarriesTheModeBits)
-{
+TEST(SettingsFileTest, PackingKeepsListedSwitchesAndCarriesTheModeBits) {
     TempDir dir;
     CAppContext context(dir / "Quorvex.ini");
     struct Case {
@@ -93,14 +103,14 @@ TEST(SettingsFileTest, PackingKeepsListedSwitchesAndCarriesTheModeBits)
     }
 }
 
-TEST(FontDescriptionTest, OnlyThirteenNumbersAndANameMakeAFont)
-{
+TEST(FontDescriptionTest, OnlyThirteenNumbersAndANameMakeAFont) {
     EXPECT_TRUE(ParseFont("1:2:3:4:5:6:7:8:9:10:11:12:13", "X"));
     EXPECT_FALSE(ParseFont("1:2:3:4:5:6:7:8:9:10:11:12:13", ""));
     EXPECT_FALSE(ParseFont("1:2:3:4:5:6:7:8:9:10:11:12:13:14", "X"));
     EXPECT_FALSE(ParseFont("1:2:3:4:5:6:7:8:9:10:11:12:z", "X"));
     EXPECT_FALSE(ParseFont("", "X"));
-    EXPECT_EQ(FormatFontDescription(*ParseFont("-20:0:0:0:700:1:0:0:0:1:2:0:34", "A")), "-20:0:0:0:700:1:0:0:0:1:2:0:34");
+    EXPECT_EQ(FormatFontDescription(*ParseFont("-20:0:0:0:700:1:0:0:0:1:2:0:34", "A")),
+              "-20:0:0:0:700:1:0:0:0:1:2:0:34");
 }
 
 } // namespace

@@ -1,16 +1,16 @@
 #include "help_launcher.h"
 #include "language_manager.h"
 #include "qt_app.h"
+#include "string_table.h"
 #include "suite/profile.h"
 #include "suite/testing/temp_dir.h"
 #include "version_check.h"
 #include "version_dialog.h"
-#include "string_table.h"
-
-#include <gtest/gtest.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,17 +18,17 @@ using suite::testing::TempDir;
 
 struct LanguageFolder {
     TempDir dir;
-    LanguageFolder()
-    {
+    LanguageFolder() {
         std::filesystem::create_directories(dir / "Language");
-        dir.writeFile("Language/Chinese.ini", "[Info]\nLanguage=Chinese(Traditional)\n[String]\nOpened=\xE9\x96\x8B\n"
-                                              "Two lines=first\\nsecond\nWindows lines=a\\r\\nb\\nc\nEmpty=\n");
-        dir.writeFile("Language/English.ini", "[Info]\nLanguage=English\n[String]\nUpdateUrl=http://127.0.0.1/v\n");
+        dir.writeFile("Language/Chinese.ini",
+                      "[Info]\nLanguage=Chinese(Traditional)\n[String]\nOpened=\xE9\x96\x8B\n"
+                      "Two lines=first\\nsecond\nWindows lines=a\\r\\nb\\nc\nEmpty=\n");
+        dir.writeFile("Language/English.ini",
+                      "[Info]\nLanguage=English\n[String]\nUpdateUrl=http://127.0.0.1/v\n");
     }
 };
 
-TEST(LanguageTest, LookupIsByExactTextWithLineBreakEscapes)
-{
+TEST(LanguageTest, LookupIsByExactTextWithLineBreakEscapes) {
     LanguageFolder f;
     LanguageManager language({f.dir.path()}, f.dir / "Quorvex.ini");
     ASSERT_EQ(language.Languages().size(), 2u);
@@ -41,8 +41,7 @@ TEST(LanguageTest, LookupIsByExactTextWithLineBreakEscapes)
     EXPECT_EQ(language.Translate("Empty"), "Empty");
 }
 
-TEST(LanguageTest, UnknownNameFallsBackToTheEnglishFileAndIsWrittenBack)
-{
+TEST(LanguageTest, UnknownNameFallsBackToTheEnglishFileAndIsWrittenBack) {
     LanguageFolder f;
     LanguageManager language({f.dir.path()}, f.dir / "Quorvex.ini");
     language.Select("Klingon");
@@ -51,8 +50,7 @@ TEST(LanguageTest, UnknownNameFallsBackToTheEnglishFileAndIsWrittenBack)
     EXPECT_EQ(suite::Profile(f.dir / "Quorvex.ini").readString("Setting", "Language"), "English");
 }
 
-TEST(LanguageTest, StartNameComesFromTheSettingsFileOrTheSystem)
-{
+TEST(LanguageTest, StartNameComesFromTheSettingsFileOrTheSystem) {
     TempDir dir;
     dir.writeFile("Quorvex.ini", "[Setting]\nLanguage=Chinese(Simplified)\n");
     const auto ini = dir / "Quorvex.ini";
@@ -64,8 +62,7 @@ TEST(LanguageTest, StartNameComesFromTheSettingsFileOrTheSystem)
     EXPECT_EQ(LanguageManager::StartName(ini, false, "en_US"), "English");
 }
 
-TEST(VersionCheckTest, DownloadLineOnlyForANewerTrustedVersion)
-{
+TEST(VersionCheckTest, DownloadLineOnlyForANewerTrustedVersion) {
     LanguageManager english({}, TempDir().path() / "x.ini");
     const ProductVersion own{(2u << 16) | 3u, 1084};
     EXPECT_EQ(CurrentVersionLine(english, own), "Current version 2.03 Build 1084");
@@ -96,8 +93,7 @@ TEST(VersionCheckTest, DownloadLineOnlyForANewerTrustedVersion)
 // Serves one HTTP answer on the loopback address.
 class OneShotServer {
 public:
-    explicit OneShotServer(QByteArray body)
-    {
+    explicit OneShotServer(QByteArray body) {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, [this, body] {
             QTcpSocket* s = server_.nextPendingConnection();
@@ -119,8 +115,7 @@ private:
     QByteArray request_;
 };
 
-TEST(VersionCheckTest, DialogReadsThePageOverHttp)
-{
+TEST(VersionCheckTest, DialogReadsThePageOverHttp) {
     TestApp();
     LanguageManager english({}, TempDir().path() / "x.ini");
     OneShotServer server("9,99,0,0");
@@ -137,11 +132,11 @@ TEST(VersionCheckTest, DialogReadsThePageOverHttp)
     EXPECT_EQ(offline.FirstLine(), "Can't download version information...");
 }
 
-TEST(HelpLauncherTest, HandlerCommandDropsFieldCodesAndAppendsThePage)
-{
+TEST(HelpLauncherTest, HandlerCommandDropsFieldCodesAndAppendsThePage) {
     using V = std::vector<std::string>;
     EXPECT_EQ(HandlerCommand("firefox %u", "/a b/help.html"), (V{"firefox", "/a b/help.html"}));
-    EXPECT_EQ(HandlerCommand("\"/opt/My Browser/run\" --new-window %U", "p"), (V{"/opt/My Browser/run", "--new-window", "p"}));
+    EXPECT_EQ(HandlerCommand("\"/opt/My Browser/run\" --new-window %U", "p"),
+              (V{"/opt/My Browser/run", "--new-window", "p"}));
     EXPECT_EQ(HandlerCommand("viewer --title=100%% %f", "p"), (V{"viewer", "--title=100%", "p"}));
     EXPECT_TRUE(HandlerCommand("", "p").empty());
 }
@@ -150,8 +145,7 @@ TEST(HelpLauncherTest, HandlerCommandDropsFieldCodesAndAppendsThePage)
 
 namespace {
 
-TEST(FormatNumbersTest, OnlyNumberFieldsAreFilled)
-{
+TEST(FormatNumbersTest, OnlyNumberFieldsAreFilled) {
     EXPECT_EQ(FormatNumbers("Tx %d", {42}), "Tx 42");
     EXPECT_EQ(FormatNumbers("%d.%02d", {2, 4}), "2.04");
     EXPECT_EQ(FormatNumbers("100%% of %s %n %d", {7}), "100% of %s %n 7");

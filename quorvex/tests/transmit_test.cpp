@@ -9,11 +9,9 @@
 #include "qt_app.h"
 #include "send_data.h"
 #include "status_pane.h"
+#include "suite/message_box.h"
 #include "transfer_file_dialog.h"
 #include "tx_pane.h"
-#include "suite/message_box.h"
-
-#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +22,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 
+#include <gtest/gtest.h>
 #include <termios.h>
 
 using namespace std::chrono_literals;
@@ -41,13 +40,12 @@ protected:
     LanguageManager language{{}, fx.settings()};
     std::unique_ptr<CMainFrame> frame;
 
-    void makeFrame()
-    {
-        frame = std::make_unique<CMainFrame>(context, language, std::vector<std::filesystem::path>{fx.dir.path()});
+    void makeFrame() {
+        frame = std::make_unique<CMainFrame>(context, language,
+                                             std::vector<std::filesystem::path>{fx.dir.path()});
         frame->show();
     }
-    void openPort()
-    {
+    void openPort() {
         frame->OpenPortCommand();
         ASSERT_TRUE(context.port.IsOpen());
         // The event thread empties the queues as it starts.
@@ -55,8 +53,7 @@ protected:
         QCoreApplication::processEvents();
     }
     // Everything the far side receives until the line is quiet, while the window keeps handling messages.
-    std::string drain(suite::testing::PseudoTerminal& pty, std::chrono::milliseconds quiet = 300ms)
-    {
+    std::string drain(suite::testing::PseudoTerminal& pty, std::chrono::milliseconds quiet = 300ms) {
         std::string out;
         auto lastData = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - lastData < quiet) {
@@ -71,8 +68,7 @@ protected:
     }
 };
 
-TEST_F(TransmitTest, EnterSendsExactlyTheLineAndClearsThePane)
-{
+TEST_F(TransmitTest, EnterSendsExactlyTheLineAndClearsThePane) {
     context.SetFlag(sysbit::EnterToSend, true);
     makeFrame();
     openPort();
@@ -86,8 +82,7 @@ TEST_F(TransmitTest, EnterSendsExactlyTheLineAndClearsThePane)
     EXPECT_EQ(context.txCount.load(), 5u);
 }
 
-TEST_F(TransmitTest, RealTimeSendsEachNewCharacterOnce)
-{
+TEST_F(TransmitTest, RealTimeSendsEachNewCharacterOnce) {
     context.SetFlag(sysbit::RealTimeSend, true);
     makeFrame();
     openPort();
@@ -101,8 +96,7 @@ TEST_F(TransmitTest, RealTimeSendsEachNewCharacterOnce)
     EXPECT_EQ(context.txCount.load(), 2u);
 }
 
-TEST_F(TransmitTest, HexStringInputSendsItsTokens)
-{
+TEST_F(TransmitTest, HexStringInputSendsItsTokens) {
     context.SelectCharMode = 1;
     makeFrame();
     openPort();
@@ -115,8 +109,7 @@ TEST_F(TransmitTest, HexStringInputSendsItsTokens)
     EXPECT_EQ(boxes.last().text, "Please input the data which to be sent!");
 }
 
-TEST_F(TransmitTest, CyclicSendNeverQueuesWhileAWriteRuns)
-{
+TEST_F(TransmitTest, CyclicSendNeverQueuesWhileAWriteRuns) {
     context.SetFlag(sysbit::AutoSend, true);
     context.SendCycle = 20;
     makeFrame();
@@ -140,8 +133,7 @@ TEST_F(TransmitTest, CyclicSendNeverQueuesWhileAWriteRuns)
     EXPECT_EQ(context.txCount.load(), got.size());
 }
 
-TEST_F(TransmitTest, PointingAtStopSendStopsTheCycleButTheMenuHighlightDoesNot)
-{
+TEST_F(TransmitTest, PointingAtStopSendStopsTheCycleButTheMenuHighlightDoesNot) {
     context.SetFlag(sysbit::AutoSend, true);
     context.SendCycle = 1000;
     makeFrame();
@@ -163,8 +155,7 @@ TEST_F(TransmitTest, PointingAtStopSendStopsTheCycleButTheMenuHighlightDoesNot)
     EXPECT_FALSE(frame->TxPane()->Cycling());
 }
 
-TEST_F(TransmitTest, PortSwitchRefusesToCloseWhileCycling)
-{
+TEST_F(TransmitTest, PortSwitchRefusesToCloseWhileCycling) {
     context.SetFlag(sysbit::AutoSend, true);
     makeFrame();
     openPort();
@@ -176,8 +167,7 @@ TEST_F(TransmitTest, PortSwitchRefusesToCloseWhileCycling)
     EXPECT_EQ(boxes.last().text, "Please stop sending firstly!");
 }
 
-TEST_F(TransmitTest, FileGoesOutInBlocksOfTheBufferSize)
-{
+TEST_F(TransmitTest, FileGoesOutInBlocksOfTheBufferSize) {
     context.BufferSize = 8192;
     RecordingOwner owner(context);
     ASSERT_EQ(context.port.InitPort(&owner, 1, 115200, 'N', 8, 0, EV_RXCHAR, 8192), 1);
@@ -203,16 +193,14 @@ TEST_F(TransmitTest, FileGoesOutInBlocksOfTheBufferSize)
     EXPECT_EQ(dialog.PauseButton()->text(), "C&omplete");
 }
 
-TEST_F(TransmitTest, TransferNeedsAnOpenPort)
-{
+TEST_F(TransmitTest, TransferNeedsAnOpenPort) {
     makeFrame();
     frame->OnTransferFile();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, "Please open port first!");
 }
 
-TEST_F(TransmitTest, OptionsApplySoftwareFlowToTheOpenPort)
-{
+TEST_F(TransmitTest, OptionsApplySoftwareFlowToTheOpenPort) {
     makeFrame();
     openPort();
     frame->runOptionsDialog = [](COptionsSheet& sheet) {
@@ -234,8 +222,7 @@ TEST_F(TransmitTest, OptionsApplySoftwareFlowToTheOpenPort)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(TransmitTest, ChangingThePortNumberClosesAndReopens)
-{
+TEST_F(TransmitTest, ChangingThePortNumberClosesAndReopens) {
     makeFrame();
     openPort();
     frame->runOptionsDialog = [](COptionsSheet& sheet) {
@@ -259,8 +246,7 @@ TEST_F(TransmitTest, ChangingThePortNumberClosesAndReopens)
     EXPECT_EQ(other.port.InitPort(&owner, 1, 9600, 'N', 8, 0, EV_RXCHAR, 8192), 1);
 }
 
-TEST_F(TransmitTest, CustomBaudOutOfRangeKeepsTheSheetOpen)
-{
+TEST_F(TransmitTest, CustomBaudOutOfRangeKeepsTheSheetOpen) {
     makeFrame();
     COptionsSheet sheet(context, language);
     sheet.Control<QCheckBox>(1068)->setChecked(true);
@@ -270,8 +256,7 @@ TEST_F(TransmitTest, CustomBaudOutOfRangeKeepsTheSheetOpen)
     EXPECT_EQ(boxes.last().text, "Please enter an integer between 0 and 256000.");
 }
 
-TEST_F(TransmitTest, LineStatusBoxesFollowTheLinesAndClearOnClose)
-{
+TEST_F(TransmitTest, LineStatusBoxesFollowTheLinesAndClearOnClose) {
     makeFrame();
     std::uint32_t lines = MS_CTS_ON | MS_DSR_ON;
     CStatusPane::Source source;
@@ -311,14 +296,14 @@ TEST_F(TransmitTest, LineStatusBoxesFollowTheLinesAndClearOnClose)
     EXPECT_EQ(frame->StatusPane()->Counter(1075), 0u);
 }
 
-TEST_F(TransmitTest, PredefinedItemsAreSentAndStepNextWraps)
-{
+TEST_F(TransmitTest, PredefinedItemsAreSentAndStepNextWraps) {
     makeFrame();
     openPort();
     CDataListBar* bar = frame->DataListBar();
     bar->ShowList(CDataListBar::Predefined);
-    bar->ListData(CDataListBar::Predefined).items = {
-        {"modbus", "01 03 00 00 00 0A", kHexString, 0}, {"float", "1.5 -2", kFloatType, 0}, {"text", "Hi", kPlainText, 0}};
+    bar->ListData(CDataListBar::Predefined).items = {{"modbus", "01 03 00 00 00 0A", kHexString, 0},
+                                                     {"float", "1.5 -2", kFloatType, 0},
+                                                     {"text", "Hi", kPlainText, 0}};
     bar->ShowList(CDataListBar::Predefined);
     bar->Select(0);
     bar->StepNext();
@@ -333,8 +318,7 @@ TEST_F(TransmitTest, PredefinedItemsAreSentAndStepNextWraps)
     EXPECT_TRUE(frame->Action(32821)->isEnabled());
 }
 
-TEST_F(TransmitTest, AutoAckAnswersOnlyExactBlocksUntilAnEmptyId)
-{
+TEST_F(TransmitTest, AutoAckAnswersOnlyExactBlocksUntilAnEmptyId) {
     makeFrame();
     openPort();
     fx.dir.writeFile("AutoAckData.txt", "AA 55\t65537\t06\r\nPing\t0\tPong\r\n\t0\tnever\r\nlate\t0\tno\r\n");
@@ -360,8 +344,7 @@ TEST_F(TransmitTest, AutoAckAnswersOnlyExactBlocksUntilAnEmptyId)
 
 namespace {
 
-TEST_F(TransmitTest, F10SendsFromTheTransmitPane)
-{
+TEST_F(TransmitTest, F10SendsFromTheTransmitPane) {
     makeFrame();
     openPort();
     QPlainTextEdit* edit = frame->TxPane()->PlainEdit();

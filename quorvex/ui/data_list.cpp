@@ -5,18 +5,20 @@
 #include <cstdio>
 #include <fstream>
 
-const char* TypeCellText(int type)
-{
+const char* TypeCellText(int type) {
     switch (type) {
-    case 0: return "Txt";
-    case 1: return "Hex";
-    case 2: return "Float";
-    default: return "Empty";
+    case 0:
+        return "Txt";
+    case 1:
+        return "Hex";
+    case 2:
+        return "Float";
+    default:
+        return "Empty";
     }
 }
 
-std::optional<DataItem> ParseDataListLine(const std::string& rawLine, bool autoAck)
-{
+std::optional<DataItem> ParseDataListLine(const std::string& rawLine, bool autoAck) {
     std::string line = rawLine.substr(0, 131072);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
@@ -26,15 +28,16 @@ std::optional<DataItem> ParseDataListLine(const std::string& rawLine, bool autoA
     if (firstTab == std::string::npos)
         return std::nullopt;
     const std::size_t secondTab = line.find('\t', firstTab + 1);
-    const std::string typeField =
-        line.substr(firstTab + 1, secondTab == std::string::npos ? std::string::npos : secondTab - firstTab - 1);
+    const std::string typeField = line.substr(
+        firstTab + 1, secondTab == std::string::npos ? std::string::npos : secondTab - firstTab - 1);
     int type = 0;
     if (std::sscanf(typeField.c_str(), "%d", &type) != 1 || secondTab == std::string::npos)
         return std::nullopt;
     const std::size_t thirdTab = line.find('\t', secondTab + 1);
     DataItem item;
     item.id = line.substr(0, std::min<std::size_t>(firstTab, 256));
-    item.content = line.substr(secondTab + 1, thirdTab == std::string::npos ? std::string::npos : thirdTab - secondTab - 1)
+    item.content = line.substr(secondTab + 1,
+                               thirdTab == std::string::npos ? std::string::npos : thirdTab - secondTab - 1)
                        .substr(0, 8192);
     if (item.content.empty())
         return std::nullopt;
@@ -43,8 +46,7 @@ std::optional<DataItem> ParseDataListLine(const std::string& rawLine, bool autoA
     return item;
 }
 
-std::optional<std::vector<DataItem>> ReadDataListFile(const std::filesystem::path& file, bool autoAck)
-{
+std::optional<std::vector<DataItem>> ReadDataListFile(const std::filesystem::path& file, bool autoAck) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -57,8 +59,7 @@ std::optional<std::vector<DataItem>> ReadDataListFile(const std::filesystem::pat
     return items;
 }
 
-bool WriteDataListFile(const std::filesystem::path& file, const std::vector<DataItem>& items, bool autoAck)
-{
+bool WriteDataListFile(const std::filesystem::path& file, const std::vector<DataItem>& items, bool autoAck) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
@@ -69,20 +70,19 @@ bool WriteDataListFile(const std::filesystem::path& file, const std::vector<Data
     return bool(out);
 }
 
-const DataItem* FindAutoAck(const std::vector<DataItem>& items, const std::string& block)
-{
+const DataItem* FindAutoAck(const std::vector<DataItem>& items, const std::string& block) {
     for (const DataItem& item : items) {
         if (item.id.empty())
             return nullptr;
-        const std::string pattern =
-            item.idType == kHexString || item.idType == kFloatType ? ItemBytes(item.id, item.idType) : item.id;
+        const std::string pattern = item.idType == kHexString || item.idType == kFloatType
+                                        ? ItemBytes(item.id, item.idType)
+                                        : item.id;
         if (pattern == block)
             return &item;
     }
     return nullptr;
 }
 
-std::size_t StepNextIndex(std::size_t current, std::size_t count)
-{
+std::size_t StepNextIndex(std::size_t current, std::size_t count) {
     return count == 0 || current + 1 >= count ? 0 : current + 1;
 }

@@ -5,6 +5,9 @@
 #include "qt_conversions.h"
 #include "send_data.h"
 
+#include <algorithm>
+#include <set>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -22,17 +25,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <set>
-
 namespace {
 constexpr int kPredefTitle = 61261;
 constexpr int kAutoAckTitle = 61262;
 constexpr int kNewItemTitle = 61259;
 constexpr int kEditItemTitle = 61260;
 
-QIcon CaptionIcon(const QString& glyph)
-{
+QIcon CaptionIcon(const QString& glyph) {
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -46,53 +45,54 @@ QIcon CaptionIcon(const QString& glyph)
 }
 } // namespace
 
-void DataListModel::SetList(DataList* list, bool autoAck)
-{
+void DataListModel::SetList(DataList* list, bool autoAck) {
     beginResetModel();
     list_ = list;
     autoAck_ = autoAck;
     endResetModel();
 }
 
-void DataListModel::Reset()
-{
+void DataListModel::Reset() {
     beginResetModel();
     endResetModel();
 }
 
-int DataListModel::rowCount(const QModelIndex& parent) const
-{
+int DataListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !list_ ? 0 : int(list_->items.size());
 }
 
-int DataListModel::columnCount(const QModelIndex& parent) const
-{
+int DataListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : autoAck_ ? 4 : 3;
 }
 
-QVariant DataListModel::data(const QModelIndex& index, int role) const
-{
+QVariant DataListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !list_ || index.row() >= int(list_->items.size()))
         return {};
     const DataItem& item = list_->items[std::size_t(index.row())];
     auto type = [&](int t) { return Utf8(language_.Translate(TypeCellText(t))); };
     if (autoAck_) {
         switch (index.column()) {
-        case 0: return type(item.idType);
-        case 1: return Utf8(item.id);
-        case 2: return type(item.contentType);
-        default: return Utf8(item.content);
+        case 0:
+            return type(item.idType);
+        case 1:
+            return Utf8(item.id);
+        case 2:
+            return type(item.contentType);
+        default:
+            return Utf8(item.content);
         }
     }
     switch (index.column()) {
-    case 0: return Utf8(item.id);
-    case 1: return type(item.contentType);
-    default: return Utf8(item.content);
+    case 0:
+        return Utf8(item.id);
+    case 1:
+        return type(item.contentType);
+    default:
+        return Utf8(item.content);
     }
 }
 
-QVariant DataListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant DataListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
     static const char* const predef[] = {"ID", "Data Type", "Content"};
@@ -103,8 +103,7 @@ QVariant DataListModel::headerData(int section, Qt::Orientation orientation, int
 
 CDataItemDlg::CDataItemDlg(const LanguageManager& language, const DataItem& item, bool isNew, bool autoAck,
                            QWidget* parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     auto tr = [&](const char* e) { return Utf8(language.Translate(e)); };
     setWindowTitle(Utf8(language.LoadString(isNew ? kNewItemTitle : kEditItemTitle)));
     id_ = new QLineEdit(Utf8(item.id), this);
@@ -134,8 +133,7 @@ CDataItemDlg::CDataItemDlg(const LanguageManager& language, const DataItem& item
     layout->addWidget(buttons);
 }
 
-DataItem CDataItemDlg::Item() const
-{
+DataItem CDataItemDlg::Item() const {
     DataItem item;
     item.id = id_->text().toStdString().substr(0, 256);
     item.content = content_->toPlainText().toStdString().substr(0, 8192);
@@ -145,8 +143,7 @@ DataItem CDataItemDlg::Item() const
 }
 
 CDataListBar::CDataListBar(CAppContext& context, const LanguageManager& language, QWidget* parent)
-    : QDockWidget(parent), context_(context), language_(language), model_(language)
-{
+    : QDockWidget(parent), context_(context), language_(language), model_(language) {
     setObjectName("CDataListBar");
     autoAck_.autoAck = true;
     chooseOpenFile = [this](const QString& proposed) {
@@ -176,7 +173,8 @@ CDataListBar::CDataListBar(CAppContext& context, const LanguageManager& language
                 LoadFrom(file);
         },
         [this] {
-            const QString file = chooseSaveFile(current_ == Predefined ? "PredefData.txt" : "AutoAckData.txt");
+            const QString file =
+                chooseSaveFile(current_ == Predefined ? "PredefData.txt" : "AutoAckData.txt");
             if (!file.isEmpty())
                 SaveTo(file);
         },
@@ -213,31 +211,28 @@ CDataListBar::CDataListBar(CAppContext& context, const LanguageManager& language
     hide();
 }
 
-CDataListBar::~CDataListBar()
-{
+CDataListBar::~CDataListBar() {
     SaveColumnWidths();
 }
 
-void CDataListBar::Retranslate()
-{
+void CDataListBar::Retranslate() {
     setWindowTitle(Utf8(language_.LoadString(current_ == Predefined ? kPredefTitle : kAutoAckTitle)));
-    const char* tips[] = {"Hide",   "Load from file", "Save to file", "New item", "Edit item", "Delete items",
-                          "Clear list", "Move up", "Move down", "Send and step to the next item"};
+    const char* tips[] = {
+        "Hide",         "Load from file", "Save to file", "New item",  "Edit item",
+        "Delete items", "Clear list",     "Move up",      "Move down", "Send and step to the next item"};
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setToolTip(Utf8(language_.Translate(tips[i])));
     model_.Reset();
 }
 
-void CDataListBar::SaveColumnWidths()
-{
+void CDataListBar::SaveColumnWidths() {
     QList<QVariant> widths;
     for (int c = 0; c < model_.columnCount(); ++c)
         widths << view_->columnWidth(c);
     QSettings().setValue(current_ == Predefined ? "PreDataListCtrl/WP" : "AutoAckListCtrl/WP", widths);
 }
 
-void CDataListBar::RestoreColumnWidths()
-{
+void CDataListBar::RestoreColumnWidths() {
     static const int predef[] = {80, 100, 550};
     static const int autoAck[] = {100, 80, 100, 450};
     const QList<QVariant> saved =
@@ -248,8 +243,7 @@ void CDataListBar::RestoreColumnWidths()
     }
 }
 
-void CDataListBar::ShowList(List list)
-{
+void CDataListBar::ShowList(List list) {
     if (isVisible())
         SaveColumnWidths();
     current_ = list;
@@ -269,23 +263,20 @@ void CDataListBar::ShowList(List list)
     context_.SetFlag(sysbit::PredefShown, list == Predefined);
 }
 
-void CDataListBar::ToggleList(List list)
-{
+void CDataListBar::ToggleList(List list) {
     if (ShowsList(list))
         HideBar();
     else
         ShowList(list);
 }
 
-void CDataListBar::HideBar()
-{
+void CDataListBar::HideBar() {
     SaveColumnWidths();
     hide();
     context_.SetFlag(sysbit::PredefShown, false);
 }
 
-bool CDataListBar::LoadFrom(const QString& file)
-{
+bool CDataListBar::LoadFrom(const QString& file) {
     auto items = ReadDataListFile(file.toStdString(), current_ == AutoAck);
     if (!items)
         return false;
@@ -297,32 +288,29 @@ bool CDataListBar::LoadFrom(const QString& file)
     return true;
 }
 
-bool CDataListBar::SaveTo(const QString& file)
-{
+bool CDataListBar::SaveTo(const QString& file) {
     if (!WriteDataListFile(file.toStdString(), ListData(current_).items, current_ == AutoAck))
         return false;
     (current_ == Predefined ? context_.PredefDataFile : context_.AutoAckDataFile) = file.toStdString();
     return true;
 }
 
-int CDataListBar::SelectedRow() const
-{
+int CDataListBar::SelectedRow() const {
     const QModelIndexList rows = view_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
-void CDataListBar::Select(int row)
-{
+void CDataListBar::Select(int row) {
     view_->selectionModel()->clearSelection();
     if (row < 0 || row >= model_.rowCount())
         return;
-    view_->selectionModel()->select(model_.index(row, 0),
-                                    QItemSelectionModel::Select | QItemSelectionModel::Rows | QItemSelectionModel::Current);
+    view_->selectionModel()->select(model_.index(row, 0), QItemSelectionModel::Select |
+                                                              QItemSelectionModel::Rows |
+                                                              QItemSelectionModel::Current);
     view_->setCurrentIndex(model_.index(row, 0));
 }
 
-void CDataListBar::NewItem()
-{
+void CDataListBar::NewItem() {
     DataItem item;
     item.contentType = lastNewType_;
     if (!editItem(item, true))
@@ -334,8 +322,7 @@ void CDataListBar::NewItem()
     model_.Reset();
 }
 
-void CDataListBar::EditItem()
-{
+void CDataListBar::EditItem() {
     const int row = SelectedRow();
     if (row < 0)
         return;
@@ -347,8 +334,7 @@ void CDataListBar::EditItem()
     Select(row);
 }
 
-void CDataListBar::DeleteSelected()
-{
+void CDataListBar::DeleteSelected() {
     std::set<int> rows;
     for (const QModelIndex& index : view_->selectionModel()->selectedRows())
         rows.insert(index.row());
@@ -358,14 +344,12 @@ void CDataListBar::DeleteSelected()
     model_.Reset();
 }
 
-void CDataListBar::ClearList()
-{
+void CDataListBar::ClearList() {
     ListData(current_).items.clear();
     model_.Reset();
 }
 
-void CDataListBar::MoveSelected(int delta)
-{
+void CDataListBar::MoveSelected(int delta) {
     auto& items = ListData(current_).items;
     const int row = SelectedRow();
     const int other = row + delta;
@@ -376,8 +360,7 @@ void CDataListBar::MoveSelected(int delta)
     Select(other);
 }
 
-void CDataListBar::SendItem(const DataItem& item)
-{
+void CDataListBar::SendItem(const DataItem& item) {
     std::string bytes = ItemBytes(item.content, item.contentType);
     if (bytes.empty())
         return;
@@ -388,8 +371,7 @@ void CDataListBar::SendItem(const DataItem& item)
     context_.port.QueueWrite(sent_.back().data(), sent_.back().size());
 }
 
-void CDataListBar::StepNext()
-{
+void CDataListBar::StepNext() {
     const int row = SelectedRow();
     auto& items = ListData(current_).items;
     if (!context_.port.IsOpen() || row < 0 || row >= int(items.size()))
@@ -403,8 +385,7 @@ void CDataListBar::StepNext()
         view_->scrollTo(model_.index(next, 0));
 }
 
-void CDataListBar::OnReceived(const char* data, std::size_t length)
-{
+void CDataListBar::OnReceived(const char* data, std::size_t length) {
     if (!ShowsList(AutoAck))
         return;
     if (const DataItem* item = FindAutoAck(autoAck_.items, std::string(data, length)))

@@ -2,12 +2,12 @@
 
 #include "data_list.h"
 
+#include <deque>
+#include <functional>
+
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QDockWidget>
-
-#include <deque>
-#include <functional>
 
 class CAppContext;
 class LanguageManager;
@@ -39,7 +39,8 @@ private:
 class CDataItemDlg : public QDialog {
     Q_OBJECT
 public:
-    CDataItemDlg(const LanguageManager& language, const DataItem& item, bool isNew, bool autoAck, QWidget* parent);
+    CDataItemDlg(const LanguageManager& language, const DataItem& item, bool isNew, bool autoAck,
+                 QWidget* parent);
     DataItem Item() const;
 
 private:

@@ -7,8 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-std::vector<std::string> HandlerCommand(const std::string& execLine, const std::string& page)
-{
+std::vector<std::string> HandlerCommand(const std::string& execLine, const std::string& page) {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false, quoted = false;
@@ -62,8 +61,7 @@ std::vector<std::string> HandlerCommand(const std::string& execLine, const std::
 
 namespace {
 
-std::string DesktopEntryExec(const QString& desktopFile)
-{
+std::string DesktopEntryExec(const QString& desktopFile) {
     const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopFile);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -81,10 +79,10 @@ std::string DesktopEntryExec(const QString& desktopFile)
 
 } // namespace
 
-void OpenWithDesktop(const std::string& target, const std::string& extension)
-{
+void OpenWithDesktop(const std::string& target, const std::string& extension) {
     const QString text = QString::fromStdString(target);
-    const QUrl url = QFileInfo::exists(text) ? QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath()) : QUrl(text);
+    const QUrl url =
+        QFileInfo::exists(text) ? QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath()) : QUrl(text);
     if (QDesktopServices::openUrl(url))
         return;
     // The handler registered for the page's type, started with an argument list.
@@ -94,7 +92,8 @@ void OpenWithDesktop(const std::string& target, const std::string& extension)
     if (!query.waitForFinished(3000))
         return;
     const QString desktopFile = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-    const auto command = HandlerCommand(DesktopEntryExec(desktopFile), url.isLocalFile() ? url.toLocalFile().toStdString() : target);
+    const auto command = HandlerCommand(DesktopEntryExec(desktopFile),
+                                        url.isLocalFile() ? url.toLocalFile().toStdString() : target);
     if (command.empty())
         return;
     QStringList args;

@@ -9,28 +9,24 @@
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AppendHex(std::string& out, std::uint8_t byte)
-{
+void AppendHex(std::string& out, std::uint8_t byte) {
     out += kHexDigits[byte >> 4];
     out += kHexDigits[byte & 0x0F];
 }
 } // namespace
 
-bool HexDumpOffsetsValid(const HexDumpOptions& o)
-{
+bool HexDumpOffsetsValid(const HexDumpOptions& o) {
     return o.bytesPerLine > 0 && o.start % std::uint32_t(o.bytesPerLine) == 0 &&
            o.end % std::uint32_t(o.bytesPerLine) == 0;
 }
 
-char HexDumpCharacter(std::uint8_t b)
-{
+char HexDumpCharacter(std::uint8_t b) {
     if ((b >= 0x20 && b <= 0x7E) || b == 0x91 || b == 0x92 || b >= 0xA0)
         return static_cast<char>(b);
     return '.';
 }
 
-std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& o)
-{
+std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& o) {
     std::string out;
     if (o.bytesPerLine <= 0 || o.end < o.start)
         return out;
@@ -66,8 +62,7 @@ std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& o)
     return out;
 }
 
-std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset)
-{
+std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset) {
     char address[16];
     std::snprintf(address, sizeof address, "%08X:  ", unsigned(lineOffset));
     std::string out = address;
@@ -86,8 +81,7 @@ std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset)
     return out + "  " + chars;
 }
 
-bool SaveStoreToFile(const ReceiveStore& store, const std::filesystem::path& file)
-{
+bool SaveStoreToFile(const ReceiveStore& store, const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

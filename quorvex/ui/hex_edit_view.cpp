@@ -2,12 +2,12 @@
 
 #include "hex_dump.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-
-#include <algorithm>
 
 namespace {
 // Columns of a line: "00000000:  " then 16 x "XX ", two blanks, then the characters.
@@ -15,59 +15,51 @@ constexpr int kHexColumn = 11;
 constexpr int kCharColumn = kHexColumn + 3 * CHexEditView::kBytesPerLine + 2;
 } // namespace
 
-CHexEditView::CHexEditView(QWidget* parent) : QAbstractScrollArea(parent)
-{
+CHexEditView::CHexEditView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
 }
 
-int CHexEditView::VisibleLines() const
-{
+int CHexEditView::VisibleLines() const {
     return std::max(1, viewport()->height() / fontMetrics().height());
 }
 
-void CHexEditView::UpdateScrollRange()
-{
+void CHexEditView::UpdateScrollRange() {
     const std::size_t lines = (store_.Size() + kBytesPerLine - 1) / kBytesPerLine;
     const std::size_t top = lines > std::size_t(VisibleLines()) ? lines - std::size_t(VisibleLines()) : 0;
     verticalScrollBar()->setRange(0, int(std::min<std::size_t>(top, std::size_t(INT32_MAX))));
     verticalScrollBar()->setPageStep(VisibleLines());
-    horizontalScrollBar()->setRange(0, std::max(0, fontMetrics().horizontalAdvance(QChar('0')) *
-                                                           (kCharColumn + kBytesPerLine) -
-                                                       viewport()->width()));
+    horizontalScrollBar()->setRange(
+        0, std::max(0, fontMetrics().horizontalAdvance(QChar('0')) * (kCharColumn + kBytesPerLine) -
+                           viewport()->width()));
 }
 
-void CHexEditView::ShowEnd()
-{
+void CHexEditView::ShowEnd() {
     UpdateScrollRange();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
 }
 
-void CHexEditView::Clear()
-{
+void CHexEditView::Clear() {
     store_.Clear();
     selStart_ = selEnd_ = anchor_ = 0;
     ShowEnd();
 }
 
-void CHexEditView::SetSelection(std::size_t start, std::size_t end)
-{
+void CHexEditView::SetSelection(std::size_t start, std::size_t end) {
     selStart_ = std::min(start, store_.Size());
     selEnd_ = std::clamp(end, selStart_, store_.Size());
     viewport()->update();
 }
 
-void CHexEditView::resizeEvent(QResizeEvent* event)
-{
+void CHexEditView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollRange();
 }
 
-void CHexEditView::paintEvent(QPaintEvent*)
-{
+void CHexEditView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QFontMetrics fm = fontMetrics();
     const int cw = fm.horizontalAdvance(QChar('0'));
@@ -92,12 +84,12 @@ void CHexEditView::paintEvent(QPaintEvent*)
     }
 }
 
-std::size_t CHexEditView::ByteAt(const QPoint& p) const
-{
+std::size_t CHexEditView::ByteAt(const QPoint& p) const {
     const QFontMetrics fm = fontMetrics();
     const int cw = std::max(1, fm.horizontalAdvance(QChar('0')));
     const int column = (p.x() + horizontalScrollBar()->value()) / cw;
-    const std::size_t row = std::size_t(verticalScrollBar()->value()) + std::size_t(std::max(0, p.y() / fm.height()));
+    const std::size_t row =
+        std::size_t(verticalScrollBar()->value()) + std::size_t(std::max(0, p.y() / fm.height()));
     int index = 0;
     if (column >= kCharColumn)
         index = column - kCharColumn;
@@ -107,16 +99,14 @@ std::size_t CHexEditView::ByteAt(const QPoint& p) const
     return std::min(row * kBytesPerLine + std::size_t(index), store_.Size());
 }
 
-void CHexEditView::mousePressEvent(QMouseEvent* event)
-{
+void CHexEditView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     anchor_ = ByteAt(event->position().toPoint());
     SetSelection(anchor_, anchor_);
 }
 
-void CHexEditView::mouseMoveEvent(QMouseEvent* event)
-{
+void CHexEditView::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const std::size_t at = ByteAt(event->position().toPoint());

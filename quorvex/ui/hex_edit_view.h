@@ -2,10 +2,10 @@
 
 #include "receive_store.h"
 
-#include <QAbstractScrollArea>
-
 #include <cstddef>
 #include <string>
+
+#include <QAbstractScrollArea>
 
 // The hex receive view. It owns the receive store and shows it as lines of 16 bytes: the offset, the
 // bytes in upper-case hex and a character column. Only the visible lines are drawn, so the store may grow

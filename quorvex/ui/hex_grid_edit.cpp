@@ -1,12 +1,12 @@
 #include "hex_grid_edit.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-
-#include <algorithm>
-#include <cstdio>
 
 namespace {
 constexpr int kPerLine = 16;
@@ -14,16 +14,14 @@ constexpr int kHexColumn = 10;
 constexpr int kCharColumn = kHexColumn + 3 * kPerLine + 1;
 } // namespace
 
-CHexGridEdit::CHexGridEdit(QWidget* parent) : QAbstractScrollArea(parent)
-{
+CHexGridEdit::CHexGridEdit(QWidget* parent) : QAbstractScrollArea(parent) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
 }
 
-void CHexGridEdit::SetData(std::string data)
-{
+void CHexGridEdit::SetData(std::string data) {
     data_ = std::move(data);
     if (data_.size() > kLimit)
         data_.resize(kLimit);
@@ -34,8 +32,7 @@ void CHexGridEdit::SetData(std::string data)
     emit changed();
 }
 
-void CHexGridEdit::UpdateScroll()
-{
+void CHexGridEdit::UpdateScroll() {
     const int lineHeight = fontMetrics().height();
     const int lines = int((data_.size() + kPerLine) / kPerLine);
     const int visible = std::max(1, viewport()->height() / lineHeight);
@@ -43,8 +40,7 @@ void CHexGridEdit::UpdateScroll()
     verticalScrollBar()->setPageStep(visible);
 }
 
-void CHexGridEdit::EnsureCaretVisible()
-{
+void CHexGridEdit::EnsureCaretVisible() {
     const int line = int(caret_ / kPerLine);
     const int visible = std::max(1, viewport()->height() / fontMetrics().height());
     if (line < verticalScrollBar()->value())
@@ -53,14 +49,12 @@ void CHexGridEdit::EnsureCaretVisible()
         verticalScrollBar()->setValue(line - visible + 1);
 }
 
-void CHexGridEdit::resizeEvent(QResizeEvent* event)
-{
+void CHexGridEdit::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScroll();
 }
 
-void CHexGridEdit::paintEvent(QPaintEvent*)
-{
+void CHexGridEdit::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     const QFontMetrics fm = fontMetrics();
     const int cw = fm.horizontalAdvance(QChar('0'));
@@ -94,12 +88,12 @@ void CHexGridEdit::paintEvent(QPaintEvent*)
     }
 }
 
-void CHexGridEdit::mousePressEvent(QMouseEvent* event)
-{
+void CHexGridEdit::mousePressEvent(QMouseEvent* event) {
     const QFontMetrics fm = fontMetrics();
     const int cw = std::max(1, fm.horizontalAdvance(QChar('0')));
     const int column = int(event->position().x()) / cw;
-    const std::size_t row = std::size_t(verticalScrollBar()->value() + int(event->position().y()) / fm.height());
+    const std::size_t row =
+        std::size_t(verticalScrollBar()->value() + int(event->position().y()) / fm.height());
     int index = column >= kCharColumn ? column - kCharColumn : std::max(0, column - kHexColumn) / 3;
     index = std::clamp(index, 0, kPerLine - 1);
     caret_ = std::min(row * kPerLine + std::size_t(index), data_.size());
@@ -107,8 +101,7 @@ void CHexGridEdit::mousePressEvent(QMouseEvent* event)
     viewport()->update();
 }
 
-void CHexGridEdit::keyPressEvent(QKeyEvent* event)
-{
+void CHexGridEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     bool edited = false;
     switch (event->key()) {
@@ -159,7 +152,8 @@ void CHexGridEdit::keyPressEvent(QKeyEvent* event)
         }
         unsigned char b = static_cast<unsigned char>(data_[caret_]);
         if (highNibble_) {
-            b = static_cast<unsigned char>((digit << 4) | (caret_ + 1 == data_.size() && b == 0 ? 0 : (b & 0x0F)));
+            b = static_cast<unsigned char>((digit << 4) |
+                                           (caret_ + 1 == data_.size() && b == 0 ? 0 : (b & 0x0F)));
             highNibble_ = false;
         } else {
             b = static_cast<unsigned char>((b & 0xF0) | digit);

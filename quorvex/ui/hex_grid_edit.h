@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QAbstractScrollArea>
-
 #include <cstddef>
 #include <string>
+
+#include <QAbstractScrollArea>
 
 // The transmit pane's byte editor: 16 bytes a line with offset, hex and characters. Hex digits type over
 // the byte at the caret (appending at the end), Backspace and Delete remove bytes, arrows move.

@@ -16,8 +16,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-bool ValidBytesPerLine(const QString& text, int& value)
-{
+bool ValidBytesPerLine(const QString& text, int& value) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     if (!ok || v < 16 || v > 256)
@@ -28,8 +27,7 @@ bool ValidBytesPerLine(const QString& text, int& value)
 
 CHexDumpExportDlg::CHexDumpExportDlg(const LanguageManager& language, const HexDumpExportValues& values,
                                      QWidget* parent)
-    : QDialog(parent), language_(language), values_(values)
-{
+    : QDialog(parent), language_(language), values_(values) {
     auto tr = [&](const char* english) { return Utf8(language.Translate(english)); };
     setWindowTitle(tr("Export hexdump"));
     auto* form = new QFormLayout;
@@ -69,8 +67,7 @@ CHexDumpExportDlg::CHexDumpExportDlg(const LanguageManager& language, const HexD
     layout->addWidget(buttons);
 }
 
-void CHexDumpExportDlg::accept()
-{
+void CHexDumpExportDlg::accept() {
     int perLine = 0;
     if (!ValidBytesPerLine(perLine_->text(), perLine)) {
         QString text = Utf8(language_.LoadString(ids::kIntegerBetween));

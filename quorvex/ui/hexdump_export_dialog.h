@@ -22,7 +22,8 @@ bool ValidBytesPerLine(const QString& text, int& value);
 class CHexDumpExportDlg : public QDialog {
     Q_OBJECT
 public:
-    CHexDumpExportDlg(const LanguageManager& language, const HexDumpExportValues& values, QWidget* parent = nullptr);
+    CHexDumpExportDlg(const LanguageManager& language, const HexDumpExportValues& values,
+                      QWidget* parent = nullptr);
     HexDumpExportValues Values() const { return values_; }
 
     void accept() override;

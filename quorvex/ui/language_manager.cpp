@@ -12,16 +12,14 @@ namespace {
 
 constexpr std::size_t kValueLimit = 1000;
 
-std::string Lower(std::string_view text)
-{
+std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
-{
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
         text.replace(pos, from.size(), to);
 }
@@ -29,8 +27,7 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
 } // namespace
 
 LanguageManager::LanguageManager(std::vector<fs::path> folders, fs::path settingsFile)
-    : settingsFile_(std::move(settingsFile))
-{
+    : settingsFile_(std::move(settingsFile)) {
     for (const fs::path& folder : folders) {
         std::error_code ec;
         const fs::path dir = folder / "Language";
@@ -54,8 +51,7 @@ LanguageManager::LanguageManager(std::vector<fs::path> folders, fs::path setting
 }
 
 std::string LanguageManager::StartName(const fs::path& settingsFile, bool settingsFileExisted,
-                                       std::string_view systemLocale)
-{
+                                       std::string_view systemLocale) {
     if (settingsFileExisted)
         return suite::Profile(settingsFile).readString("Setting", "Language", "English");
     // Taiwan's Chinese is the traditional one; mainland China's the simplified one; other Chinese
@@ -68,8 +64,7 @@ std::string LanguageManager::StartName(const fs::path& settingsFile, bool settin
     return "English";
 }
 
-void LanguageManager::Select(const std::string& displayName)
-{
+void LanguageManager::Select(const std::string& displayName) {
     const Language* chosen = nullptr;
     for (const Language& l : languages_)
         if (l.displayName == displayName)
@@ -92,8 +87,7 @@ void LanguageManager::Select(const std::string& displayName)
     ++generation_;
 }
 
-std::string LanguageManager::Unescape(std::string value)
-{
+std::string LanguageManager::Unescape(std::string value) {
     if (value.find("\\r\\n") != std::string::npos)
         ReplaceAll(value, "\\r\\n", "\r\n");
     else
@@ -101,8 +95,7 @@ std::string LanguageManager::Unescape(std::string value)
     return value;
 }
 
-std::string LanguageManager::Translate(std::string_view english) const
-{
+std::string LanguageManager::Translate(std::string_view english) const {
     // Blanks and line ends around a text cannot stand in a language file's key or value; they are kept
     // from the English text (" Build %d", "Tx waiting for CTS signal.\r\n").
     const std::size_t first = english.find_first_not_of(" \t\r\n");
@@ -112,10 +105,10 @@ std::string LanguageManager::Translate(std::string_view english) const
     auto it = strings_.find(Lower(english.substr(first, last - first + 1)));
     if (it == strings_.end() || it->second.empty())
         return std::string(english);
-    return std::string(english.substr(0, first)) + Unescape(it->second) + std::string(english.substr(last + 1));
+    return std::string(english.substr(0, first)) + Unescape(it->second) +
+           std::string(english.substr(last + 1));
 }
 
-std::string LanguageManager::LoadString(int id) const
-{
+std::string LanguageManager::LoadString(int id) const {
     return Translate(EnglishString(id));
 }

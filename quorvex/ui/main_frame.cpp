@@ -3,20 +3,22 @@
 #include "app_context.h"
 #include "comm_errors.h"
 #include "data_list_bar.h"
-#include "options_dialog.h"
-#include "status_pane.h"
-#include "transfer_file_dialog.h"
-#include "tx_pane.h"
 #include "help_launcher.h"
 #include "hex_dump.h"
 #include "hex_edit_view.h"
 #include "language_manager.h"
+#include "options_dialog.h"
 #include "qt_conversions.h"
 #include "serial_exception.h"
+#include "status_pane.h"
 #include "string_table.h"
-#include "tamsel_view.h"
-#include "version_dialog.h"
 #include "suite/message_box.h"
+#include "tamsel_view.h"
+#include "transfer_file_dialog.h"
+#include "tx_pane.h"
+#include "version_dialog.h"
+
+#include <cstdio>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -31,18 +33,16 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QStatusTipEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -51,8 +51,7 @@ namespace {
 constexpr int kLanguageBaseId = 3584;
 
 // Small glyph icons for the toolbars: a letter or two on a coloured tile.
-QIcon GlyphIcon(const QString& glyph, const QColor& tile)
-{
+QIcon GlyphIcon(const QString& glyph, const QColor& tile) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -74,8 +73,7 @@ struct Accelerator {
     int id;
 };
 
-QString Format(const QString& pattern, int value)
-{
+QString Format(const QString& pattern, int value) {
     return Utf8(FormatNumbers(pattern.toStdString(), {value}));
 }
 
@@ -85,8 +83,7 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
                        QWidget* parent)
     : QMainWindow(parent), context_(context), language_(language), shippedFolders_(std::move(shippedFolders)),
       doc_([this](const QString& proposed) { return chooseSaveFile(proposed, CTamselDoc::FileFilter()); },
-           [this](const QString& file) { return SaveReceived(file); })
-{
+           [this](const QString& file) { return SaveReceived(file); }) {
     setObjectName("CMainFrame");
     chooseSaveFile = [this](const QString& proposed, const QString& filter) {
         QString name = QFileDialog::getSaveFileName(this, QString(), proposed, filter);
@@ -103,17 +100,23 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     };
 
     // The engine's worker threads wait until each message has been handled here.
-    connect(&messenger_, &CommMessenger::commRxData, this, [this](int w, int l) { OnCommRxData(w, l); },
-            Qt::BlockingQueuedConnection);
-    connect(&messenger_, &CommMessenger::commPoll, this, [this](int w, int l) { OnCommPoll(w, l); },
-            Qt::BlockingQueuedConnection);
-    connect(&messenger_, &CommMessenger::commTxDone, this, [this](int w, int l) { OnCommTxDone(w, l); },
-            Qt::BlockingQueuedConnection);
-    connect(&messenger_, &CommMessenger::connectionLost, this, [this] { OnConnectionLost(); },
-            Qt::BlockingQueuedConnection);
-    connect(&messenger_, &CommMessenger::commRxDataDirect, this, [this](int w, int l) { OnCommRxData(w, l); });
+    connect(
+        &messenger_, &CommMessenger::commRxData, this, [this](int w, int l) { OnCommRxData(w, l); },
+        Qt::BlockingQueuedConnection);
+    connect(
+        &messenger_, &CommMessenger::commPoll, this, [this](int w, int l) { OnCommPoll(w, l); },
+        Qt::BlockingQueuedConnection);
+    connect(
+        &messenger_, &CommMessenger::commTxDone, this, [this](int w, int l) { OnCommTxDone(w, l); },
+        Qt::BlockingQueuedConnection);
+    connect(
+        &messenger_, &CommMessenger::connectionLost, this, [this] { OnConnectionLost(); },
+        Qt::BlockingQueuedConnection);
+    connect(&messenger_, &CommMessenger::commRxDataDirect, this,
+            [this](int w, int l) { OnCommRxData(w, l); });
     connect(&messenger_, &CommMessenger::commPollDirect, this, [this](int w, int l) { OnCommPoll(w, l); });
-    connect(&messenger_, &CommMessenger::commTxDoneDirect, this, [this](int w, int l) { OnCommTxDone(w, l); });
+    connect(&messenger_, &CommMessenger::commTxDoneDirect, this,
+            [this](int w, int l) { OnCommTxDone(w, l); });
     connect(&messenger_, &CommMessenger::connectionLostDirect, this, [this] { OnConnectionLost(); });
     // A worker blocked on a message to this thread while this thread waits for it to end gets it delivered.
     context_.port.SetWaitPump([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); });
@@ -167,31 +170,26 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     resize(std::max(width(), 760), std::max(height(), 560));
 }
 
-CMainFrame::~CMainFrame()
-{
+CMainFrame::~CMainFrame() {
     // The worker threads hand their messages to this window: they end before it goes.
     context_.port.ClosePort();
     context_.port.SetWaitPump({});
 }
 
-QString CMainFrame::Tr(const char* english) const
-{
+QString CMainFrame::Tr(const char* english) const {
     return Utf8(language_.Translate(english));
 }
 
-QString CMainFrame::Str(int id) const
-{
+QString CMainFrame::Str(int id) const {
     return Utf8(language_.LoadString(id));
 }
 
-QAction* CMainFrame::Action(int id) const
-{
+QAction* CMainFrame::Action(int id) const {
     auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QAction* CMainFrame::AddCommand(int id, const char* english, std::function<void()> handler, bool checkable)
-{
+QAction* CMainFrame::AddCommand(int id, const char* english, std::function<void()> handler, bool checkable) {
     auto* action = new QAction(this);
     action->setProperty("english", QString::fromUtf8(english));
     action->setProperty("commandId", id);
@@ -205,8 +203,7 @@ QAction* CMainFrame::AddCommand(int id, const char* english, std::function<void(
     return action;
 }
 
-QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english)
-{
+QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english) {
     QMenu* menu = parent ? parent->addMenu(QString()) : menuBar()->addMenu(QString());
     menus_.emplace_back(menu, english);
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
@@ -217,8 +214,7 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english)
     return menu;
 }
 
-void CMainFrame::CreateMenus()
-{
+void CMainFrame::CreateMenus() {
     // Commands the transmit pane, the options sheet, the data lists and the monitor carry out are
     // created here without a handler and stay disabled until those parts attach theirs.
     QMenu* file = AddMenu(nullptr, "&File");
@@ -240,12 +236,15 @@ void CMainFrame::CreateMenus()
     edit->addAction(AddCommand(57642, "Select A&ll\tCtrl+A", [this] { EditCommand(57642); }));
 
     viewMenu_ = AddMenu(nullptr, "&View");
-    viewMenu_->addAction(AddCommand(59392, "&Tool Bar", [this] { mainBar_->setVisible(!mainBar_->isVisible()); }, true));
-    viewMenu_->addAction(
-        AddCommand(59393, "&Status Bar", [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, true));
-    viewMenu_->addAction(AddCommand(32805, "S&ending Bar", [this] { ToggleSendingBar(); }, true));
+    viewMenu_->addAction(AddCommand(
+        59392, "&Tool Bar", [this] { mainBar_->setVisible(!mainBar_->isVisible()); }, true));
+    viewMenu_->addAction(AddCommand(
+        59393, "&Status Bar", [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, true));
+    viewMenu_->addAction(AddCommand(
+        32805, "S&ending Bar", [this] { ToggleSendingBar(); }, true));
     viewMenu_->addSeparator();
-    viewMenu_->addAction(AddCommand(32773, "&Display Data\tCtrl+D", [this] { SetDisplayData(!context_.displayData); }, true));
+    viewMenu_->addAction(AddCommand(
+        32773, "&Display Data\tCtrl+D", [this] { SetDisplayData(!context_.displayData); }, true));
 
     // Monitor support is switched off in this build: the menu is there, disabled.
     monitorMenu_ = AddMenu(nullptr, "&Monitor");
@@ -260,7 +259,8 @@ void CMainFrame::CreateMenus()
     monitorMenu_->menuAction()->setEnabled(false);
 
     QMenu* tools = AddMenu(nullptr, "&Tools");
-    tools->addAction(AddCommand(32774, "&Port Switch\tCtrl+P", [this] { OnPortSwitch(); }, true));
+    tools->addAction(AddCommand(
+        32774, "&Port Switch\tCtrl+P", [this] { OnPortSwitch(); }, true));
     tools->addAction(AddCommand(32775, "Tran&sfer File\tAlt+S", [this] { OnTransferFile(); }));
     tools->addAction(AddCommand(32772, "&Configuration\tF2", [this] { OnConfiguration(); }));
     tools->addSeparator();
@@ -280,32 +280,41 @@ void CMainFrame::CreateMenus()
     operation->addAction(AddCommand(1023, "&Send Data\tF10", [this] { txPane_->Send(); }));
     operation->addAction(AddCommand(1029, "Cl&ear Output\tShift+F10", [this] { txPane_->ClearPane(); }));
     operation->addAction(AddCommand(32796, "Output &Format\tShift+F2",
-                                  [this] { txPane_->SetHexEntry(!context_.Flag(sysbit::TxHexEntry)); }));
+                                    [this] { txPane_->SetHexEntry(!context_.Flag(sysbit::TxHexEntry)); }));
     operation->addSeparator();
     operation->addAction(AddCommand(32777, "&Reset Counter\tCtrl+R", [this] { ResetCounter(); }));
     operation->addSeparator();
     operation->addAction(AddCommand(32789, "Clear &Input\tCtrl+F10", [this] { ClearInput(); }));
-    operation->addAction(
-        AddCommand(32797, "&Display Format\tCtrl+F2", [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }));
+    operation->addAction(AddCommand(32797, "&Display Format\tCtrl+F2",
+                                    [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }));
 
     QMenu* help = AddMenu(nullptr, "&Help");
     help->addAction(AddCommand(32853, "&User manual\tF1", [this] { OpenHelp(); }));
 
     // Commands reached from toolbars and keys only.
-    AddCommand(32786, "Hex Format", [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }, true);
-    AddCommand(32788, "Character Format", [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }, true);
-    AddCommand(32782, "Automatic add CR/LF",
-               [this] { context_.SetFlag(sysbit::AddCrLf, !context_.Flag(sysbit::AddCrLf)); }, true);
+    AddCommand(
+        32786, "Hex Format", [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }, true);
+    AddCommand(
+        32788, "Character Format", [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }, true);
+    AddCommand(
+        32782, "Automatic add CR/LF",
+        [this] { context_.SetFlag(sysbit::AddCrLf, !context_.Flag(sysbit::AddCrLf)); }, true);
     AddCommand(57664, "About", [this] { OpenHelp(); });
     AddCommand(32852, "Home Page", [this] { OpenHomePage(); });
     AddCommand(32798, "Check Newest Version", [this] { CheckNewestVersion(); });
     AddCommand(32809, "Predefine Mode", [] {});
-    AddCommand(32824, "Show Predefine Data List", [this] { dataListBar_->ToggleList(CDataListBar::Predefined); }, true);
-    AddCommand(32827, "Show Auto Ack Data List", [this] { dataListBar_->ToggleList(CDataListBar::AutoAck); }, true);
-    AddCommand(32826, "Echo in Rx pane", [this] { context_.SetFlag(sysbit::Echo, !context_.Flag(sysbit::Echo)); }, true);
+    AddCommand(
+        32824, "Show Predefine Data List", [this] { dataListBar_->ToggleList(CDataListBar::Predefined); },
+        true);
+    AddCommand(
+        32827, "Show Auto Ack Data List", [this] { dataListBar_->ToggleList(CDataListBar::AutoAck); }, true);
+    AddCommand(
+        32826, "Echo in Rx pane", [this] { context_.SetFlag(sysbit::Echo, !context_.Flag(sysbit::Echo)); },
+        true);
     AddCommand(32828, "Hide Data List", [this] { dataListBar_->HideBar(); });
     AddCommand(32792, "Work Mode", [] {});
-    AddCommand(32793, "Terminal", [this] { SetTerminalMode(); }, true);
+    AddCommand(
+        32793, "Terminal", [this] { SetTerminalMode(); }, true);
     AddCommand(32794, "Monitor", {}, true);
     AddCommand(32848, "Choose monitor port", {});
     // Copy's second key, and the framework's open-document and pane commands, which do nothing here.
@@ -313,8 +322,7 @@ void CMainFrame::CreateMenus()
         addAction(AddCommand(id, "", {}));
 }
 
-void CMainFrame::CreateToolBars()
-{
+void CMainFrame::CreateToolBars() {
     auto place = [this](QToolBar* bar, std::initializer_list<int> ids) {
         for (int id : ids) {
             if (id == 0)
@@ -329,13 +337,17 @@ void CMainFrame::CreateToolBars()
         QColor tile;
     };
     const Glyph glyphs[] = {
-        {32772, "C", QColor(70, 110, 170)},  {32774, "P", QColor(40, 140, 70)},  {32775, "F", QColor(150, 100, 40)},
-        {32809, "L", QColor(120, 80, 150)},  {32777, "0", QColor(110, 110, 110)}, {57664, "?", QColor(60, 120, 180)},
-        {32798, "V", QColor(60, 150, 150)},  {32792, "M", QColor(140, 70, 70)},   {57603, "S", QColor(50, 90, 160)},
-        {32773, "D", QColor(40, 130, 90)},   {32786, "H", QColor(170, 90, 40)},   {32788, "A", QColor(90, 90, 170)},
-        {32789, "X", QColor(170, 60, 60)},   {32782, "CR", QColor(100, 100, 140)}, {32848, "N", QColor(110, 110, 110)},
-        {32799, ">", QColor(40, 140, 70)},   {32800, "#", QColor(170, 60, 60)},   {32801, "v", QColor(90, 90, 170)},
-        {32806, "C", QColor(170, 60, 60)},   {32803, "H", QColor(170, 90, 40)},   {32852, "W", QColor(60, 120, 180)},
+        {32772, "C", QColor(70, 110, 170)},  {32774, "P", QColor(40, 140, 70)},
+        {32775, "F", QColor(150, 100, 40)},  {32809, "L", QColor(120, 80, 150)},
+        {32777, "0", QColor(110, 110, 110)}, {57664, "?", QColor(60, 120, 180)},
+        {32798, "V", QColor(60, 150, 150)},  {32792, "M", QColor(140, 70, 70)},
+        {57603, "S", QColor(50, 90, 160)},   {32773, "D", QColor(40, 130, 90)},
+        {32786, "H", QColor(170, 90, 40)},   {32788, "A", QColor(90, 90, 170)},
+        {32789, "X", QColor(170, 60, 60)},   {32782, "CR", QColor(100, 100, 140)},
+        {32848, "N", QColor(110, 110, 110)}, {32799, ">", QColor(40, 140, 70)},
+        {32800, "#", QColor(170, 60, 60)},   {32801, "v", QColor(90, 90, 170)},
+        {32806, "C", QColor(170, 60, 60)},   {32803, "H", QColor(170, 90, 40)},
+        {32852, "W", QColor(60, 120, 180)},
     };
     for (const Glyph& g : glyphs)
         Action(g.id)->setIcon(GlyphIcon(g.text, g.tile));
@@ -376,8 +388,7 @@ void CMainFrame::CreateToolBars()
     place(homeBar_, {32852});
 }
 
-void CMainFrame::CreateStatusBar()
-{
+void CMainFrame::CreateStatusBar() {
     portPane_ = new QLabel(this);
     portPane_->setObjectName("PortStatusPane");
     txCountPane_ = new QLabel(this);
@@ -392,19 +403,22 @@ void CMainFrame::CreateStatusBar()
     rxCountPane_->setMinimumWidth(fm.horizontalAdvance(Str(ids::kRxCountPane)) + 8);
 }
 
-void CMainFrame::ApplyAccelerators()
-{
+void CMainFrame::ApplyAccelerators() {
     // When a key is listed twice the first entry counts: F10 sends, Ctrl+C copies.
     const Accelerator table[] = {
-        {QKeySequence("Ctrl+A"), 57642},  {QKeySequence("Alt+A"), 32801},     {QKeySequence("Ctrl+C"), 57634},
-        {QKeySequence("Ctrl+C"), 40007},  {QKeySequence("Ctrl+D"), 32773},    {QKeySequence("Ctrl+E"), 32802},
-        {QKeySequence("Ctrl+H"), 32803},  {QKeySequence("Ctrl+O"), 57601},    {QKeySequence("Ctrl+P"), 32774},
-        {QKeySequence("Ctrl+R"), 32777},  {QKeySequence("Ctrl+S"), 57603},    {QKeySequence("Alt+S"), 32775},
-        {QKeySequence("Ctrl+V"), 57637},  {QKeySequence("F1"), 32853},       {QKeySequence("F10"), 1023},
-        {QKeySequence("F10"), 32823},     {QKeySequence("Ctrl+F10"), 32789}, {QKeySequence("Shift+F10"), 1029},
-        {QKeySequence("F2"), 32772},      {QKeySequence("Ctrl+F2"), 32786},  {QKeySequence("Shift+F2"), 32796},
-        {QKeySequence("F6"), 57680},      {QKeySequence("Shift+F6"), 57681}, {QKeySequence("Ctrl+Return"), 1023},
-        {QKeySequence("Ctrl+X"), 57635},  {QKeySequence("Ctrl+Z"), 57643},
+        {QKeySequence("Ctrl+A"), 57642},   {QKeySequence("Alt+A"), 32801},
+        {QKeySequence("Ctrl+C"), 57634},   {QKeySequence("Ctrl+C"), 40007},
+        {QKeySequence("Ctrl+D"), 32773},   {QKeySequence("Ctrl+E"), 32802},
+        {QKeySequence("Ctrl+H"), 32803},   {QKeySequence("Ctrl+O"), 57601},
+        {QKeySequence("Ctrl+P"), 32774},   {QKeySequence("Ctrl+R"), 32777},
+        {QKeySequence("Ctrl+S"), 57603},   {QKeySequence("Alt+S"), 32775},
+        {QKeySequence("Ctrl+V"), 57637},   {QKeySequence("F1"), 32853},
+        {QKeySequence("F10"), 1023},       {QKeySequence("F10"), 32823},
+        {QKeySequence("Ctrl+F10"), 32789}, {QKeySequence("Shift+F10"), 1029},
+        {QKeySequence("F2"), 32772},       {QKeySequence("Ctrl+F2"), 32786},
+        {QKeySequence("Shift+F2"), 32796}, {QKeySequence("F6"), 57680},
+        {QKeySequence("Shift+F6"), 57681}, {QKeySequence("Ctrl+Return"), 1023},
+        {QKeySequence("Ctrl+X"), 57635},   {QKeySequence("Ctrl+Z"), 57643},
     };
     std::vector<QKeySequence> used;
     std::map<int, QList<QKeySequence>> keys;
@@ -424,8 +438,7 @@ void CMainFrame::ApplyAccelerators()
     }
 }
 
-void CMainFrame::Retranslate()
-{
+void CMainFrame::Retranslate() {
     for (auto& [menu, english] : menus_)
         menu->setTitle(Utf8(language_.Translate(english)));
     for (auto& [id, action] : actions_) {
@@ -453,8 +466,7 @@ void CMainFrame::Retranslate()
     }
 }
 
-void CMainFrame::showEvent(QShowEvent* event)
-{
+void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     AppendLanguageMenu();
     activateWindow();
@@ -463,8 +475,7 @@ void CMainFrame::showEvent(QShowEvent* event)
         txPane_->PlainEdit()->setFocus();
 }
 
-void CMainFrame::AppendLanguageMenu()
-{
+void CMainFrame::AppendLanguageMenu() {
     if (languageMenuAdded_)
         return;
     languageMenuAdded_ = true;
@@ -485,8 +496,7 @@ void CMainFrame::AppendLanguageMenu()
     }
 }
 
-void CMainFrame::SwitchLanguage(const std::string& displayName)
-{
+void CMainFrame::SwitchLanguage(const std::string& displayName) {
     language_.Select(displayName);
     if (languageGroup_)
         for (QAction* item : languageGroup_->actions())
@@ -496,8 +506,7 @@ void CMainFrame::SwitchLanguage(const std::string& displayName)
     update();
 }
 
-void CMainFrame::UpdateCommandStates()
-{
+void CMainFrame::UpdateCommandStates() {
     const bool open = context_.port.IsOpen();
     const bool hex = context_.Flag(sysbit::HexDisplay);
     const bool display = context_.displayData;
@@ -548,8 +557,7 @@ void CMainFrame::UpdateCommandStates()
     Action(57642)->setEnabled(!hexView_->Store().Empty());
 }
 
-void CMainFrame::ShowView(QWidget* view)
-{
+void CMainFrame::ShowView(QWidget* view) {
     if (views_->currentWidget() == view && view->isVisible())
         return;
     views_->setCurrentWidget(view);
@@ -561,8 +569,7 @@ void CMainFrame::ShowView(QWidget* view)
 
 // ---- Engine ----
 
-void CMainFrame::OpenPortCommand()
-{
+void CMainFrame::OpenPortCommand() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const DeviceControlBlock& line = context_.port.LineState();
     context_.port.InitPort(&messenger_, context_.SerialPort, line.BaudRate, ParityLetterForCode(line.Parity),
@@ -571,8 +578,7 @@ void CMainFrame::OpenPortCommand()
     UpdatePortStatus(context_.port.IsOpen() ? PortState::Opened : PortState::Failed);
 }
 
-void CMainFrame::ClosePortCommand()
-{
+void CMainFrame::ClosePortCommand() {
     if (!context_.port.IsOpen())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -593,22 +599,21 @@ void CMainFrame::ClosePortCommand()
     UpdatePortStatus(PortState::Closed);
 }
 
-void CMainFrame::OnPortSwitch()
-{
+void CMainFrame::OnPortSwitch() {
     if (!context_.port.IsOpen()) {
         OpenPortCommand();
         return;
     }
     if (context_.Flag(sysbit::AutoSend) && cyclicSendRunning && cyclicSendRunning()) {
-        suite::showMessage(language_.LoadString(ids::kStopSendingFirst), kProgramName, suite::MessageIcon::Warning);
+        suite::showMessage(language_.LoadString(ids::kStopSendingFirst), kProgramName,
+                           suite::MessageIcon::Warning);
         UpdateCommandStates();
         return;
     }
     ClosePortCommand();
 }
 
-void CMainFrame::UpdatePortStatus(PortState state)
-{
+void CMainFrame::UpdatePortStatus(PortState state) {
     lastState_ = state;
     char prefix[64];
     QString text;
@@ -623,7 +628,8 @@ void CMainFrame::UpdatePortStatus(PortState state)
     setWindowTitle(" Quorvex - " + text);
     portPane_->setText(text);
     if (state == PortState::Failed)
-        suite::showMessage(language_.LoadString(ids::kNotFoundOrUsed), kProgramName, suite::MessageIcon::Warning);
+        suite::showMessage(language_.LoadString(ids::kNotFoundOrUsed), kProgramName,
+                           suite::MessageIcon::Warning);
     if (state == PortState::Opened) {
         if (showLineStatus)
             showLineStatus(true);
@@ -636,13 +642,11 @@ void CMainFrame::UpdatePortStatus(PortState state)
     UpdateCommandStates();
 }
 
-QString CMainFrame::PortStatusText() const
-{
+QString CMainFrame::PortStatusText() const {
     return portPane_->text();
 }
 
-int CMainFrame::OnCommRxData(int, int lParam)
-{
+int CMainFrame::OnCommRxData(int, int lParam) {
     if (lParam < 1 || lParam > 255)
         return -1;
     const std::size_t count = context_.port.BytesRead();
@@ -657,39 +661,36 @@ int CMainFrame::OnCommRxData(int, int lParam)
     return 0;
 }
 
-void CMainFrame::OnCommPoll(int wParam, int lParam)
-{
+void CMainFrame::OnCommPoll(int wParam, int lParam) {
     if (isMinimized() || !isVisible() || !context_.port.IsOpen() || (wParam & 1))
         return;
     if (lineStatusVisible && lineStatusVisible() && refreshLineStatus)
         refreshLineStatus(lParam);
 }
 
-void CMainFrame::OnCommTxDone(int, int lParam)
-{
+void CMainFrame::OnCommTxDone(int, int lParam) {
     context_.txCount += std::uint32_t(lParam);
     if (context_.Flag(sysbit::Echo))
         OnCommEcho();
 }
 
-void CMainFrame::OnCommEcho()
-{
+void CMainFrame::OnCommEcho() {
     AppendReceived(context_.port.WriteBuffer(), context_.port.WriteLength());
     if (context_.Flag(sysbit::AddCrLf))
         AppendReceived("\r\n", 2);
 }
 
-void CMainFrame::OnConnectionLost()
-{
-    suite::showMessage(language_.Translate(kConnectionFailureText), kProgramName, suite::MessageIcon::Warning);
+void CMainFrame::OnConnectionLost() {
+    suite::showMessage(language_.Translate(kConnectionFailureText), kProgramName,
+                       suite::MessageIcon::Warning);
     // The engine gives the port up once this returns; show it closed right after.
-    QMetaObject::invokeMethod(this, [this] { UpdatePortStatus(PortState::Closed); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { UpdatePortStatus(PortState::Closed); }, Qt::QueuedConnection);
 }
 
 // ---- Receive display ----
 
-void CMainFrame::AppendReceived(const char* data, std::size_t length)
-{
+void CMainFrame::AppendReceived(const char* data, std::size_t length) {
     hexView_->Append(data, length);
     if (!context_.displayData)
         return;
@@ -709,8 +710,7 @@ void CMainFrame::AppendReceived(const char* data, std::size_t length)
     });
 }
 
-void CMainFrame::SetDisplayData(bool on)
-{
+void CMainFrame::SetDisplayData(bool on) {
     context_.displayData = on;
     if (on)
         ShowView(context_.Flag(sysbit::HexDisplay) ? static_cast<QWidget*>(hexView_) : textView_);
@@ -721,8 +721,7 @@ void CMainFrame::SetDisplayData(bool on)
     UpdateCommandStates();
 }
 
-void CMainFrame::SetHexDisplay(bool on)
-{
+void CMainFrame::SetHexDisplay(bool on) {
     if (!context_.displayData)
         return;
     context_.SetFlag(sysbit::HexDisplay, on);
@@ -730,8 +729,7 @@ void CMainFrame::SetHexDisplay(bool on)
     UpdateCommandStates();
 }
 
-void CMainFrame::ClearInput()
-{
+void CMainFrame::ClearInput() {
     setUpdatesEnabled(false);
     hexView_->Clear();
     textView_->ClearView();
@@ -739,28 +737,24 @@ void CMainFrame::ClearInput()
     UpdateCommandStates();
 }
 
-void CMainFrame::ResetCounter()
-{
+void CMainFrame::ResetCounter() {
     context_.txCount = 0;
     context_.rxCount = 0;
     UpdateCounters();
 }
 
-void CMainFrame::SelectAll()
-{
+void CMainFrame::SelectAll() {
     if (context_.Flag(sysbit::HexDisplay))
         hexView_->SelectAll();
     else
         textView_->selectAll();
 }
 
-void CMainFrame::CopySelection()
-{
+void CMainFrame::CopySelection() {
     CopyBytes(context_.Flag(sysbit::HexDisplay) ? hexView_->SelectedBytes() : textView_->SelectedBytes());
 }
 
-void CMainFrame::CopyBytes(const std::string& bytes)
-{
+void CMainFrame::CopyBytes(const std::string& bytes) {
     if (bytes.empty())
         return;
     std::string placed = bytes;
@@ -772,13 +766,11 @@ void CMainFrame::CopyBytes(const std::string& bytes)
     QApplication::clipboard()->setText(BytesToText(placed));
 }
 
-bool CMainFrame::SaveReceived(const QString& file)
-{
+bool CMainFrame::SaveReceived(const QString& file) {
     return SaveStoreToFile(hexView_->Store(), file.toStdString());
 }
 
-void CMainFrame::ExportHexDump()
-{
+void CMainFrame::ExportHexDump() {
     const ReceiveStore& store = hexView_->Store();
     const std::uint32_t perLine = std::uint32_t(std::clamp(context_.BytesPerLine, 16, 256));
     HexDumpExportValues values;
@@ -805,12 +797,13 @@ void CMainFrame::ExportHexDump()
 
     const std::string caption = language_.LoadString(ids::kHexdumpCaption);
     if (!HexDumpOffsetsValid(values.options)) {
-        suite::showMessage(language_.Translate("Offsets must be multiples of the number of bytes per line."), caption,
-                           suite::MessageIcon::Warning);
+        suite::showMessage(language_.Translate("Offsets must be multiples of the number of bytes per line."),
+                           caption, suite::MessageIcon::Warning);
         return;
     }
     if (store.Empty()) {
-        suite::showMessage(language_.LoadString(ids::kCantHexdumpEmpty), caption, suite::MessageIcon::Warning);
+        suite::showMessage(language_.LoadString(ids::kCantHexdumpEmpty), caption,
+                           suite::MessageIcon::Warning);
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -828,13 +821,13 @@ void CMainFrame::ExportHexDump()
                     out.write(text.data(), qint64(text.size())) == qint64(text.size());
     out.close();
     if (ok)
-        suite::showMessage(language_.LoadString(ids::kHexdumpSaved), caption, suite::MessageIcon::Information);
+        suite::showMessage(language_.LoadString(ids::kHexdumpSaved), caption,
+                           suite::MessageIcon::Information);
     else
         suite::showMessage(language_.LoadString(ids::kHexdumpNotSaved), caption, suite::MessageIcon::Error);
 }
 
-void CMainFrame::ShowContextMenu(const QPoint& globalPos)
-{
+void CMainFrame::ShowContextMenu(const QPoint& globalPos) {
     UpdateCommandStates();
     QMenu menu(this);
     for (int id : {57643, 0, 57635, 57634, 57637, 32837, 0, 57642}) {
@@ -846,15 +839,13 @@ void CMainFrame::ShowContextMenu(const QPoint& globalPos)
     menu.exec(globalPos);
 }
 
-void CMainFrame::ApplyLook()
-{
+void CMainFrame::ApplyLook() {
     textView_->ApplyLook(FontFromLogFont(context_.font), ColorFromRef(context_.TextColor),
                          ColorFromRef(context_.BgColor));
     hexView_->viewport()->update();
 }
 
-void CMainFrame::ChooseFont()
-{
+void CMainFrame::ChooseFont() {
     // The font dialog with the text colour beside it.
     QDialog dialog(this);
     dialog.setWindowTitle(Tr("Font"));
@@ -881,8 +872,7 @@ void CMainFrame::ChooseFont()
     ApplyLook();
 }
 
-void CMainFrame::ChooseBackground()
-{
+void CMainFrame::ChooseBackground() {
     const QColor chosen = QColorDialog::getColor(ColorFromRef(context_.BgColor), this);
     if (!chosen.isValid())
         return;
@@ -892,13 +882,11 @@ void CMainFrame::ChooseBackground()
 
 // ---- Counters, help, version ----
 
-QString CMainFrame::CounterText(int pane) const
-{
+QString CMainFrame::CounterText(int pane) const {
     return pane == ids::kTxCountPane ? txCountPane_->text() : rxCountPane_->text();
 }
 
-void CMainFrame::UpdateCounters()
-{
+void CMainFrame::UpdateCounters() {
     if (formatsGeneration_ != language_.Generation()) {
         txFormat_ = Str(ids::kTxFormat);
         rxFormat_ = Str(ids::kRxFormat);
@@ -908,16 +896,14 @@ void CMainFrame::UpdateCounters()
     rxCountPane_->setText(Format(rxFormat_, int(context_.rxCount.load())));
 }
 
-void CMainFrame::timerEvent(QTimerEvent* event)
-{
+void CMainFrame::timerEvent(QTimerEvent* event) {
     if (event->timerId() != counterTimerId_)
         return QMainWindow::timerEvent(event);
     if (!isMinimized() && isVisible() && statusBar()->isVisible())
         UpdateCounters();
 }
 
-fs::path CMainFrame::ShippedFile(const std::string& name) const
-{
+fs::path CMainFrame::ShippedFile(const std::string& name) const {
     for (const fs::path& folder : shippedFolders_) {
         std::error_code ec;
         if (fs::exists(folder / name, ec))
@@ -926,20 +912,17 @@ fs::path CMainFrame::ShippedFile(const std::string& name) const
     return shippedFolders_.empty() ? fs::path(name) : shippedFolders_.back() / name;
 }
 
-void CMainFrame::OpenHelp()
-{
+void CMainFrame::OpenHelp() {
     OpenWithDesktop(ShippedFile("help.html").string(), ".html");
 }
 
-void CMainFrame::OpenHomePage()
-{
+void CMainFrame::OpenHomePage() {
     const std::string address = language_.LoadString(ids::kHomePageUrl);
     if (address != EnglishString(ids::kHomePageUrl))
         OpenWithDesktop(address, ".htm");
 }
 
-void CMainFrame::CheckNewestVersion()
-{
+void CMainFrame::CheckNewestVersion() {
     const std::string page = language_.LoadString(ids::kUpdateUrl);
     const std::string home = language_.LoadString(ids::kHomePageUrl);
     CVersionDlg dialog(language_, page == EnglishString(ids::kUpdateUrl) ? QUrl() : QUrl(Utf8(page)),
@@ -947,8 +930,7 @@ void CMainFrame::CheckNewestVersion()
     dialog.exec();
 }
 
-void CMainFrame::SetTerminalMode()
-{
+void CMainFrame::SetTerminalMode() {
     std::uint32_t word = context_.PackSysParameter();
     context_.UnpackSysParameter((word | sysbit::TerminalMode) & ~sysbit::MonitorMode);
     monitorBar_->hide();
@@ -960,8 +942,7 @@ void CMainFrame::SetTerminalMode()
 
 // ---- Layout and closing ----
 
-void CMainFrame::SaveLayout()
-{
+void CMainFrame::SaveLayout() {
     QSettings profile;
     profile.setValue("MainFrame/WP", saveGeometry());
     profile.setValue("BarState/State", saveState());
@@ -969,8 +950,7 @@ void CMainFrame::SaveLayout()
     profile.setValue("Settings/Font_Name", QString::fromStdString(context_.font.faceName));
 }
 
-void CMainFrame::RestoreLayout()
-{
+void CMainFrame::RestoreLayout() {
     QSettings profile;
     if (profile.contains("MainFrame/WP"))
         restoreGeometry(profile.value("MainFrame/WP").toByteArray());
@@ -980,8 +960,7 @@ void CMainFrame::RestoreLayout()
     monitorBar_->hide();
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
+void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
         killTimer(counterTimerId_);
@@ -993,36 +972,52 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 // ---- Transmit, options, transfer ----
 
-void CMainFrame::EditCommand(int id)
-{
+void CMainFrame::EditCommand(int id) {
     // The edit commands act on the transmit pane's editor when it has the focus.
     if (QPlainTextEdit* edit = txPane_->FocusedEdit()) {
         switch (id) {
-        case 57643: edit->undo(); break;
-        case 57635: edit->cut(); break;
-        case 57634: edit->copy(); break;
-        case 57637: edit->paste(); break;
-        case 57642: edit->selectAll(); break;
+        case 57643:
+            edit->undo();
+            break;
+        case 57635:
+            edit->cut();
+            break;
+        case 57634:
+            edit->copy();
+            break;
+        case 57637:
+            edit->paste();
+            break;
+        case 57642:
+            edit->selectAll();
+            break;
         case 32837:
             if (edit == txPane_->HexStringEdit())
                 edit->textCursor().removeSelectedText();
             else
                 txPane_->ClearPane();
             break;
-        default: break;
+        default:
+            break;
         }
         return;
     }
     switch (id) {
-    case 57634: CopySelection(); break;
-    case 57642: SelectAll(); break;
-    case 32837: ClearInput(); break;
-    default: break;
+    case 57634:
+        CopySelection();
+        break;
+    case 57642:
+        SelectAll();
+        break;
+    case 32837:
+        ClearInput();
+        break;
+    default:
+        break;
     }
 }
 
-void CMainFrame::ToggleSendingBar()
-{
+void CMainFrame::ToggleSendingBar() {
     const bool show = !txPane_->isVisible();
     txPane_->setVisible(show);
     std::uint32_t word = context_.PackSysParameter();
@@ -1030,8 +1025,7 @@ void CMainFrame::ToggleSendingBar()
     UpdateCommandStates();
 }
 
-void CMainFrame::OnConfiguration()
-{
+void CMainFrame::OnConfiguration() {
     COptionsSheet sheet(context_, language_, this);
     if (!runOptionsDialog(sheet))
         return;
@@ -1045,8 +1039,7 @@ void CMainFrame::OnConfiguration()
     txPane_->UpdateControls();
 }
 
-void CMainFrame::OnTransferFile()
-{
+void CMainFrame::OnTransferFile() {
     if (!context_.port.IsOpen()) {
         suite::showMessage(language_.LoadString(61228), kProgramName, suite::MessageIcon::Warning);
         return;
@@ -1055,15 +1048,13 @@ void CMainFrame::OnTransferFile()
     dialog.exec();
 }
 
-void CMainFrame::ShowPrompt(const QString& text)
-{
+void CMainFrame::ShowPrompt(const QString& text) {
     if (text == Tr("Send input to special port") && context_.Flag(sysbit::AutoSend) && txPane_->Cycling() &&
         highlightedCommand_ != 1023)
         txPane_->Send();
 }
 
-bool CMainFrame::event(QEvent* event)
-{
+bool CMainFrame::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip)
         ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
     return QMainWindow::event(event);

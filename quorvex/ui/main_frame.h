@@ -4,14 +4,14 @@
 #include "hexdump_export_dialog.h"
 #include "tamsel_doc.h"
 
-#include <QMainWindow>
-
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QMainWindow>
 
 class CAppContext;
 class CDataListBar;
@@ -37,8 +37,8 @@ class CMainFrame : public QMainWindow {
 public:
     static constexpr int kCounterTimer = 1;
 
-    CMainFrame(CAppContext& context, LanguageManager& language, std::vector<std::filesystem::path> shippedFolders,
-               QWidget* parent = nullptr);
+    CMainFrame(CAppContext& context, LanguageManager& language,
+               std::vector<std::filesystem::path> shippedFolders, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // Engine commands.

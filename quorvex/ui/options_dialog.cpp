@@ -6,6 +6,8 @@
 #include "string_table.h"
 #include "suite/message_box.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,36 +24,29 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 namespace {
 
 template <typename T>
-T* Named(T* widget, int id)
-{
+T* Named(T* widget, int id) {
     widget->setObjectName(QString::number(id));
     return widget;
 }
 
-QString HexByte(char c)
-{
+QString HexByte(char c) {
     return QString("%1").arg(unsigned(static_cast<unsigned char>(c)), 2, 16, QChar('0')).toUpper();
 }
 
 // The first two characters of a hex character edit; an empty edit gives 0.
-char HexEditChar(const QLineEdit* edit)
-{
+char HexEditChar(const QLineEdit* edit) {
     return char(edit->text().left(2).toUInt(nullptr, 16) & 0xFF);
 }
 
-QString Shown(char c)
-{
+QString Shown(char c) {
     const unsigned char b = static_cast<unsigned char>(c);
     return b < 0x20 ? QString() : QString(QChar(b));
 }
 
-void RefuseRange(const LanguageManager& language, int low, int high)
-{
+void RefuseRange(const LanguageManager& language, int low, int high) {
     QString text = Utf8(language.LoadString(ids::kIntegerBetween));
     text.replace("%1", QString::number(low)).replace("%2", QString::number(high));
     suite::showMessage(text.toStdString(), "Quorvex", suite::MessageIcon::Warning);
@@ -59,16 +54,15 @@ void RefuseRange(const LanguageManager& language, int low, int high)
 
 class GeneralPage : public COptionsPage {
 public:
-    GeneralPage(CAppContext& c, const LanguageManager& l) : context_(c), language_(l)
-    {
+    GeneralPage(CAppContext& c, const LanguageManager& l) : context_(c), language_(l) {
         auto tr = [&](const char* e) { return Utf8(l.Translate(e)); };
         auto* grid = new QGridLayout(this);
         port_ = Named(new QComboBox, 1030);
         for (int i = 1; i <= 255; ++i)
             port_->addItem(QString("COM%1").arg(i));
         baud_ = Named(new QComboBox, 1026);
-        baud_->addItems({"256000", "128000", "115200", "57600", "56000", "43000", "38400", "28800", "19200", "9600",
-                         "4800", "2400", "1200", "600", "300", "110"});
+        baud_->addItems({"256000", "128000", "115200", "57600", "56000", "43000", "38400", "28800", "19200",
+                         "9600", "4800", "2400", "1200", "600", "300", "110"});
         custom_ = Named(new QCheckBox(tr("Enable")), 1068);
         customBaud_ = Named(new QLineEdit, 1069);
         parity_ = Named(new QComboBox, 1027);
@@ -153,15 +147,13 @@ public:
         Enable();
     }
 
-    void Enable()
-    {
+    void Enable() {
         baud_->setEnabled(!custom_->isChecked());
         customBaud_->setEnabled(custom_->isChecked());
         cycle_->setReadOnly(!autoSend_->isChecked());
     }
 
-    bool Validate() override
-    {
+    bool Validate() override {
         bool ok = false;
         const long long baud = customBaud_->text().trimmed().toLongLong(&ok);
         if (custom_->isChecked() && (!ok || baud < 0 || baud > 256000)) {
@@ -171,8 +163,7 @@ public:
         return true;
     }
 
-    void Apply() override
-    {
+    void Apply() override {
         DeviceControlBlock& line = context_.port.LineState();
         const unsigned custom = customBaud_->text().trimmed().toUInt();
         line.BaudRate = custom_->isChecked() && custom <= 256000 ? custom : baud_->currentText().toUInt();
@@ -211,15 +202,18 @@ private:
 
 class EventsPage : public COptionsPage {
 public:
-    EventsPage(CAppContext& c, const LanguageManager& l) : context_(c)
-    {
+    EventsPage(CAppContext& c, const LanguageManager& l) : context_(c) {
         auto tr = [&](const char* e) { return Utf8(l.Translate(e)); };
         auto* grid = new QGridLayout(this);
         const std::pair<int, std::pair<const char*, std::uint32_t>> boxes[] = {
-            {1020, {"Break", EV_BREAK}},           {1021, {"CTS Changes", EV_CTS}},
-            {1022, {"DSR Changes", EV_DSR}},       {1023, {"Errors", EV_ERR}},
-            {1024, {"Ring Indicator", EV_RING}},   {1025, {"RLSD (CD) Changes", EV_RLSD}},
-            {1026, {"Character Reception", EV_RXCHAR}}, {1027, {"Flag Character Reception", EV_RXFLAG}},
+            {1020, {"Break", EV_BREAK}},
+            {1021, {"CTS Changes", EV_CTS}},
+            {1022, {"DSR Changes", EV_DSR}},
+            {1023, {"Errors", EV_ERR}},
+            {1024, {"Ring Indicator", EV_RING}},
+            {1025, {"RLSD (CD) Changes", EV_RLSD}},
+            {1026, {"Character Reception", EV_RXCHAR}},
+            {1027, {"Flag Character Reception", EV_RXFLAG}},
             {1028, {"Transmit Buffer Empty", EV_TXEMPTY}},
         };
         int row = 0;
@@ -242,33 +236,30 @@ public:
         auto* defaults = Named(new QPushButton(tr("&Defaults")), 1030);
         grid->addWidget(defaults, 6, 1);
         connect(defaults, &QPushButton::clicked, this, [this] { SetMask(EV_RXCHAR | EV_CTS); });
-        connect(flag_, &QLineEdit::textChanged, this, [this] { flagShown_->setText(Shown(HexEditChar(flag_))); });
+        connect(flag_, &QLineEdit::textChanged, this,
+                [this] { flagShown_->setText(Shown(HexEditChar(flag_))); });
         for (auto& [box, bit] : boxes_)
             if (bit == EV_RXFLAG)
                 connect(box, &QCheckBox::toggled, this, [this] { Enable(); });
         Enable();
     }
-    void SetMask(std::uint32_t mask)
-    {
+    void SetMask(std::uint32_t mask) {
         for (auto& [box, bit] : boxes_)
             box->setChecked(mask & bit);
     }
-    std::uint32_t Mask() const
-    {
+    std::uint32_t Mask() const {
         std::uint32_t mask = 0;
         for (const auto& [box, bit] : boxes_)
             if (box->isChecked())
                 mask |= bit;
         return mask;
     }
-    void Enable()
-    {
+    void Enable() {
         const bool on = Mask() & EV_RXFLAG;
         flag_->setEnabled(on);
         flagShown_->setEnabled(on);
     }
-    void Apply() override
-    {
+    void Apply() override {
         LineControlSettings& s = context_.lineControl;
         const std::uint32_t mask = Mask();
         const char flag = HexEditChar(flag_);
@@ -290,8 +281,7 @@ private:
 
 class FlowPage : public COptionsPage {
 public:
-    FlowPage(CAppContext& c, const LanguageManager& l) : context_(c)
-    {
+    FlowPage(CAppContext& c, const LanguageManager& l) : context_(c) {
         auto tr = [&](const char* e) { return Utf8(l.Translate(e)); };
         // With the port open the page starts from the port's own line state.
         if (c.port.IsOpen()) {
@@ -353,22 +343,29 @@ public:
         grid->addWidget(new QLabel(tr("XOFF Char:") + " Ox"), 3, 2);
         grid->addWidget(xoffChar_, 3, 3);
         grid->addWidget(xoffShown_, 3, 4);
-        connect(xonChar_, &QLineEdit::textChanged, this, [this] { xonShown_->setText(Shown(HexEditChar(xonChar_))); });
-        connect(xoffChar_, &QLineEdit::textChanged, this, [this] { xoffShown_->setText(Shown(HexEditChar(xoffChar_))); });
+        connect(xonChar_, &QLineEdit::textChanged, this,
+                [this] { xonShown_->setText(Shown(HexEditChar(xonChar_))); });
+        connect(xoffChar_, &QLineEdit::textChanged, this,
+                [this] { xoffShown_->setText(Shown(HexEditChar(xoffChar_))); });
         connect(select_, &QComboBox::activated, this, [this](int index) { Preset(index); });
         select_->setCurrentIndex(std::clamp(c.FlowControl, 0, 3));
         Preset(select_->currentIndex());
     }
 
-    static int ComboForControl(std::uint32_t control) { return control == 0 ? 1 : control == 1 ? 0 : int(control); }
-    static std::uint32_t ControlForCombo(int index) { return index == 0 ? 1 : index == 1 ? 0 : std::uint32_t(index); }
+    static int ComboForControl(std::uint32_t control) {
+        return control == 0 ? 1 : control == 1 ? 0 : int(control);
+    }
+    static std::uint32_t ControlForCombo(int index) {
+        return index == 0 ? 1 : index == 1 ? 0 : std::uint32_t(index);
+    }
 
-    void Preset(int selection)
-    {
+    void Preset(int selection) {
         static const struct {
             int dtr, rts;
             bool cts, dsr, xon;
-        } presets[] = {{1, 1, false, false, false}, {1, 2, true, false, false}, {2, 1, false, true, false},
+        } presets[] = {{1, 1, false, false, false},
+                       {1, 2, true, false, false},
+                       {2, 1, false, true, false},
                        {1, 1, false, false, true}};
         const auto& p = presets[std::clamp(selection, 0, 3)];
         dtr_->setCurrentIndex(ComboForControl(std::uint32_t(p.dtr)));
@@ -386,8 +383,7 @@ public:
         xoffLimit_->setText(QString::number(s.xoffLimit));
     }
 
-    void Apply() override
-    {
+    void Apply() override {
         LineControlSettings s = context_.lineControl;
         s.dtrControl = ControlForCombo(dtr_->currentIndex());
         s.rtsControl = ControlForCombo(rts_->currentIndex());
@@ -405,8 +401,9 @@ public:
         const bool changed = s.dtrControl != old.dtrControl || s.rtsControl != old.rtsControl ||
                              s.ctsOutputFlow != old.ctsOutputFlow || s.dsrOutputFlow != old.dsrOutputFlow ||
                              s.dsrSensitivity != old.dsrSensitivity || s.xonXoffOutput != old.xonXoffOutput ||
-                             s.xonXoffInput != old.xonXoffInput || s.continueAfterXoff != old.continueAfterXoff ||
-                             s.xonLimit != old.xonLimit || s.xoffLimit != old.xoffLimit || s.xonChar != old.xonChar ||
+                             s.xonXoffInput != old.xonXoffInput ||
+                             s.continueAfterXoff != old.continueAfterXoff || s.xonLimit != old.xonLimit ||
+                             s.xoffLimit != old.xoffLimit || s.xonChar != old.xonChar ||
                              s.xoffChar != old.xoffChar;
         context_.lineControl = s;
         context_.FlowControl = select_->currentIndex();
@@ -424,13 +421,12 @@ private:
 
 class TimeoutsPage : public COptionsPage {
 public:
-    TimeoutsPage(CAppContext& c, const LanguageManager& l) : context_(c)
-    {
+    TimeoutsPage(CAppContext& c, const LanguageManager& l) : context_(c) {
         auto tr = [&](const char* e) { return Utf8(l.Translate(e)); };
         auto* grid = new QGridLayout(this);
         const std::pair<int, const char*> fields[] = {
-            {1058, "Read Interval Timeout:"},          {1059, "Read Total Timeout Multiplier:"},
-            {1060, "Read Total Timeout Constant:"},    {1061, "Write Total Timeout Multiplier:"},
+            {1058, "Read Interval Timeout:"},        {1059, "Read Total Timeout Multiplier:"},
+            {1060, "Read Total Timeout Constant:"},  {1061, "Write Total Timeout Multiplier:"},
             {1062, "Write Total Timeout Constant:"},
         };
         int row = 0;
@@ -449,17 +445,17 @@ public:
         connect(defaults, &QPushButton::clicked, this, [this] { Show({1, 0, 0, 0, 0}); });
         Show(c.lineControl.timeouts);
     }
-    void Show(const CommTimeouts& t)
-    {
-        const std::uint32_t values[] = {t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
-                                        t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
+    void Show(const CommTimeouts& t) {
+        const std::uint32_t values[] = {t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier,
+                                        t.ReadTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier,
+                                        t.WriteTotalTimeoutConstant};
         for (std::size_t i = 0; i < 5; ++i)
             edits_[i]->setText(QString::number(values[i]));
     }
-    void Apply() override
-    {
-        const CommTimeouts t{edits_[0]->text().toUInt(), edits_[1]->text().toUInt(), edits_[2]->text().toUInt(),
-                             edits_[3]->text().toUInt(), edits_[4]->text().toUInt()};
+    void Apply() override {
+        const CommTimeouts t{edits_[0]->text().toUInt(), edits_[1]->text().toUInt(),
+                             edits_[2]->text().toUInt(), edits_[3]->text().toUInt(),
+                             edits_[4]->text().toUInt()};
         if (!(t == context_.lineControl.timeouts))
             context_.lineControl.timeouts = t;
         context_.lineControl.showTimeoutMessages = show_->isChecked();
@@ -473,8 +469,7 @@ private:
 
 class MonitorPage : public COptionsPage {
 public:
-    MonitorPage(CAppContext& c, const LanguageManager& l) : context_(c)
-    {
+    MonitorPage(CAppContext& c, const LanguageManager& l) : context_(c) {
         auto tr = [&](const char* e) { return Utf8(l.Translate(e)); };
         auto* row = new QHBoxLayout(this);
         size_ = Named(new QSpinBox, 1014);
@@ -486,8 +481,7 @@ public:
         row->addWidget(new QLabel(tr("<= 4096 (4G)")));
         row->addStretch(1);
     }
-    void Apply() override
-    {
+    void Apply() override {
         const int value = size_->value();
         context_.MaxLogSize_MB = value == 0 || value > 4096 ? 6 : value;
     }
@@ -500,8 +494,7 @@ private:
 } // namespace
 
 COptionsSheet::COptionsSheet(CAppContext& context, const LanguageManager& language, QWidget* parent)
-    : QDialog(parent), context_(context)
-{
+    : QDialog(parent), context_(context) {
     setWindowTitle(Utf8(language.LoadString(ids::kOptions)));
     tree_ = new QTreeWidget(this);
     tree_->setHeaderHidden(true);
@@ -511,9 +504,11 @@ COptionsSheet::COptionsSheet(CAppContext& context, const LanguageManager& langua
     bold.setBold(true);
     title_->setFont(bold);
     stack_ = new QStackedWidget(this);
-    pages_ = {new GeneralPage(context, language), new EventsPage(context, language), new FlowPage(context, language),
-              new TimeoutsPage(context, language), new MonitorPage(context, language)};
-    for (int id : {ids::kPageGeneral, ids::kPageEvents, ids::kPageFlow, ids::kPageTimeouts, ids::kPageMonitor})
+    pages_ = {new GeneralPage(context, language), new EventsPage(context, language),
+              new FlowPage(context, language), new TimeoutsPage(context, language),
+              new MonitorPage(context, language)};
+    for (int id :
+         {ids::kPageGeneral, ids::kPageEvents, ids::kPageFlow, ids::kPageTimeouts, ids::kPageMonitor})
         titles_.push_back(Utf8(language.LoadString(id)));
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         stack_->addWidget(pages_[i]);
@@ -541,13 +536,11 @@ COptionsSheet::COptionsSheet(CAppContext& context, const LanguageManager& langua
     SelectPage(0);
 }
 
-QString COptionsSheet::PageTitle(int index) const
-{
+QString COptionsSheet::PageTitle(int index) const {
     return titles_[std::size_t(index)];
 }
 
-void COptionsSheet::SelectPage(int index)
-{
+void COptionsSheet::SelectPage(int index) {
     if (index < 0 || index >= PageCount())
         return;
     stack_->setCurrentIndex(index);
@@ -557,8 +550,7 @@ void COptionsSheet::SelectPage(int index)
     tree_->scrollToItem(tree_->topLevelItem(index));
 }
 
-bool COptionsSheet::ApplyAll()
-{
+bool COptionsSheet::ApplyAll() {
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         if (!pages_[i]->Validate()) {
             SelectPage(int(i));
@@ -570,13 +562,11 @@ bool COptionsSheet::ApplyAll()
     return true;
 }
 
-void COptionsSheet::accept()
-{
+void COptionsSheet::accept() {
     if (ApplyAll())
         QDialog::accept();
 }
 
-bool COptionsSheet::PortClosedForReopen() const
-{
+bool COptionsSheet::PortClosedForReopen() const {
     return static_cast<GeneralPage*>(pages_[0])->closedForReopen_;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDialog>
-
 #include <vector>
+
+#include <QDialog>
 
 class CAppContext;
 class LanguageManager;
@@ -37,8 +37,7 @@ public:
     COptionsPage* Page(int index) const { return pages_[std::size_t(index)]; }
     // A control of a page by its id.
     template <typename T>
-    T* Control(int id) const
-    {
+    T* Control(int id) const {
         return findChild<T*>(QString::number(id));
     }
     // Applies every page (what OK does); false when a page refused.

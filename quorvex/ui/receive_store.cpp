@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-void ReceiveStore::Append(const char* data, std::size_t length)
-{
+void ReceiveStore::Append(const char* data, std::size_t length) {
     while (length > 0) {
         const std::size_t offset = size_ % kChunkSize;
         if (offset == 0 && size_ / kChunkSize == chunks_.size())
@@ -17,14 +16,12 @@ void ReceiveStore::Append(const char* data, std::size_t length)
     }
 }
 
-void ReceiveStore::Clear()
-{
+void ReceiveStore::Clear() {
     chunks_.clear();
     size_ = 0;
 }
 
-std::string ReceiveStore::Copy(std::size_t begin, std::size_t length) const
-{
+std::string ReceiveStore::Copy(std::size_t begin, std::size_t length) const {
     std::string out;
     if (begin >= size_)
         return out;

@@ -21,8 +21,7 @@ public:
     std::string Copy(std::size_t begin, std::size_t length) const;
     // Calls `sink(pointer, length)` for consecutive pieces of at most `piece` bytes covering [begin, end).
     template <typename Sink>
-    void ForEachPiece(std::size_t begin, std::size_t end, std::size_t piece, Sink&& sink) const
-    {
+    void ForEachPiece(std::size_t begin, std::size_t end, std::size_t piece, Sink&& sink) const {
         end = end < size_ ? end : size_;
         while (begin < end) {
             const std::size_t inChunk = kChunkSize - begin % kChunkSize;

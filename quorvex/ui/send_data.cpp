@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-unsigned long HexValue(const std::string& token)
-{
+unsigned long HexValue(const std::string& token) {
     std::size_t i = 0;
     if (token.size() >= 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X'))
         i = 2;
@@ -18,8 +17,7 @@ unsigned long HexValue(const std::string& token)
     return value;
 }
 
-std::string HexStringBytes(const std::string& text)
-{
+std::string HexStringBytes(const std::string& text) {
     std::string out;
     std::string token;
     auto flush = [&] {
@@ -46,8 +44,7 @@ std::string HexStringBytes(const std::string& text)
     return out;
 }
 
-std::string ItemBytes(const std::string& text, int type)
-{
+std::string ItemBytes(const std::string& text, int type) {
     std::string out;
     if (type == kPlainText)
         return text;
@@ -77,14 +74,13 @@ std::string ItemBytes(const std::string& text, int type)
     return out;
 }
 
-bool EndsWithEnter(const std::string& text)
-{
+bool EndsWithEnter(const std::string& text) {
     const std::size_t n = text.size();
     return (n >= 2 && text[n - 2] == '\r') || (n >= 1 && text[n - 1] == '\n');
 }
 
-TypingResult TypingStep(const std::string& text, std::size_t& sentMark, bool pressEnterToSend, bool realTimeSend)
-{
+TypingResult TypingStep(const std::string& text, std::size_t& sentMark, bool pressEnterToSend,
+                        bool realTimeSend) {
     TypingResult r;
     const std::size_t n = text.size();
     std::string block;

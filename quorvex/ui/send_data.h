@@ -31,7 +31,8 @@ struct TypingResult {
     bool clearPane = false;
     bool changed = false; // false: the change sends nothing and the pane data stays
 };
-TypingResult TypingStep(const std::string& text, std::size_t& sentMark, bool pressEnterToSend, bool realTimeSend);
+TypingResult TypingStep(const std::string& text, std::size_t& sentMark, bool pressEnterToSend,
+                        bool realTimeSend);
 
 // True when the hex-string edit's text ends a line ("\r" before the last character, or a last "\n").
 bool EndsWithEnter(const std::string& text);

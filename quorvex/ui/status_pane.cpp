@@ -16,15 +16,15 @@ struct BoxSpec {
     bool visible;
 };
 constexpr BoxSpec kBoxes[] = {
-    {1004, "CTS", true},        {1005, "DSR", true},       {1006, "RING", true},      {1007, "RLSD (CD)", true},
-    {1067, "CTS Hold", true},   {1068, "DSR Hold", true},  {1069, "RLSD Hold", true}, {1070, "XOFF Hold", true},
-    {1071, "XOFF Sent", false}, {1072, "EOF Sent", false}, {1073, "TX Char", false},
+    {1004, "CTS", true},       {1005, "DSR", true},       {1006, "RING", true},
+    {1007, "RLSD (CD)", true}, {1067, "CTS Hold", true},  {1068, "DSR Hold", true},
+    {1069, "RLSD Hold", true}, {1070, "XOFF Hold", true}, {1071, "XOFF Sent", false},
+    {1072, "EOF Sent", false}, {1073, "TX Char", false},
 };
 } // namespace
 
 CStatusPane::CStatusPane(CAppContext& context, const LanguageManager& language, QWidget* parent)
-    : QDockWidget(parent), context_(context), language_(language)
-{
+    : QDockWidget(parent), context_(context), language_(language) {
     setObjectName("CStatusPane");
     setFeatures(QDockWidget::NoDockWidgetFeatures);
     setTitleBarWidget(new QWidget(this));
@@ -56,8 +56,7 @@ CStatusPane::CStatusPane(CAppContext& context, const LanguageManager& language, 
     ClearAll();
 }
 
-void CStatusPane::Retranslate()
-{
+void CStatusPane::Retranslate() {
     caption_->setText(Utf8(language_.Translate("Comm Status")));
     for (auto& [id, box] : boxes_)
         box->setText(Utf8(language_.Translate(box->property("english").toString().toStdString())));
@@ -65,27 +64,23 @@ void CStatusPane::Retranslate()
     rxChars_->setText(Utf8(language_.Translate("RX Chars:")) + " " + QString::number(rxCount_));
 }
 
-QCheckBox* CStatusPane::Box(int id) const
-{
+QCheckBox* CStatusPane::Box(int id) const {
     for (const auto& [boxId, box] : boxes_)
         if (boxId == id)
             return box;
     return nullptr;
 }
 
-bool CStatusPane::Checked(int id) const
-{
+bool CStatusPane::Checked(int id) const {
     QCheckBox* box = Box(id);
     return box && box->isChecked();
 }
 
-std::size_t CStatusPane::Counter(int id) const
-{
+std::size_t CStatusPane::Counter(int id) const {
     return id == 1074 ? txCount_ : rxCount_;
 }
 
-void CStatusPane::ClearAll()
-{
+void CStatusPane::ClearAll() {
     for (auto& [id, box] : boxes_)
         box->setChecked(false);
     txCount_ = rxCount_ = 0;
@@ -93,8 +88,7 @@ void CStatusPane::ClearAll()
     Retranslate();
 }
 
-void CStatusPane::Refresh(int requestCode)
-{
+void CStatusPane::Refresh(int requestCode) {
     if (!context_.port.IsOpen() || !context_.portUsable) {
         ClearAll();
         return;

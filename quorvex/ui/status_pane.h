@@ -2,9 +2,9 @@
 
 #include "comm_status.h"
 
-#include <QDockWidget>
-
 #include <functional>
+
+#include <QDockWidget>
 
 class CAppContext;
 class LanguageManager;
@@ -19,7 +19,8 @@ public:
     // Where the pane reads the port; tests put a double of the port's status queries here.
     struct Source {
         std::function<int(int fd, std::uint32_t& modem)> modem = QueryModemStatus;
-        std::function<int(int fd, const DeviceControlBlock& line, CommStatus& status)> status = QueryCommStatus;
+        std::function<int(int fd, const DeviceControlBlock& line, CommStatus& status)> status =
+            QueryCommStatus;
     };
 
     CStatusPane(CAppContext& context, const LanguageManager& language, QWidget* parent = nullptr);

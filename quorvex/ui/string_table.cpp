@@ -4,8 +4,7 @@
 #include <map>
 #include <vector>
 
-std::string FormatNumbers(const std::string& pattern, std::initializer_list<long> values)
-{
+std::string FormatNumbers(const std::string& pattern, std::initializer_list<long> values) {
     std::vector<long> numbers(values);
     std::size_t next = 0;
     std::string out;
@@ -32,8 +31,7 @@ std::string FormatNumbers(const std::string& pattern, std::initializer_list<long
     return out;
 }
 
-std::string EnglishString(int id)
-{
+std::string EnglishString(int id) {
     static const std::map<int, const char*> table = {
         {128, "Quorvex\n\nQuorvex\n\n\nTamsel.Document\nQX Document"},
         {ids::kPortStatusPane, "COM1(115200,N,8,1) Closed"},
@@ -60,7 +58,8 @@ std::string EnglishString(int id)
         {ids::kNoClipboardMemory, "Not enough memory for clipboard."},
         {ids::kHexdumpSaved, "Hexdump saved."},
         {ids::kHexdumpNotSaved, "Could not save Hexdump."},
-        {ids::kClipboardLimit, "Max buffer size of clipboard is %dK bytes, redundant data will be discarded."},
+        {ids::kClipboardLimit,
+         "Max buffer size of clipboard is %dK bytes, redundant data will be discarded."},
         {ids::kBuildSuffix, " Build %d"},
         {ids::kUpdateUrl, "UpdateUrl"},
         {ids::kHomePageUrl, "HomePageUrl"},

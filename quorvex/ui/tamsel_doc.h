@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
+
+#include <QString>
 
 // The one document: it ties the receive views to the frame and performs File > Save and Save As. The
 // bytes themselves belong to the hex view's store; the frame writes them.
@@ -13,12 +13,12 @@ public:
     // Writes the document to the file; false when it could not be written.
     using Writer = std::function<bool(const QString& file)>;
 
-    CTamselDoc(NameChooser chooser, Writer writer) : chooser_(std::move(chooser)), writer_(std::move(writer)) {}
+    CTamselDoc(NameChooser chooser, Writer writer)
+        : chooser_(std::move(chooser)), writer_(std::move(writer)) {}
 
     // Save writes to the file saved to before, or asks like Save As.
     bool OnFileSave() { return path_.isEmpty() ? OnFileSaveAs() : writer_(path_); }
-    bool OnFileSaveAs()
-    {
+    bool OnFileSaveAs() {
         const QString file = chooser_(path_.isEmpty() ? QStringLiteral("untitle") : path_);
         if (file.isEmpty() || !writer_(file))
             return false;
@@ -27,8 +27,7 @@ public:
     }
     const QString& PathName() const { return path_; }
 
-    static QString FileFilter()
-    {
+    static QString FileFilter() {
         return QStringLiteral("Excel Files (*.xls);;Text Files (*.txt);;All Files (*.*)");
     }
 

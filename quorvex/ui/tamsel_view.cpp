@@ -6,8 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-CTamselView::CTamselView(QWidget* parent) : QPlainTextEdit(parent)
-{
+CTamselView::CTamselView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -15,8 +14,7 @@ CTamselView::CTamselView(QWidget* parent) : QPlainTextEdit(parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-QString CTamselView::DisplayText(const std::string& bytes, bool& pendingCr)
-{
+QString CTamselView::DisplayText(const std::string& bytes, bool& pendingCr) {
     QString text;
     text.reserve(qsizetype(bytes.size()));
     for (char c : bytes) {
@@ -38,8 +36,7 @@ QString CTamselView::DisplayText(const std::string& bytes, bool& pendingCr)
     return text;
 }
 
-void CTamselView::CatchUp(const ReceiveStore& store)
-{
+void CTamselView::CatchUp(const ReceiveStore& store) {
     const std::size_t total = store.Size();
     if (total == 0) {
         ClearView();
@@ -58,23 +55,20 @@ void CTamselView::CatchUp(const ReceiveStore& store)
     viewport()->update();
 }
 
-void CTamselView::ClearView()
-{
+void CTamselView::ClearView() {
     clear();
     shown_ = 0;
     pendingCr_ = false;
 }
 
-std::string CTamselView::SelectedBytes() const
-{
+std::string CTamselView::SelectedBytes() const {
     QString text = textCursor().selectedText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     const QByteArray bytes = text.toLatin1();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
-void CTamselView::ApplyLook(const QFont& font, const QColor& text, const QColor& background)
-{
+void CTamselView::ApplyLook(const QFont& font, const QColor& text, const QColor& background) {
     setUpdatesEnabled(false);
     setFont(font);
     QPalette p = palette();

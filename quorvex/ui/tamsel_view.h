@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QPlainTextEdit>
-
 #include <cstddef>
 #include <string>
+
+#include <QPlainTextEdit>
 
 class ReceiveStore;
 

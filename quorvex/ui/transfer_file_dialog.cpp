@@ -6,7 +6,10 @@
 #include "qt_conversions.h"
 #include "suite/message_box.h"
 
+#include <filesystem>
+
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -16,9 +19,6 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimerEvent>
-#include <QCoreApplication>
-
-#include <filesystem>
 
 namespace {
 constexpr int kResume = 61224;
@@ -28,8 +28,7 @@ constexpr int kLoadFailure = 61227;
 } // namespace
 
 CTransferFileDlg::CTransferFileDlg(CAppContext& context, const LanguageManager& language, QWidget* parent)
-    : QDialog(parent), context_(context), language_(language)
-{
+    : QDialog(parent), context_(context), language_(language) {
     auto tr = [&](const char* e) { return Utf8(language.Translate(e)); };
     setWindowTitle(tr("Transfer File"));
     auto* grid = new QGridLayout(this);
@@ -98,8 +97,7 @@ CTransferFileDlg::CTransferFileDlg(CAppContext& context, const LanguageManager& 
     }
 }
 
-CTransferFileDlg::~CTransferFileDlg()
-{
+CTransferFileDlg::~CTransferFileDlg() {
     // The worker may be waiting for this thread to take a finished-write message.
     job_.Cancel();
     while (job_.Running()) {
@@ -109,16 +107,14 @@ CTransferFileDlg::~CTransferFileDlg()
     job_.Wait();
 }
 
-void CTransferFileDlg::SelectFile(const QString& file)
-{
+void CTransferFileDlg::SelectFile(const QString& file) {
     context_.SendFile = file.toStdString();
     context_.Save();
     path_->setText(file);
     LoadFile();
 }
 
-bool CTransferFileDlg::LoadFile()
-{
+bool CTransferFileDlg::LoadFile() {
     QFile file(path_->text());
     data_.clear();
     bool ok = file.open(QIODevice::ReadOnly);
@@ -134,8 +130,7 @@ bool CTransferFileDlg::LoadFile()
     return ok;
 }
 
-void CTransferFileDlg::OnSend()
-{
+void CTransferFileDlg::OnSend() {
     static const std::pair<std::uint32_t, const char*> holds[] = {
         {kCtsHold, "Tx waiting for CTS signal.\r\n"},   {kDsrHold, "Tx waiting for DSR signal.\r\n"},
         {kRlsdHold, "Tx waiting for RLSD signal.\r\n"}, {kXoffHold, "Tx waiting, XOFF char rec'd.\r\n"},
@@ -168,8 +163,7 @@ void CTransferFileDlg::OnSend()
                [&port](const char* p, std::size_t n) { port.WriteNow(p, n); });
 }
 
-void CTransferFileDlg::UpdateProgress()
-{
+void CTransferFileDlg::UpdateProgress() {
     const int percent = job_.Percent();
     progress_->setValue(percent);
     percent_->setText(QString("%1%").arg(percent));
@@ -183,14 +177,12 @@ void CTransferFileDlg::UpdateProgress()
     }
 }
 
-void CTransferFileDlg::timerEvent(QTimerEvent* event)
-{
+void CTransferFileDlg::timerEvent(QTimerEvent* event) {
     if (event->timerId() == timerId_)
         UpdateProgress();
 }
 
-void CTransferFileDlg::OnPause()
-{
+void CTransferFileDlg::OnPause() {
     if (complete_) {
         accept();
         return;
@@ -204,13 +196,11 @@ void CTransferFileDlg::OnPause()
     }
 }
 
-void CTransferFileDlg::OnCancel()
-{
+void CTransferFileDlg::OnCancel() {
     job_.Cancel();
     QDialog::reject();
 }
 
-void CTransferFileDlg::reject()
-{
+void CTransferFileDlg::reject() {
     OnCancel();
 }

@@ -2,9 +2,9 @@
 
 #include "file_transfer.h"
 
-#include <QDialog>
-
 #include <string>
+
+#include <QDialog>
 
 class CAppContext;
 class LanguageManager;

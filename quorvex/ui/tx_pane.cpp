@@ -32,8 +32,7 @@ constexpr int kInputData = 61219;
 } // namespace
 
 CTxPane::CTxPane(CAppContext& context, const LanguageManager& language, QWidget* parent)
-    : QDockWidget(parent), context_(context), language_(language)
-{
+    : QDockWidget(parent), context_(context), language_(language) {
     setObjectName("CTxPane");
     setFeatures(QDockWidget::NoDockWidgetFeatures);
     setTitleBarWidget(new QWidget(this));
@@ -99,7 +98,8 @@ CTxPane::CTxPane(CAppContext& context, const LanguageManager& language, QWidget*
             [this] { settingMenu_->exec(settingButton_->mapToGlobal(QPoint(0, settingButton_->height()))); });
     connect(defaultSetting_, &QAction::triggered, this, &CTxPane::DefaultSetting);
     connect(echo_, &QAction::triggered, this, [this](bool on) { context_.SetFlag(sysbit::Echo, on); });
-    connect(enterToSend_, &QAction::triggered, this, [this](bool on) { context_.SetFlag(sysbit::EnterToSend, on); });
+    connect(enterToSend_, &QAction::triggered, this,
+            [this](bool on) { context_.SetFlag(sysbit::EnterToSend, on); });
     connect(settingMenu_, &QMenu::aboutToShow, this, [this] {
         echo_->setChecked(context_.Flag(sysbit::Echo));
         enterToSend_->setChecked(context_.Flag(sysbit::EnterToSend));
@@ -129,13 +129,11 @@ CTxPane::CTxPane(CAppContext& context, const LanguageManager& language, QWidget*
     UpdateControls();
 }
 
-QString CTxPane::Tr(const char* english) const
-{
+QString CTxPane::Tr(const char* english) const {
     return Utf8(language_.Translate(english));
 }
 
-void CTxPane::Retranslate()
-{
+void CTxPane::Retranslate() {
     caption_->setText(Tr("Send->"));
     sizeLabel_->setText(Tr("Max Size < 64KB"));
     clear_->setText(Tr("Clear"));
@@ -149,20 +147,20 @@ void CTxPane::Retranslate()
     enterToSend_->setText(Tr("Press Enter to send"));
     // Resting the pointer on the button puts the Send prompt into the status bar (which stops a cyclic send).
     send_->setStatusTip(Tr("Send input to special port"));
-    const int label = !context_.Flag(sysbit::AutoSend) ? kSendLabel : cycling_ ? kStopSendLabel : kAutoSendLabel;
+    const int label = !context_.Flag(sysbit::AutoSend) ? kSendLabel
+                      : cycling_                       ? kStopSendLabel
+                                                       : kAutoSendLabel;
     send_->setText(Utf8(language_.LoadString(label)));
 }
 
-void CTxPane::ShowEditor()
-{
+void CTxPane::ShowEditor() {
     if (context_.Flag(sysbit::TxHexEntry))
         editors_->setCurrentWidget(grid_);
     else
         editors_->setCurrentWidget(context_.SelectCharMode == 1 ? hexString_ : plain_);
 }
 
-void CTxPane::UpdateControls()
-{
+void CTxPane::UpdateControls() {
     const bool open = context_.port.IsOpen();
     const bool hexEntry = context_.Flag(sysbit::TxHexEntry);
     const bool autoSend = context_.Flag(sysbit::AutoSend);
@@ -187,8 +185,7 @@ void CTxPane::UpdateControls()
     Retranslate();
 }
 
-std::string CTxPane::EditBytes(const QString& text)
-{
+std::string CTxPane::EditBytes(const QString& text) {
     QString windows = text;
     windows.replace(QChar('\n'), QStringLiteral("\r\n"));
     bool latin1 = true;
@@ -198,8 +195,7 @@ std::string CTxPane::EditBytes(const QString& text)
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
-std::string CTxPane::PrepareData() const
-{
+std::string CTxPane::PrepareData() const {
     if (context_.SelectCharMode == 1 && !context_.Flag(sysbit::TxHexEntry))
         return HexStringBytes(EditBytes(hexString_->toPlainText()));
     if (context_.Flag(sysbit::TxHexEntry))
@@ -207,8 +203,7 @@ std::string CTxPane::PrepareData() const
     return EditBytes(plain_->toPlainText()).substr(0, kPaneLimit);
 }
 
-void CTxPane::Queue(std::string block)
-{
+void CTxPane::Queue(std::string block) {
     if (block.empty())
         return;
     queued_.push_back(std::move(block));
@@ -217,8 +212,7 @@ void CTxPane::Queue(std::string block)
     context_.port.QueueWrite(queued_.back().data(), queued_.back().size());
 }
 
-bool CTxPane::HoldRefuses() const
-{
+bool CTxPane::HoldRefuses() const {
     static const std::pair<std::uint32_t, const char*> holds[] = {
         {kCtsHold, "Tx waiting for CTS signal.\r\n"},   {kDsrHold, "Tx waiting for DSR signal.\r\n"},
         {kRlsdHold, "Tx waiting for RLSD signal.\r\n"}, {kXoffHold, "Tx waiting, XOFF char rec'd.\r\n"},
@@ -234,8 +228,7 @@ bool CTxPane::HoldRefuses() const
     return false;
 }
 
-void CTxPane::Send()
-{
+void CTxPane::Send() {
     if (context_.Flag(sysbit::AutoSend) && cycling_) {
         StopCycle();
         return;
@@ -257,15 +250,13 @@ void CTxPane::Send()
     Queue(paneData_);
 }
 
-void CTxPane::StartCycle()
-{
+void CTxPane::StartCycle() {
     cycling_ = true;
     cycleTimerId_ = startTimer(std::max(1, context_.SendCycle));
     UpdateControls();
 }
 
-void CTxPane::StopCycle()
-{
+void CTxPane::StopCycle() {
     if (cycleTimerId_ != 0)
         killTimer(cycleTimerId_);
     cycleTimerId_ = 0;
@@ -273,8 +264,7 @@ void CTxPane::StopCycle()
     UpdateControls();
 }
 
-void CTxPane::timerEvent(QTimerEvent* event)
-{
+void CTxPane::timerEvent(QTimerEvent* event) {
     if (event->timerId() != cycleTimerId_)
         return QDockWidget::timerEvent(event);
     // A tick that finds the transmitter busy sends nothing.
@@ -282,8 +272,7 @@ void CTxPane::timerEvent(QTimerEvent* event)
         context_.port.QueueWrite(paneData_.data(), paneData_.size());
 }
 
-void CTxPane::ClearPane()
-{
+void CTxPane::ClearPane() {
     clearing_ = true;
     paneData_.clear();
     grid_->SetData({});
@@ -294,8 +283,7 @@ void CTxPane::ClearPane()
     UpdateControls();
 }
 
-void CTxPane::SetHexEntry(bool on)
-{
+void CTxPane::SetHexEntry(bool on) {
     if (on == context_.Flag(sysbit::TxHexEntry)) {
         UpdateControls();
         return;
@@ -320,25 +308,26 @@ void CTxPane::SetHexEntry(bool on)
     UpdateControls();
 }
 
-void CTxPane::DefaultSetting()
-{
+void CTxPane::DefaultSetting() {
     StopCycle();
     ClearPane();
     context_.SelectCharMode = 0;
     kind_->setCurrentIndex(0);
-    for (std::uint32_t bit : {sysbit::TxHexEntry, sysbit::RealTimeSend, sysbit::AutoSend, sysbit::Echo, sysbit::EnterToSend})
+    for (std::uint32_t bit :
+         {sysbit::TxHexEntry, sysbit::RealTimeSend, sysbit::AutoSend, sysbit::Echo, sysbit::EnterToSend})
         context_.SetFlag(bit, false);
     ShowEditor();
     UpdateControls();
 }
 
-void CTxPane::OnPlainTextChanged()
-{
+void CTxPane::OnPlainTextChanged() {
     UpdateControls();
-    if (clearing_ || !context_.port.IsOpen() || context_.Flag(sysbit::TxHexEntry) || context_.Flag(sysbit::AutoSend))
+    if (clearing_ || !context_.port.IsOpen() || context_.Flag(sysbit::TxHexEntry) ||
+        context_.Flag(sysbit::AutoSend))
         return;
-    const TypingResult r = TypingStep(EditBytes(plain_->toPlainText()), sentMark_, context_.Flag(sysbit::EnterToSend),
-                                      context_.Flag(sysbit::RealTimeSend));
+    const TypingResult r =
+        TypingStep(EditBytes(plain_->toPlainText()), sentMark_, context_.Flag(sysbit::EnterToSend),
+                   context_.Flag(sysbit::RealTimeSend));
     if (!r.changed)
         return;
     paneData_ = r.paneData;
@@ -347,8 +336,7 @@ void CTxPane::OnPlainTextChanged()
         ClearPane();
 }
 
-void CTxPane::OnHexStringChanged()
-{
+void CTxPane::OnHexStringChanged() {
     UpdateControls();
     if (clearing_ || !context_.port.IsOpen() || context_.Flag(sysbit::TxHexEntry) ||
         context_.Flag(sysbit::AutoSend) || !context_.Flag(sysbit::EnterToSend))
@@ -361,8 +349,7 @@ void CTxPane::OnHexStringChanged()
     ClearPane();
 }
 
-QPlainTextEdit* CTxPane::FocusedEdit() const
-{
+QPlainTextEdit* CTxPane::FocusedEdit() const {
     if (plain_->hasFocus())
         return plain_;
     if (hexString_->hasFocus())
@@ -370,13 +357,12 @@ QPlainTextEdit* CTxPane::FocusedEdit() const
     return nullptr;
 }
 
-void CTxPane::ShowEditMenu(QPlainTextEdit* edit, const QPoint& pos)
-{
+void CTxPane::ShowEditMenu(QPlainTextEdit* edit, const QPoint& pos) {
     // The items carry the texts of the main menu's edit popup, translated.
     const bool writable = !edit->isReadOnly();
     const bool selection = edit->textCursor().hasSelection();
-    const bool whollySelected = selection && edit->textCursor().selectedText().size() ==
-                                                 edit->toPlainText().size();
+    const bool whollySelected =
+        selection && edit->textCursor().selectedText().size() == edit->toPlainText().size();
     QMenu menu(this);
     QAction* undo = menu.addAction(Tr("&Undo\tCtrl+Z"));
     undo->setEnabled(writable && edit->document()->isUndoAvailable());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDockWidget>
-
 #include <cstddef>
 #include <deque>
 #include <string>
+
+#include <QDockWidget>
 
 class CAppContext;
 class CHexGridEdit;

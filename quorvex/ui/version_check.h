@@ -22,4 +22,5 @@ std::optional<ProductVersion> ParseVersionPage(const std::string& page);
 std::string VersionSuffix(const LanguageManager& language, std::uint32_t low);
 std::string CurrentVersionLine(const LanguageManager& language, ProductVersion own);
 // The download line, or nothing when the page is not newer or not to be trusted.
-std::optional<std::string> DownloadLine(const LanguageManager& language, ProductVersion own, ProductVersion newest);
+std::optional<std::string> DownloadLine(const LanguageManager& language, ProductVersion own,
+                                        ProductVersion newest);

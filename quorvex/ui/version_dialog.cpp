@@ -14,8 +14,7 @@
 #include <QVBoxLayout>
 
 CVersionDlg::CVersionDlg(const LanguageManager& language, QUrl versionPage, QUrl homePage, QWidget* parent)
-    : QDialog(parent), language_(language), homePage_(std::move(homePage))
-{
+    : QDialog(parent), language_(language), homePage_(std::move(homePage)) {
     setWindowTitle(Utf8(language.Translate("Check newest version")));
     first_ = new QLabel(Utf8(language.LoadString(ids::kCheckingVersion)));
     second_ = new QLabel;
@@ -46,18 +45,17 @@ CVersionDlg::CVersionDlg(const LanguageManager& language, QUrl versionPage, QUrl
     connect(reply, &QNetworkReply::finished, this, [this, reply] { OnReply(reply); });
 }
 
-void CVersionDlg::Fail()
-{
+void CVersionDlg::Fail() {
     first_->setText(Utf8(language_.LoadString(ids::kCantDownloadVersion)));
     finished_ = true;
     emit checkFinished();
 }
 
-void CVersionDlg::OnReply(QNetworkReply* reply)
-{
+void CVersionDlg::OnReply(QNetworkReply* reply) {
     reply->deleteLater();
     const QByteArray page = reply->read(64);
-    const auto newest = reply->error() == QNetworkReply::NoError ? ParseVersionPage(page.toStdString()) : std::nullopt;
+    const auto newest =
+        reply->error() == QNetworkReply::NoError ? ParseVersionPage(page.toStdString()) : std::nullopt;
     if (!newest) {
         Fail();
         return;
@@ -71,17 +69,14 @@ void CVersionDlg::OnReply(QNetworkReply* reply)
     emit checkFinished();
 }
 
-QString CVersionDlg::FirstLine() const
-{
+QString CVersionDlg::FirstLine() const {
     return first_->text();
 }
 
-QString CVersionDlg::SecondLine() const
-{
+QString CVersionDlg::SecondLine() const {
     return second_->text();
 }
 
-bool CVersionDlg::SecondLineVisible() const
-{
+bool CVersionDlg::SecondLineVisible() const {
     return !second_->isHidden();
 }

@@ -105,8 +105,8 @@ TEST_P(PlayErrors, ReturnsTheCodeAndTypesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     KeyStrings, PlayErrors,
     ::testing::Values(ErrorCase{"{TAB", 2}, ErrorCase{"{TAB 3", 2}, ErrorCase{"{}", 2},
-                      ErrorCase{std::string("{TAB 12\0}", 9), 2}, ErrorCase{"{XYZ}", 3}, ErrorCase{"{INS}", 3},
-                      ErrorCase{"{ 3}", 3}, ErrorCase{"{XYZ 3}", 3},
+                      ErrorCase{std::string("{TAB 12\0}", 9), 2}, ErrorCase{"{XYZ}", 3},
+                      ErrorCase{"{INS}", 3}, ErrorCase{"{ 3}", 3}, ErrorCase{"{XYZ 3}", 3},
                       // longer than the name buffer: rejected as unknown, nothing overrun
                       ErrorCase{"{" + std::string(4000, 'F') + "}", 3}, ErrorCase{"{F1234567890123456}", 3},
                       ErrorCase{"(ab", 4}, ErrorCase{"(", 4}, ErrorCase{"^(", 4}, ErrorCase{"{TAB 0}", 5},
