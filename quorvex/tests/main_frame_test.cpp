@@ -4,6 +4,7 @@
 #include "language_manager.h"
 #include "main_frame.h"
 #include "qt_app.h"
+#include "string_table.h"
 #include "suite/message_box.h"
 #include "suite/profile.h"
 #include "tamsel_view.h"
@@ -42,10 +43,17 @@ protected:
     void openPort() {
         frame->OpenPortCommand();
         ASSERT_TRUE(context.port.IsOpen());
-        // The event thread empties the queues when it starts; its first poll says it is listening.
-        ASSERT_TRUE(WaitUntil([&] { return context.port.EventThreadRunning(); }));
-        QThread::msleep(100);
-        QCoreApplication::processEvents();
+        // The event thread empties the queues when it starts; its first poll, handled here, says it is
+        // listening: what the pty writes after that is kept.
+        bool polled = false;
+        const auto refresh = frame->refreshLineStatus;
+        frame->refreshLineStatus = [&polled, refresh](int code) {
+            polled = true;
+            refresh(code);
+        };
+        const bool listening = WaitUntil([&] { return polled; }, std::chrono::seconds(10));
+        frame->refreshLineStatus = refresh;
+        ASSERT_TRUE(listening);
     }
     std::string shownText() const { return frame->TextView()->toPlainText().toStdString(); }
     const ReceiveStore& store() const { return frame->HexView()->Store(); }
@@ -58,11 +66,11 @@ TEST_F(MainFrameTest, OpeningShowsTheSettingsInTitleAndStatusAndClosingSaysClose
     EXPECT_EQ(frame->windowTitle(), " Quorvex - COM1(115200,N,8,1) Opened");
     EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Opened");
     frame->UpdateCommandStates();
-    EXPECT_TRUE(frame->Action(32774)->isChecked());
+    EXPECT_TRUE(frame->Action(Command::PortSwitch)->isChecked());
     frame->OnPortSwitch();
     EXPECT_FALSE(context.port.IsOpen());
     EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Closed");
-    EXPECT_FALSE(frame->Action(32774)->isChecked());
+    EXPECT_FALSE(frame->Action(Command::PortSwitch)->isChecked());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -99,7 +107,7 @@ TEST_F(MainFrameTest, ReceivedBytesAreShownCountedAndSavedUnchanged) {
     EXPECT_TRUE(WaitUntil([&] { return shownText() == "a.b"; }));
     EXPECT_EQ(context.rxCount.load(), 3u);
     frame->UpdateCounters();
-    EXPECT_EQ(frame->CounterText(61206), "Rx 3");
+    EXPECT_EQ(frame->CounterText(ids::kRxCountPane), "Rx 3");
 
     const QString file = QString::fromStdString((fx.dir / "received.xls").string());
     QString proposed;
@@ -112,7 +120,7 @@ TEST_F(MainFrameTest, ReceivedBytesAreShownCountedAndSavedUnchanged) {
     EXPECT_EQ(fx.dir.readFile("received.xls"), std::string("a\0b", 3));
 
     frame->ResetCounter();
-    EXPECT_EQ(frame->CounterText(61206), "Rx 0");
+    EXPECT_EQ(frame->CounterText(ids::kRxCountPane), "Rx 0");
 }
 
 TEST_F(MainFrameTest, DisplayOffStoresQuietlyAndOnShowsEverythingInOrder) {
@@ -127,7 +135,7 @@ TEST_F(MainFrameTest, DisplayOffStoresQuietlyAndOnShowsEverythingInOrder) {
     ASSERT_TRUE(WaitUntil([&] { return store().Size() == 13; }));
     EXPECT_EQ(shownText(), "one,");
     frame->UpdateCommandStates();
-    EXPECT_FALSE(frame->Action(32786)->isEnabled());
+    EXPECT_FALSE(frame->Action(Command::HexFormat)->isEnabled());
     frame->SetDisplayData(true);
     EXPECT_EQ(shownText(), "one,two,three");
 }
@@ -224,7 +232,7 @@ TEST_F(MainFrameTest, LanguageFileTranslatesThePortStatusAfterTheNextUpdate) {
     EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Opened");
     frame->UpdatePortStatus(PortState::Opened);
     EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Offen");
-    EXPECT_EQ(frame->CounterText(61205), "Gesendet 0");
+    EXPECT_EQ(frame->CounterText(ids::kTxCountPane), "Gesendet 0");
     EXPECT_EQ(language->CurrentName(), "Deutsch");
     EXPECT_EQ(suite::Profile(fx.settings()).readString("Setting", "Language"), "Deutsch");
 }

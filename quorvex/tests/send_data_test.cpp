@@ -3,6 +3,8 @@
 #include "send_data.h"
 #include "suite/testing/temp_dir.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -105,17 +107,24 @@ TEST(FileTransferJobTest, SendsWholeBlocksThenTheRestAndStopsOnCancel) {
     EXPECT_EQ(job.Percent(), 100);
 
     blocks.clear();
+    std::condition_variable written;
     job.Start(&data, 1000, [&](const char*, std::size_t n) {
         std::lock_guard lock(m);
         blocks.push_back(n);
         if (blocks.size() == 3)
             job.Pause();
+        written.notify_all();
     });
-    while (!job.Paused() || blocks.size() < 3)
-        std::this_thread::yield();
+    {
+        // The third block pauses the job from inside the writer; the worker then waits before the fourth.
+        std::unique_lock lock(m);
+        ASSERT_TRUE(written.wait_for(lock, std::chrono::seconds(10), [&] { return blocks.size() >= 3; }));
+    }
+    EXPECT_TRUE(job.Paused());
     EXPECT_EQ(job.Sent(), 3000u);
     job.Cancel();
     job.Wait();
+    std::lock_guard lock(m);
     EXPECT_EQ(blocks.size(), 3u);
 }
 

@@ -7,6 +7,7 @@
 #include "version_check.h"
 #include "version_dialog.h"
 
+#include <QDesktopServices>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -132,13 +133,29 @@ TEST(VersionCheckTest, DialogReadsThePageOverHttp) {
     EXPECT_EQ(offline.FirstLine(), "Can't download version information...");
 }
 
-TEST(HelpLauncherTest, HandlerCommandDropsFieldCodesAndAppendsThePage) {
-    using V = std::vector<std::string>;
-    EXPECT_EQ(HandlerCommand("firefox %u", "/a b/help.html"), (V{"firefox", "/a b/help.html"}));
-    EXPECT_EQ(HandlerCommand("\"/opt/My Browser/run\" --new-window %U", "p"),
-              (V{"/opt/My Browser/run", "--new-window", "p"}));
-    EXPECT_EQ(HandlerCommand("viewer --title=100%% %f", "p"), (V{"viewer", "--title=100%", "p"}));
-    EXPECT_TRUE(HandlerCommand("", "p").empty());
+// Receives what the program hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+TEST(HelpLauncherTest, ThePageGoesToTheDesktopAsAFileAndAnAddressAsItIs) {
+    TestApp();
+    TempDir dir;
+    dir.writeFile("help.html", "<html></html>");
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    OpenWithDesktop((dir / "help.html").string());
+    OpenWithDesktop("http://127.0.0.1/home");
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("http");
+    ASSERT_EQ(catcher.urls.size(), 2u);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString((dir / "help.html").string())));
+    EXPECT_EQ(catcher.urls[1], QUrl("http://127.0.0.1/home"));
 }
 
 } // namespace
@@ -153,3 +170,5 @@ TEST(FormatNumbersTest, OnlyNumberFieldsAreFilled) {
 }
 
 } // namespace
+
+#include "shell_test.moc"

@@ -144,12 +144,12 @@ TEST_F(TransmitTest, PointingAtStopSendStopsTheCycleButTheMenuHighlightDoesNot) 
     const QString prompt = frame->TxPane()->SendButton()->statusTip();
     EXPECT_EQ(prompt, "Send input to special port");
 
-    frame->SetHighlightedCommand(1023);
+    frame->SetHighlightedCommand(Command::SendData);
     QStatusTipEvent fromMenu(prompt);
     QCoreApplication::sendEvent(frame.get(), &fromMenu);
     EXPECT_TRUE(frame->TxPane()->Cycling());
 
-    frame->SetHighlightedCommand(0);
+    frame->SetHighlightedCommand(Command::None);
     QStatusTipEvent fromButton(prompt);
     QCoreApplication::sendEvent(frame->TxPane()->SendButton(), &fromButton);
     EXPECT_FALSE(frame->TxPane()->Cycling());
@@ -315,7 +315,7 @@ TEST_F(TransmitTest, PredefinedItemsAreSentAndStepNextWraps) {
     EXPECT_EQ(drain(fx.pty()), "Hi");
     EXPECT_EQ(bar->SelectedRow(), 0);
     frame->UpdateCommandStates();
-    EXPECT_TRUE(frame->Action(32821)->isEnabled());
+    EXPECT_TRUE(frame->Action(Command::StepNext)->isEnabled());
 }
 
 TEST_F(TransmitTest, AutoAckAnswersOnlyExactBlocksUntilAnEmptyId) {

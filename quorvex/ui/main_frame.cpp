@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "comm_errors.h"
+#include "command_rules.h"
 #include "data_list_bar.h"
 #include "help_launcher.h"
 #include "hex_dump.h"
@@ -48,8 +49,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLanguageBaseId = 3584;
-
 // Small glyph icons for the toolbars: a letter or two on a coloured tile.
 QIcon GlyphIcon(const QString& glyph, const QColor& tile) {
     QPixmap pixmap(16, 16);
@@ -67,11 +66,6 @@ QIcon GlyphIcon(const QString& glyph, const QColor& tile) {
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, glyph);
     return QIcon(pixmap);
 }
-
-struct Accelerator {
-    QKeySequence key;
-    int id;
-};
 
 QString Format(const QString& pattern, int value) {
     return Utf8(FormatNumbers(pattern.toStdString(), {value}));
@@ -154,6 +148,8 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     if (context_.Flag(sysbit::PredefShown))
         dataListBar_->ShowList(CDataListBar::Predefined);
 
+    CreateActions();
+    AttachHandlers();
     CreateMenus();
     CreateToolBars();
     CreateStatusBar();
@@ -184,208 +180,163 @@ QString CMainFrame::Str(int id) const {
     return Utf8(language_.LoadString(id));
 }
 
-QAction* CMainFrame::Action(int id) const {
-    auto it = actions_.find(id);
+QAction* CMainFrame::Action(Command command) const {
+    auto it = actions_.find(command);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QAction* CMainFrame::AddCommand(int id, const char* english, std::function<void()> handler, bool checkable) {
-    auto* action = new QAction(this);
-    action->setProperty("english", QString::fromUtf8(english));
-    action->setProperty("commandId", id);
-    action->setCheckable(checkable);
-    action->setShortcutContext(Qt::WindowShortcut);
-    if (handler)
-        connect(action, &QAction::triggered, this, [handler] { handler(); });
-    else
+void CMainFrame::CreateActions() {
+    for (const CommandInfo& info : CommandTable()) {
+        auto* action = new QAction(this);
+        action->setProperty("english", QString::fromUtf8(info.text));
+        action->setProperty("commandId", CommandId(info.command));
+        action->setCheckable(info.checkable);
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (info.icon.letters)
+            action->setIcon(
+                GlyphIcon(info.icon.letters, QColor(info.icon.red, info.icon.green, info.icon.blue)));
+        // Commands the options sheet, the debugger and the monitor carry out stay disabled until those
+        // parts attach a handler.
         action->setEnabled(false);
-    actions_[id] = action;
-    return action;
+        actions_[info.command] = action;
+    }
 }
 
-QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english) {
+void CMainFrame::Handle(Command command, std::function<void()> handler) {
+    QAction* action = Action(command);
+    action->setEnabled(true);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+}
+
+void CMainFrame::AttachHandlers() {
+    using C = Command;
+    Handle(C::FileSave, [this] { doc_.OnFileSave(); });
+    Handle(C::FileSaveAs, [this] { doc_.OnFileSaveAs(); });
+    Handle(C::ExportHexDump, [this] { ExportHexDump(); });
+    Handle(C::AppExit, [this] { close(); });
+    for (Command edit : {C::EditUndo, C::EditCut, C::EditCopy, C::EditPaste, C::EditDelete, C::EditSelectAll})
+        Handle(edit, [this, edit] { EditCommand(edit); });
+    Handle(C::ViewToolBar, [this] { mainBar_->setVisible(!mainBar_->isVisible()); });
+    Handle(C::ViewStatusBar, [this] {
+        statusBar()->setVisible(!statusBar()->isVisible());
+        UpdateCommandStates();
+    });
+    Handle(C::SendingBar, [this] { ToggleSendingBar(); });
+    Handle(C::DisplayData, [this] { SetDisplayData(!context_.displayData); });
+    Handle(C::PortSwitch, [this] { OnPortSwitch(); });
+    Handle(C::TransferFile, [this] { OnTransferFile(); });
+    Handle(C::Configuration, [this] { OnConfiguration(); });
+    Handle(C::StepNext, [this] { dataListBar_->StepNext(); });
+    Handle(C::SelectFont, [this] { ChooseFont(); });
+    Handle(C::BackgroundColor, [this] { ChooseBackground(); });
+    Handle(C::SendData, [this] { txPane_->Send(); });
+    Handle(C::ClearOutput, [this] { txPane_->ClearPane(); });
+    Handle(C::OutputFormat, [this] { txPane_->SetHexEntry(!context_.Flag(sysbit::TxHexEntry)); });
+    Handle(C::ResetCounter, [this] { ResetCounter(); });
+    Handle(C::ClearInput, [this] { ClearInput(); });
+    for (Command format : {C::DisplayFormat, C::HexFormat, C::CharacterFormat})
+        Handle(format, [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); });
+    Handle(C::UserManual, [this] { OpenHelp(); });
+    Handle(C::AddCrLf, [this] {
+        context_.SetFlag(sysbit::AddCrLf, !context_.Flag(sysbit::AddCrLf));
+        UpdateCommandStates();
+    });
+    Handle(C::About, [this] { OpenHelp(); });
+    Handle(C::HomePage, [this] { OpenHomePage(); });
+    Handle(C::CheckNewestVersion, [this] { CheckNewestVersion(); });
+    Handle(C::PredefineMode, [] {});
+    Handle(C::ShowPredefineList, [this] { dataListBar_->ToggleList(CDataListBar::Predefined); });
+    Handle(C::ShowAutoAckList, [this] { dataListBar_->ToggleList(CDataListBar::AutoAck); });
+    Handle(C::EchoInRxPane, [this] {
+        context_.SetFlag(sysbit::Echo, !context_.Flag(sysbit::Echo));
+        UpdateCommandStates();
+    });
+    Handle(C::HideDataList, [this] { dataListBar_->HideBar(); });
+    Handle(C::WorkMode, [] {});
+    Handle(C::TerminalMode, [this] { SetTerminalMode(); });
+}
+
+QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english, std::initializer_list<Command> items) {
     QMenu* menu = parent ? parent->addMenu(QString()) : menuBar()->addMenu(QString());
     menus_.emplace_back(menu, english);
+    for (Command command : items) {
+        if (command == Command::None)
+            menu->addSeparator();
+        else
+            menu->addAction(Action(command));
+    }
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     // The last highlighted item, for the status bar's stop-by-pointing rule; closing reports none.
-    connect(menu, &QMenu::hovered, this,
-            [this](QAction* action) { highlightedCommand_ = action->property("commandId").toInt(); });
-    connect(menu, &QMenu::aboutToHide, this, [this] { highlightedCommand_ = 0; });
+    connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+        highlightedCommand_ = static_cast<Command>(action->property("commandId").toInt());
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] { highlightedCommand_ = Command::None; });
     return menu;
 }
 
 void CMainFrame::CreateMenus() {
-    // Commands the transmit pane, the options sheet, the data lists and the monitor carry out are
-    // created here without a handler and stay disabled until those parts attach theirs.
-    QMenu* file = AddMenu(nullptr, "&File");
-    file->addAction(AddCommand(57603, "&Save\tCtrl+S", [this] { doc_.OnFileSave(); }));
-    file->addAction(AddCommand(57604, "Save &As", [this] { doc_.OnFileSaveAs(); }));
-    file->addSeparator();
-    file->addAction(AddCommand(32779, "&Export As HexDump...", [this] { ExportHexDump(); }));
-    file->addSeparator();
-    file->addAction(AddCommand(57665, "E&xit", [this] { close(); }));
-
-    QMenu* edit = AddMenu(nullptr, "&Edit");
-    edit->addAction(AddCommand(57643, "&Undo\tCtrl+Z", [this] { EditCommand(57643); }));
-    edit->addSeparator();
-    edit->addAction(AddCommand(57635, "Cu&t\tCtrl+X", [this] { EditCommand(57635); }));
-    edit->addAction(AddCommand(57634, "&Copy\tCtrl+C", [this] { EditCommand(57634); }));
-    edit->addAction(AddCommand(57637, "&Paste\tCtrl+V", [this] { EditCommand(57637); }));
-    edit->addAction(AddCommand(32837, "&Delete\tDel", [this] { EditCommand(32837); }));
-    edit->addSeparator();
-    edit->addAction(AddCommand(57642, "Select A&ll\tCtrl+A", [this] { EditCommand(57642); }));
-
-    viewMenu_ = AddMenu(nullptr, "&View");
-    viewMenu_->addAction(AddCommand(
-        59392, "&Tool Bar", [this] { mainBar_->setVisible(!mainBar_->isVisible()); }, true));
-    viewMenu_->addAction(AddCommand(
-        59393, "&Status Bar", [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, true));
-    viewMenu_->addAction(AddCommand(
-        32805, "S&ending Bar", [this] { ToggleSendingBar(); }, true));
-    viewMenu_->addSeparator();
-    viewMenu_->addAction(AddCommand(
-        32773, "&Display Data\tCtrl+D", [this] { SetDisplayData(!context_.displayData); }, true));
-
+    using C = Command;
+    constexpr C gap = C::None;
+    AddMenu(nullptr, "&File", {C::FileSave, C::FileSaveAs, gap, C::ExportHexDump, gap, C::AppExit});
+    AddMenu(nullptr, "&Edit",
+            {C::EditUndo, gap, C::EditCut, C::EditCopy, C::EditPaste, C::EditDelete, gap, C::EditSelectAll});
+    viewMenu_ =
+        AddMenu(nullptr, "&View", {C::ViewToolBar, C::ViewStatusBar, C::SendingBar, gap, C::DisplayData});
     // Monitor support is switched off in this build: the menu is there, disabled.
-    monitorMenu_ = AddMenu(nullptr, "&Monitor");
-    monitorMenu_->addAction(AddCommand(32806, "Clear &All", {}));
-    monitorMenu_->addAction(AddCommand(32801, "Auto Scroll\tAlt+A", {}));
-    monitorMenu_->addAction(AddCommand(32803, "Show Hex\tCtrl+H", {}));
-    monitorMenu_->addSeparator();
-    monitorMenu_->addAction(AddCommand(32802, "&Capture Events\tCtrl+E", {}));
-    monitorMenu_->addSeparator();
-    monitorMenu_->addAction(AddCommand(32799, "&Start Monitor", {}));
-    monitorMenu_->addAction(AddCommand(32800, "S&top  Monitor", {}));
+    monitorMenu_ = AddMenu(nullptr, "&Monitor",
+                           {C::ClearAll, C::AutoScroll, C::ShowHex, gap, C::CaptureEvents, gap,
+                            C::StartMonitor, C::StopMonitor});
     monitorMenu_->menuAction()->setEnabled(false);
-
-    QMenu* tools = AddMenu(nullptr, "&Tools");
-    tools->addAction(AddCommand(
-        32774, "&Port Switch\tCtrl+P", [this] { OnPortSwitch(); }, true));
-    tools->addAction(AddCommand(32775, "Tran&sfer File\tAlt+S", [this] { OnTransferFile(); }));
-    tools->addAction(AddCommand(32772, "&Configuration\tF2", [this] { OnConfiguration(); }));
+    QMenu* tools = AddMenu(nullptr, "&Tools", {C::PortSwitch, C::TransferFile, C::Configuration, gap});
+    AddMenu(tools, "Start &Debug",
+            {C::DebugGo, C::DebugRestart, C::DebugStop, C::DebugBreak, gap, C::StepNext, C::RunToCursor});
     tools->addSeparator();
-    QMenu* debug = AddMenu(tools, "Start &Debug");
-    debug->addAction(AddCommand(32817, "&Go\tF5", {}));
-    debug->addAction(AddCommand(32818, "&Restart\tCtrl+Shift+F5", {}));
-    debug->addAction(AddCommand(32819, "Stop &Debugging\tShift+F5", {}));
-    debug->addAction(AddCommand(32820, "&Break", {}));
-    debug->addSeparator();
-    debug->addAction(AddCommand(32821, "Step &Next\tF10", [this] { dataListBar_->StepNext(); }));
-    debug->addAction(AddCommand(32822, "Run to &Cursor\tCtrl+F10", {}));
-    tools->addSeparator();
-    tools->addAction(AddCommand(32778, "Select &Font", [this] { ChooseFont(); }));
-    tools->addAction(AddCommand(32811, "Background Color", [this] { ChooseBackground(); }));
-
-    QMenu* operation = AddMenu(nullptr, "&Operation");
-    operation->addAction(AddCommand(1023, "&Send Data\tF10", [this] { txPane_->Send(); }));
-    operation->addAction(AddCommand(1029, "Cl&ear Output\tShift+F10", [this] { txPane_->ClearPane(); }));
-    operation->addAction(AddCommand(32796, "Output &Format\tShift+F2",
-                                    [this] { txPane_->SetHexEntry(!context_.Flag(sysbit::TxHexEntry)); }));
-    operation->addSeparator();
-    operation->addAction(AddCommand(32777, "&Reset Counter\tCtrl+R", [this] { ResetCounter(); }));
-    operation->addSeparator();
-    operation->addAction(AddCommand(32789, "Clear &Input\tCtrl+F10", [this] { ClearInput(); }));
-    operation->addAction(AddCommand(32797, "&Display Format\tCtrl+F2",
-                                    [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }));
-
-    QMenu* help = AddMenu(nullptr, "&Help");
-    help->addAction(AddCommand(32853, "&User manual\tF1", [this] { OpenHelp(); }));
-
-    // Commands reached from toolbars and keys only.
-    AddCommand(
-        32786, "Hex Format", [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }, true);
-    AddCommand(
-        32788, "Character Format", [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); }, true);
-    AddCommand(
-        32782, "Automatic add CR/LF",
-        [this] { context_.SetFlag(sysbit::AddCrLf, !context_.Flag(sysbit::AddCrLf)); }, true);
-    AddCommand(57664, "About", [this] { OpenHelp(); });
-    AddCommand(32852, "Home Page", [this] { OpenHomePage(); });
-    AddCommand(32798, "Check Newest Version", [this] { CheckNewestVersion(); });
-    AddCommand(32809, "Predefine Mode", [] {});
-    AddCommand(
-        32824, "Show Predefine Data List", [this] { dataListBar_->ToggleList(CDataListBar::Predefined); },
-        true);
-    AddCommand(
-        32827, "Show Auto Ack Data List", [this] { dataListBar_->ToggleList(CDataListBar::AutoAck); }, true);
-    AddCommand(
-        32826, "Echo in Rx pane", [this] { context_.SetFlag(sysbit::Echo, !context_.Flag(sysbit::Echo)); },
-        true);
-    AddCommand(32828, "Hide Data List", [this] { dataListBar_->HideBar(); });
-    AddCommand(32792, "Work Mode", [] {});
-    AddCommand(
-        32793, "Terminal", [this] { SetTerminalMode(); }, true);
-    AddCommand(32794, "Monitor", {}, true);
-    AddCommand(32848, "Choose monitor port", {});
-    // Copy's second key, and the framework's open-document and pane commands, which do nothing here.
-    for (int id : {40007, 57601, 32823, 57680, 57681})
-        addAction(AddCommand(id, "", {}));
+    tools->addAction(Action(C::SelectFont));
+    tools->addAction(Action(C::BackgroundColor));
+    AddMenu(nullptr, "&Operation",
+            {C::SendData, C::ClearOutput, C::OutputFormat, gap, C::ResetCounter, gap, C::ClearInput,
+             C::DisplayFormat});
+    AddMenu(nullptr, "&Help", {C::UserManual});
 }
 
 void CMainFrame::CreateToolBars() {
-    auto place = [this](QToolBar* bar, std::initializer_list<int> ids) {
-        for (int id : ids) {
-            if (id == 0)
-                bar->addSeparator();
+    using C = Command;
+    constexpr C gap = C::None;
+    auto bar = [this](const char* name, std::initializer_list<Command> items) {
+        QToolBar* toolBar = addToolBar(QString());
+        toolBar->setObjectName(name);
+        toolBar->setIconSize(QSize(16, 16));
+        for (Command command : items) {
+            if (command == Command::None)
+                toolBar->addSeparator();
             else
-                bar->addAction(Action(id));
+                toolBar->addAction(Action(command));
         }
+        return toolBar;
     };
-    struct Glyph {
-        int id;
-        const char* text;
-        QColor tile;
-    };
-    const Glyph glyphs[] = {
-        {32772, "C", QColor(70, 110, 170)},  {32774, "P", QColor(40, 140, 70)},
-        {32775, "F", QColor(150, 100, 40)},  {32809, "L", QColor(120, 80, 150)},
-        {32777, "0", QColor(110, 110, 110)}, {57664, "?", QColor(60, 120, 180)},
-        {32798, "V", QColor(60, 150, 150)},  {32792, "M", QColor(140, 70, 70)},
-        {57603, "S", QColor(50, 90, 160)},   {32773, "D", QColor(40, 130, 90)},
-        {32786, "H", QColor(170, 90, 40)},   {32788, "A", QColor(90, 90, 170)},
-        {32789, "X", QColor(170, 60, 60)},   {32782, "CR", QColor(100, 100, 140)},
-        {32848, "N", QColor(110, 110, 110)}, {32799, ">", QColor(40, 140, 70)},
-        {32800, "#", QColor(170, 60, 60)},   {32801, "v", QColor(90, 90, 170)},
-        {32806, "C", QColor(170, 60, 60)},   {32803, "H", QColor(170, 90, 40)},
-        {32852, "W", QColor(60, 120, 180)},
-    };
-    for (const Glyph& g : glyphs)
-        Action(g.id)->setIcon(GlyphIcon(g.text, g.tile));
-
-    mainBar_ = addToolBar(QString());
-    mainBar_->setObjectName("MainToolBar");
-    mainBar_->setIconSize(QSize(16, 16));
-    place(mainBar_, {32772, 32774, 0, 32775, 32809, 32777, 0, 57664, 32798, 32792});
-    // Work Mode opens the mode menu.
+    mainBar_ = bar("MainToolBar", {C::Configuration, C::PortSwitch, gap, C::TransferFile, C::PredefineMode,
+                                   C::ResetCounter, gap, C::About, C::CheckNewestVersion, C::WorkMode});
+    connect(mainBar_, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandStates);
+    // Work Mode and Predefine Mode open their menus.
     auto* modes = new QMenu(this);
-    modes->addAction(Action(32793));
-    modes->addAction(Action(32794));
-    Action(32792)->setMenu(modes);
+    modes->addAction(Action(C::TerminalMode));
+    modes->addAction(Action(C::MonitorMode));
+    Action(C::WorkMode)->setMenu(modes);
     auto* predefine = new QMenu(this);
-    for (int id : {32824, 32827, 32826, 32828})
-        predefine->addAction(Action(id));
+    for (Command command : {C::ShowPredefineList, C::ShowAutoAckList, C::EchoInRxPane, C::HideDataList})
+        predefine->addAction(Action(command));
     connect(predefine, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
-    Action(32809)->setMenu(predefine);
-    if (auto* button = qobject_cast<QToolButton*>(mainBar_->widgetForAction(Action(32809))))
-        button->setPopupMode(QToolButton::InstantPopup);
-    if (auto* button = qobject_cast<QToolButton*>(mainBar_->widgetForAction(Action(32792))))
-        button->setPopupMode(QToolButton::InstantPopup);
+    Action(C::PredefineMode)->setMenu(predefine);
+    for (Command command : {C::PredefineMode, C::WorkMode})
+        if (auto* button = qobject_cast<QToolButton*>(mainBar_->widgetForAction(Action(command))))
+            button->setPopupMode(QToolButton::InstantPopup);
 
-    terminalBar_ = addToolBar(QString());
-    terminalBar_->setObjectName("TerminalToolBar");
-    terminalBar_->setIconSize(QSize(16, 16));
-    place(terminalBar_, {57603, 0, 32773, 32786, 32788, 32789, 0, 32782});
-
-    monitorBar_ = addToolBar(QString());
-    monitorBar_->setObjectName("MonitorToolBar");
-    monitorBar_->setIconSize(QSize(16, 16));
-    place(monitorBar_, {57603, 0, 32848, 0, 32799, 32800, 0, 32801, 32806, 32803});
+    terminalBar_ = bar("TerminalToolBar", {C::FileSave, gap, C::DisplayData, C::HexFormat, C::CharacterFormat,
+                                           C::ClearInput, gap, C::AddCrLf});
+    monitorBar_ = bar("MonitorToolBar", {C::FileSave, gap, C::ChooseMonitorPort, gap, C::StartMonitor,
+                                         C::StopMonitor, gap, C::AutoScroll, C::ClearAll, C::ShowHex});
     monitorBar_->hide();
-
-    homeBar_ = addToolBar(QString());
-    homeBar_->setObjectName("HomePageBar");
-    homeBar_->setIconSize(QSize(16, 16));
-    place(homeBar_, {32852});
+    homeBar_ = bar("HomePageBar", {C::HomePage});
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -404,50 +355,39 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::ApplyAccelerators() {
-    // When a key is listed twice the first entry counts: F10 sends, Ctrl+C copies.
-    const Accelerator table[] = {
-        {QKeySequence("Ctrl+A"), 57642},   {QKeySequence("Alt+A"), 32801},
-        {QKeySequence("Ctrl+C"), 57634},   {QKeySequence("Ctrl+C"), 40007},
-        {QKeySequence("Ctrl+D"), 32773},   {QKeySequence("Ctrl+E"), 32802},
-        {QKeySequence("Ctrl+H"), 32803},   {QKeySequence("Ctrl+O"), 57601},
-        {QKeySequence("Ctrl+P"), 32774},   {QKeySequence("Ctrl+R"), 32777},
-        {QKeySequence("Ctrl+S"), 57603},   {QKeySequence("Alt+S"), 32775},
-        {QKeySequence("Ctrl+V"), 57637},   {QKeySequence("F1"), 32853},
-        {QKeySequence("F10"), 1023},       {QKeySequence("F10"), 32823},
-        {QKeySequence("Ctrl+F10"), 32789}, {QKeySequence("Shift+F10"), 1029},
-        {QKeySequence("F2"), 32772},       {QKeySequence("Ctrl+F2"), 32786},
-        {QKeySequence("Shift+F2"), 32796}, {QKeySequence("F6"), 57680},
-        {QKeySequence("Shift+F6"), 57681}, {QKeySequence("Ctrl+Return"), 1023},
-        {QKeySequence("Ctrl+X"), 57635},   {QKeySequence("Ctrl+Z"), 57643},
-    };
+    // A key listed by two commands belongs to the earlier one in the table.
     std::vector<QKeySequence> used;
-    std::map<int, QList<QKeySequence>> keys;
-    for (const Accelerator& a : table) {
-        if (std::find(used.begin(), used.end(), a.key) != used.end())
-            continue;
-        used.push_back(a.key);
-        keys[a.id].append(a.key);
-    }
-    for (const auto& [id, list] : keys) {
-        if (QAction* action = Action(id)) {
-            action->setShortcuts(list);
-            // Toolbar-only commands still answer their keys.
-            if (!action->associatedObjects().contains(this))
-                addAction(action);
+    for (const CommandInfo& info : CommandTable()) {
+        QList<QKeySequence> keys;
+        for (const char* key : info.keys) {
+            if (!key)
+                continue;
+            const QKeySequence sequence(QString::fromLatin1(key));
+            if (std::find(used.begin(), used.end(), sequence) != used.end())
+                continue;
+            used.push_back(sequence);
+            keys.append(sequence);
         }
+        if (keys.isEmpty())
+            continue;
+        QAction* action = Action(info.command);
+        action->setShortcuts(keys);
+        // Commands outside the menus still answer their keys.
+        if (!action->associatedObjects().contains(this))
+            addAction(action);
     }
 }
 
 void CMainFrame::Retranslate() {
     for (auto& [menu, english] : menus_)
         menu->setTitle(Utf8(language_.Translate(english)));
-    for (auto& [id, action] : actions_) {
+    for (auto& [command, action] : actions_) {
         const QString english = action->property("english").toString();
         if (english.isEmpty())
             continue;
         action->setText(Utf8(language_.Translate(english.toStdString())));
         // A prompt is the status-bar text and, after the line break, the tooltip; each is translated alone.
-        const std::string prompt = EnglishString(id);
+        const std::string prompt = FindCommand(command)->prompt;
         const std::size_t cut = prompt.find('\n');
         action->setStatusTip(Utf8(language_.Translate(prompt.substr(0, cut))));
         action->setToolTip(cut == std::string::npos ? action->text().remove('&').section('\t', 0, 0)
@@ -484,7 +424,7 @@ void CMainFrame::AppendLanguageMenu() {
     viewMenu_->addSeparator();
     languageMenu_ = viewMenu_->addMenu(Str(ids::kLanguageMenu));
     languageGroup_ = new QActionGroup(this);
-    int id = kLanguageBaseId;
+    int id = CommandId(Command::FirstLanguage);
     for (const auto& l : language_.Languages()) {
         QAction* item = languageMenu_->addAction(Utf8(l.displayName));
         item->setCheckable(true);
@@ -506,55 +446,46 @@ void CMainFrame::SwitchLanguage(const std::string& displayName) {
     update();
 }
 
-void CMainFrame::UpdateCommandStates() {
-    const bool open = context_.port.IsOpen();
-    const bool hex = context_.Flag(sysbit::HexDisplay);
-    const bool display = context_.displayData;
-    const bool terminal = context_.Flag(sysbit::TerminalMode) || !context_.Flag(sysbit::MonitorMode);
-    Action(32774)->setChecked(open);
-    Action(32773)->setChecked(display);
-    Action(32786)->setChecked(hex);
-    Action(32786)->setEnabled(display);
-    Action(32788)->setChecked(!hex);
-    Action(32788)->setEnabled(display);
-    Action(32797)->setEnabled(display);
-    Action(32782)->setChecked(context_.Flag(sysbit::AddCrLf));
-    Action(32779)->setEnabled(!hexView_->Store().Empty() && terminal);
-    Action(59392)->setChecked(mainBar_->isVisible());
-    Action(59393)->setChecked(statusBar()->isVisible());
-    Action(32805)->setChecked(context_.Flag(sysbit::SendingBar));
-    Action(32793)->setChecked(terminal);
-    Action(32805)->setEnabled(terminal);
-    Action(32805)->setChecked(txPane_->isVisible());
-    Action(1023)->setEnabled(open);
-    Action(1029)->setEnabled(txPane_->ClearButton()->isEnabled());
-    Action(32796)->setEnabled(context_.SelectCharMode == 0 && !txPane_->Cycling());
-    Action(32821)->setEnabled(open && dataListBar_->isVisible());
-    Action(32824)->setChecked(dataListBar_->ShowsList(CDataListBar::Predefined));
-    Action(32827)->setChecked(dataListBar_->ShowsList(CDataListBar::AutoAck));
-    Action(32826)->setChecked(context_.Flag(sysbit::Echo));
-    txPane_->UpdateControls();
-    // The receive view's edit rules: never cut, paste or undo; copy with a selection; delete and select
-    // all with content.
-    const bool textMode = !hex;
-    const bool hasSelection = textMode ? textView_->textCursor().hasSelection() : hexView_->HasSelection();
-    if (QPlainTextEdit* edit = txPane_->FocusedEdit()) {
-        const bool selection = edit->textCursor().hasSelection();
-        const bool writable = !edit->isReadOnly();
-        Action(57643)->setEnabled(writable && edit->document()->isUndoAvailable());
-        Action(57635)->setEnabled(selection && writable);
-        Action(57634)->setEnabled(selection);
-        Action(57637)->setEnabled(writable && !QApplication::clipboard()->text().isEmpty());
-        Action(32837)->setEnabled(writable);
-        Action(57642)->setEnabled(!edit->document()->isEmpty());
-        return;
+CommandState CMainFrame::CurrentCommandState() const {
+    CommandState s;
+    s.portOpen = context_.port.IsOpen();
+    s.displayData = context_.displayData;
+    s.hexDisplay = context_.Flag(sysbit::HexDisplay);
+    s.terminalMode = context_.Flag(sysbit::TerminalMode) || !context_.Flag(sysbit::MonitorMode);
+    s.storeEmpty = hexView_->Store().Empty();
+    s.receiveSelection = s.hexDisplay ? hexView_->HasSelection() : textView_->textCursor().hasSelection();
+    s.addCrLf = context_.Flag(sysbit::AddCrLf);
+    s.echo = context_.Flag(sysbit::Echo);
+    s.toolBarVisible = mainBar_->isVisible();
+    s.statusBarVisible = statusBar()->isVisible();
+    s.sendingBarVisible = txPane_->isVisible();
+    s.outputClearable = txPane_->ClearButton()->isEnabled();
+    s.plainTextInput = context_.SelectCharMode == 0;
+    s.cycling = txPane_->Cycling();
+    s.dataListVisible = dataListBar_->isVisible();
+    s.predefinedListShown = dataListBar_->ShowsList(CDataListBar::Predefined);
+    s.autoAckListShown = dataListBar_->ShowsList(CDataListBar::AutoAck);
+    if (const QPlainTextEdit* edit = txPane_->FocusedEdit()) {
+        FocusedEditorState e;
+        e.selection = edit->textCursor().hasSelection();
+        e.writable = !edit->isReadOnly();
+        e.undoAvailable = edit->document()->isUndoAvailable();
+        e.clipboardHasText = !QApplication::clipboard()->text().isEmpty();
+        e.empty = edit->document()->isEmpty();
+        s.editor = e;
     }
-    Action(57643)->setEnabled(false);
-    Action(57635)->setEnabled(false);
-    Action(57637)->setEnabled(false);
-    Action(57634)->setEnabled(hasSelection);
-    Action(32837)->setEnabled(!hexView_->Store().Empty());
-    Action(57642)->setEnabled(!hexView_->Store().Empty());
+    return s;
+}
+
+void CMainFrame::UpdateCommandStates() {
+    const CommandState state = CurrentCommandState();
+    for (auto& [command, action] : actions_) {
+        const CommandStatus status = StatusOf(command, state);
+        if (status.enabled)
+            action->setEnabled(*status.enabled);
+        if (status.checked)
+            action->setChecked(*status.checked);
+    }
 }
 
 void CMainFrame::ShowView(QWidget* view) {
@@ -830,11 +761,13 @@ void CMainFrame::ExportHexDump() {
 void CMainFrame::ShowContextMenu(const QPoint& globalPos) {
     UpdateCommandStates();
     QMenu menu(this);
-    for (int id : {57643, 0, 57635, 57634, 57637, 32837, 0, 57642}) {
-        if (id == 0)
+    using C = Command;
+    for (Command command : {C::EditUndo, C::None, C::EditCut, C::EditCopy, C::EditPaste, C::EditDelete,
+                            C::None, C::EditSelectAll}) {
+        if (command == Command::None)
             menu.addSeparator();
         else
-            menu.addAction(Action(id));
+            menu.addAction(Action(command));
     }
     menu.exec(globalPos);
 }
@@ -913,13 +846,13 @@ fs::path CMainFrame::ShippedFile(const std::string& name) const {
 }
 
 void CMainFrame::OpenHelp() {
-    OpenWithDesktop(ShippedFile("help.html").string(), ".html");
+    OpenWithDesktop(ShippedFile("help.html").string());
 }
 
 void CMainFrame::OpenHomePage() {
     const std::string address = language_.LoadString(ids::kHomePageUrl);
     if (address != EnglishString(ids::kHomePageUrl))
-        OpenWithDesktop(address, ".htm");
+        OpenWithDesktop(address);
 }
 
 void CMainFrame::CheckNewestVersion() {
@@ -972,26 +905,26 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 // ---- Transmit, options, transfer ----
 
-void CMainFrame::EditCommand(int id) {
+void CMainFrame::EditCommand(Command command) {
     // The edit commands act on the transmit pane's editor when it has the focus.
     if (QPlainTextEdit* edit = txPane_->FocusedEdit()) {
-        switch (id) {
-        case 57643:
+        switch (command) {
+        case Command::EditUndo:
             edit->undo();
             break;
-        case 57635:
+        case Command::EditCut:
             edit->cut();
             break;
-        case 57634:
+        case Command::EditCopy:
             edit->copy();
             break;
-        case 57637:
+        case Command::EditPaste:
             edit->paste();
             break;
-        case 57642:
+        case Command::EditSelectAll:
             edit->selectAll();
             break;
-        case 32837:
+        case Command::EditDelete:
             if (edit == txPane_->HexStringEdit())
                 edit->textCursor().removeSelectedText();
             else
@@ -1002,14 +935,14 @@ void CMainFrame::EditCommand(int id) {
         }
         return;
     }
-    switch (id) {
-    case 57634:
+    switch (command) {
+    case Command::EditCopy:
         CopySelection();
         break;
-    case 57642:
+    case Command::EditSelectAll:
         SelectAll();
         break;
-    case 32837:
+    case Command::EditDelete:
         ClearInput();
         break;
     default:
@@ -1041,7 +974,8 @@ void CMainFrame::OnConfiguration() {
 
 void CMainFrame::OnTransferFile() {
     if (!context_.port.IsOpen()) {
-        suite::showMessage(language_.LoadString(61228), kProgramName, suite::MessageIcon::Warning);
+        suite::showMessage(language_.LoadString(ids::kOpenPortFirst), kProgramName,
+                           suite::MessageIcon::Warning);
         return;
     }
     CTransferFileDlg dialog(context_, language_, this);
@@ -1050,7 +984,7 @@ void CMainFrame::OnTransferFile() {
 
 void CMainFrame::ShowPrompt(const QString& text) {
     if (text == Tr("Send input to special port") && context_.Flag(sysbit::AutoSend) && txPane_->Cycling() &&
-        highlightedCommand_ != 1023)
+        highlightedCommand_ != Command::SendData)
         txPane_->Send();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm_messenger.h"
+#include "commands.h"
 #include "hexdump_export_dialog.h"
 #include "tamsel_doc.h"
 
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 
 class CAppContext;
+struct CommandState;
 class CDataListBar;
 class CHexEditView;
 class COptionsSheet;
@@ -72,23 +74,25 @@ public:
     CTamselView* TextView() const { return textView_; }
     CHexEditView* HexView() const { return hexView_; }
     CTamselDoc& Document() { return doc_; }
-    QAction* Action(int id) const;
+    QAction* Action(Command command) const;
     QMenu* LanguageMenu() const { return languageMenu_; }
     QString CounterText(int pane) const;
+    // Brings every command's enable and check state up to date with the window's state.
     void UpdateCommandStates();
+    CommandState CurrentCommandState() const;
 
     // Transmit, options, file transfer and data lists.
     void OnConfiguration();
     void OnTransferFile();
     void ToggleSendingBar();
-    void EditCommand(int id);
+    void EditCommand(Command command);
     CTxPane* TxPane() const { return txPane_; }
     CStatusPane* StatusPane() const { return statusPane_; }
     CDataListBar* DataListBar() const { return dataListBar_; }
     // The status bar's prompt handling: a prompt of the Send command stops a cyclic send unless it came
     // from highlighting the Send menu item.
     void ShowPrompt(const QString& text);
-    void SetHighlightedCommand(int id) { highlightedCommand_ = id; }
+    void SetHighlightedCommand(Command command) { highlightedCommand_ = command; }
 
     // Modal dialogs the tests answer themselves.
     std::function<bool(COptionsSheet&)> runOptionsDialog;
@@ -108,8 +112,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QAction* AddCommand(int id, const char* english, std::function<void()> handler, bool checkable = false);
-    QMenu* AddMenu(QMenu* parent, const char* english);
+    void CreateActions();
+    void AttachHandlers();
+    void Handle(Command command, std::function<void()> handler);
+    QMenu* AddMenu(QMenu* parent, const char* english, std::initializer_list<Command> items);
     void CreateMenus();
     void CreateToolBars();
     void CreateStatusBar();
@@ -139,7 +145,7 @@ private:
     CTxPane* txPane_ = nullptr;
     CStatusPane* statusPane_ = nullptr;
     CDataListBar* dataListBar_ = nullptr;
-    int highlightedCommand_ = 0;
+    Command highlightedCommand_ = Command::None;
     QStackedWidget* views_ = nullptr;
     CTamselView* textView_ = nullptr;
     CHexEditView* hexView_ = nullptr;
@@ -154,7 +160,7 @@ private:
     QMenu* monitorMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     QActionGroup* languageGroup_ = nullptr;
-    std::map<int, QAction*> actions_;
+    std::map<Command, QAction*> actions_;
     std::vector<std::pair<QMenu*, std::string>> menus_;
     QString txFormat_;
     QString rxFormat_;

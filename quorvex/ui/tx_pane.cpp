@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "comm_status.h"
+#include "commands.h"
 #include "hex_grid_edit.h"
 #include "language_manager.h"
 #include "qt_conversions.h"
@@ -64,9 +65,9 @@ CTxPane::CTxPane(CAppContext& context, const LanguageManager& language, QWidget*
 
     auto* controls = new QGridLayout;
     send_ = new QPushButton(body);
-    send_->setObjectName("1023");
+    send_->setObjectName(QString::number(CommandId(Command::SendData)));
     clear_ = new QPushButton(body);
-    clear_->setObjectName("1029");
+    clear_->setObjectName(QString::number(CommandId(Command::ClearOutput)));
     hex_ = new QRadioButton(body);
     char_ = new QRadioButton(body);
     kind_ = new QComboBox(body);

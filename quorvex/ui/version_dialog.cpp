@@ -21,7 +21,7 @@ CVersionDlg::CVersionDlg(const LanguageManager& language, QUrl versionPage, QUrl
     second_->setTextFormat(Qt::RichText);
     second_->hide();
     connect(second_, &QLabel::linkActivated, this,
-            [this](const QString&) { OpenWithDesktop(homePage_.toString().toStdString(), ".htm"); });
+            [this](const QString&) { OpenWithDesktop(homePage_.toString().toStdString()); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Ok)->setText(Utf8(language.Translate("OK")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -1,5 +1,7 @@
 #include "string_table.h"
 
+#include "commands.h"
+
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -64,41 +66,6 @@ std::string EnglishString(int id) {
         {ids::kUpdateUrl, "UpdateUrl"},
         {ids::kHomePageUrl, "HomePageUrl"},
         {ids::kIntegerBetween, "Please enter an integer between %1 and %2."},
-        // Command prompts: the status-bar text, then the tooltip after the line break.
-        {57603, "Save the received data to a file\nSave"},
-        {57604, "Save the received data to a new file\nSave As"},
-        {32779, "Export the received data as a hex dump\nExport As HexDump"},
-        {57665, "Quit the application\nExit"},
-        {57643, "Undo the last action\nUndo"},
-        {57635, "Cut the selection to the clipboard\nCut"},
-        {57634, "Copy the selection to the clipboard\nCopy"},
-        {57637, "Insert the clipboard contents\nPaste"},
-        {32837, "Delete the received data\nDelete"},
-        {57642, "Select the entire content\nSelect All"},
-        {59392, "Show or hide the toolbar\nToggle ToolBar"},
-        {59393, "Show or hide the status bar\nToggle StatusBar"},
-        {32805, "Show or hide the sending bar\nSending Bar"},
-        {32773, "Show received data or only store it\nDisplay Data"},
-        {32786, "Show received data as a hex dump\nHex Format"},
-        {32788, "Show received data as characters\nCharacter Format"},
-        {32789, "Clear the received data\nClear"},
-        {32782, "Add CR/LF after every received block\nAdd CR/LF"},
-        {32774, "Open or close the serial port\nPort Switch"},
-        {32775, "Send a file through the serial port\nTransfer File"},
-        {32772, "Configure the serial port and the program\nConfiguration"},
-        {32809, "Predefined data and auto-acknowledge lists\nPredefine Mode"},
-        {32777, "Set the transmit and receive counters to 0\nReset Counter"},
-        {57664, "Open the user manual\nAbout"},
-        {32792, "Choose the working mode\nWork Mode"},
-        {32793, "Terminal mode\nTerminal"},
-        {32794, "Port monitor mode\nMonitor"},
-        {32798, "Check for a newer version of the program\nCheck Newest Version"},
-        {32852, "Open the home page\nHome Page"},
-        {32853, "Open the user manual\nUser manual"},
-        {32778, "Choose the font and text colour of the receive area\nSelect Font"},
-        {32811, "Choose the background colour of the receive area\nBackground Color"},
-        {32797, "Switch between hex and character display\nDisplay Format"},
-        {1023, "Send input to special port\nSend Data"},
         {61212, "Send"},
         {61219, "Please input the data which to be sent!"},
         {61222, "AutoSend"},
@@ -107,19 +74,15 @@ std::string EnglishString(int id) {
         {61225, "&Pause"},
         {61226, "C&omplete"},
         {61227, "Load file failure!"},
-        {61228, "Please open port first!"},
+        {ids::kOpenPortFirst, "Please open port first!"},
         {61259, "New a data item"},
         {61260, "Edit a data item"},
         {61261, "Predefine Data List"},
         {61262, "Auto Ack Data List"},
-        {32824, "Show the predefined data list\nPredefine Data List"},
-        {32827, "Show the auto-acknowledge list\nAuto Ack Data List"},
-        {32826, "Echo sent data in the receive area\nEcho in Rx pane"},
-        {32828, "Hide the data list\nHide Data List"},
-        {32821, "Send the selected item and select the next one\nStep Next"},
-        {1029, "Clear the sending bar\nClear Output"},
-        {32796, "Switch between text and hex entry\nOutput Format"},
     };
-    auto it = table.find(id);
-    return it == table.end() ? std::string() : it->second;
+    if (auto it = table.find(id); it != table.end())
+        return it->second;
+    // A command's prompt has the command's number.
+    const CommandInfo* command = FindCommand(id);
+    return command ? command->prompt : std::string();
 }

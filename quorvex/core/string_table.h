@@ -33,6 +33,7 @@ constexpr int kClipboardLimit = 61258;
 constexpr int kBuildSuffix = 61272;
 constexpr int kUpdateUrl = 61273;
 constexpr int kHomePageUrl = 61274;
+constexpr int kOpenPortFirst = 61228;
 constexpr int kIntegerBetween = 61714;
 } // namespace ids
 
