@@ -1,0 +1,69 @@
+#include "fenmark/export/export_formats.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace fenmark {
+
+QString exportFilter() {
+    return QStringLiteral("Microsoft Excel Workbook (*.xls)|*.XLS|Comma separated values (*.csv)|*.CSV|"
+                          "HTML file (*.htm)|*.HTM|Rich Text Format (*.rtf)|*.RTF|Text files (*.txt)|*.TXT");
+}
+
+ExportFormat exportFormatOfFilter(int filterIndex) {
+    if (filterIndex < int(ExportFormat::Xls) || filterIndex > int(ExportFormat::Txt))
+        return ExportFormat::Xls;
+    return ExportFormat(filterIndex);
+}
+
+QString exportExtension(ExportFormat format) {
+    switch (format) {
+    case ExportFormat::Xls:
+        return QStringLiteral("xls");
+    case ExportFormat::Csv:
+        return QStringLiteral("csv");
+    case ExportFormat::Htm:
+        return QStringLiteral("htm");
+    case ExportFormat::Rtf:
+        return QStringLiteral("rtf");
+    case ExportFormat::Txt:
+        return QStringLiteral("txt");
+    }
+    return {};
+}
+
+QString exportFileName(const QString& chosenName, ExportFormat format) {
+    // The name must end in the dot and the extension: "datacsv" is not a CSV file's name.
+    const QString extension = exportExtension(format);
+    if (chosenName.endsWith(u'.' + extension, Qt::CaseInsensitive))
+        return chosenName;
+    return chosenName + u'.' + extension;
+}
+
+QByteArray exportBytes(const ExportTable& table, ExportFormat format, const QString& title) {
+    switch (format) {
+    case ExportFormat::Xls:
+        return xlsBytes(table, title);
+    case ExportFormat::Csv:
+        return csvBytes(table);
+    case ExportFormat::Htm:
+        return htmlBytes(table, title);
+    case ExportFormat::Rtf:
+        return rtfBytes(table);
+    case ExportFormat::Txt:
+        return textBytes(table);
+    }
+    return {};
+}
+
+QString writeExport(const ExportTable& table, ExportFormat format, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray bytes = exportBytes(table, format, QFileInfo(path).completeBaseName());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace fenmark
