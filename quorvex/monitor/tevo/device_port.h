@@ -1,0 +1,46 @@
+#pragma once
+
+#include "monitor/record.h"
+
+#include <cstdint>
+#include <string>
+
+// The helper's own side of the two terminals it joins: the real device and the pseudo-terminal the
+// monitored program opens. Only this file's implementation includes the kernel's termios2 header.
+namespace device_port {
+
+// Opens the device read/write, non-blocking, for exclusive use (flock plus TIOCEXCL), and switches it to
+// raw bytes keeping its character frame. -1 with `error` set on failure (EBUSY when another holds it).
+int openExclusive(const std::string& device, int& error);
+void close(int fd);
+
+// The settings a program can give the monitored port, as far as the pseudo-terminal shows them.
+struct LineSettings {
+    std::uint32_t baud = 0;
+    monitor::LineControl control;
+    bool rtsCts = false;
+    bool xonXoff = false;
+
+    bool operator==(const LineSettings&) const = default;
+};
+
+// What the device is set to now.
+bool readDevice(int fd, LineSettings& settings);
+// Sets the device's speed, frame and flow control.
+bool writeDevice(int fd, const LineSettings& settings);
+
+// The settings the program last gave the pseudo-terminal (read through its master). The kernel keeps no
+// data bits and no parity-enable flag on a pseudo-terminal, so those come from `device`: the device's own
+// data bits, and its parity unless the program chose odd, mark or space, which do show.
+LineSettings readProgram(int master, const LineSettings& device);
+
+// Prepares a fresh master: packet mode, extended processing on the slave (so every change of the slave's
+// settings arrives as a packet) and the device's speed and stop bits as the slave's starting point.
+bool preparePseudoTerminal(int master, const LineSettings& device);
+// A program that sets all local flags clears extended processing; this sets it again.
+void keepExtendedProcessing(int master);
+
+// Discards the device's pending input and/or output.
+void flush(int fd, bool input, bool output);
+
+} // namespace device_port
