@@ -224,6 +224,7 @@ void HelperServer::addRecord(Monitor& monitor, RecordKind kind, std::span<const 
     monitor::RecordHeader header;
     monitor::put32(header.reserved.data(), ++monitor.sequence);
     monitor::put32(header.reserved.data() + 4, monitor.id);
+    monitor::put32(header.reserved.data() + 8, monitor.comNumber);
     header.dataLength = static_cast<std::uint32_t>(data.size());
     header.kind = static_cast<std::uint8_t>(kind);
     header.time = static_cast<std::int32_t>(static_cast<std::uint64_t>(elapsed) & 0xFFFFFFFFu);

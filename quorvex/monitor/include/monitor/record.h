@@ -4,7 +4,7 @@
 // it in its index and data files. All numbers are little-endian.
 //
 //   offset size  field
-//        0   12  reserved for the helper: record sequence number (4), monitor id (4), zeros (4);
+//        0   12  reserved for the helper: record sequence number (4), monitor id (4), COM number (4);
 //                kept unchanged by Quorvex
 //       12    4  data offset: 0 from the helper; Quorvex sets it to the data's position in its data file
 //       16    4  data length in bytes
