@@ -39,8 +39,8 @@ CDeviceDialog::CDeviceDialog(int templateId, QWidget* parent) : QDialog(parent),
     if (auto* cancel = Control<QPushButton>(root_, 2))
         connect(cancel, &QPushButton::clicked, this, &CDeviceDialog::reject);
     if (auto* keys = Control<QPushButton>(root_, 1070)) {
-        QMenu* menu = BuildPopupMenu(143, keys, [this](int command) {
-            if (command == 32785)
+        QMenu* menu = BuildPopupMenu(143, keys, [this](pondra::Command command) {
+            if (command == pondra::Command::AppendEscape)
                 AppendEscape();
         });
         connect(keys, &QPushButton::clicked, this,
@@ -95,6 +95,10 @@ CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarg
         });
     if (auto* command = Control<QLineEdit>(root_, kCommand))
         connect(command, &QLineEdit::textEdited, this, [this](const QString& text) {
+            if (!target_.commandEditsDevice) {
+                target_.markModified();
+                return;
+            }
             if (auto device = Selected()) {
                 device->command = text.toStdString();
                 devices_.NotifyChanged(device);
@@ -118,7 +122,7 @@ CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarg
     if (auto* port = Control<QLineEdit>(root_, kPort))
         connect(port, &QLineEdit::editingFinished, this, [this] { storeInterface(); });
     if (auto* menuButton = Control<QPushButton>(root_, kMenuButton)) {
-        QMenu* menu = BuildPopupMenu(139, menuButton, [this](int command) { OnDeviceMenu(command); });
+        QMenu* menu = BuildPopupMenu(139, menuButton, [this](Command command) { OnDeviceMenu(command); });
         connect(menuButton, &QPushButton::clicked, this, [menuButton, menu] {
             menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
         });
@@ -160,6 +164,8 @@ void CDeviceForm::Fill() {
         combo->addItem(QString::fromStdString(device->name));
     filling_ = false;
     auto device = devices_.Find(target_.deviceName());
+    if (!device && target_.selectFirstWhenMissing && !devices_.Devices().empty())
+        device = devices_.Devices().front();
     if (!device) {
         if (auto* command = Control<QLineEdit>(root_, kCommand))
             command->clear();
@@ -256,12 +262,12 @@ void CDeviceForm::storeInterface() {
     }
 }
 
-void CDeviceForm::OnDeviceMenu(int command) {
-    if (command == 32782) {
+void CDeviceForm::OnDeviceMenu(Command command) {
+    if (command == Command::NewDevice) {
         CDeviceDialog dialog(140, root_);
         if (dialog.exec() == QDialog::Accepted)
             AddDevice(dialog.Name(), dialog.Command());
-    } else if (command == 32783) {
+    } else if (command == Command::ChangeCommand) {
         auto device = Selected();
         CDeviceDialog dialog(141, root_);
         dialog.SetName(device ? QString::fromStdString(device->name) : QString());
@@ -269,7 +275,7 @@ void CDeviceForm::OnDeviceMenu(int command) {
             dialog.SetCommand(edit->text());
         if (dialog.exec() == QDialog::Accepted)
             ChangeCommand(dialog.Command());
-    } else if (command == 32784) {
+    } else if (command == Command::DeleteDevice) {
         DeleteDevice();
     }
 }
@@ -333,7 +339,9 @@ void CDeviceForm::RunInterfaceTest() {
     if (auto device = Selected())
         device->interface = built;
     auto device = Selected();
-    std::string command = device ? device->command : std::string();
+    std::string command = target_.testCommand ? target_.testCommand()
+                          : device            ? device->command
+                                              : std::string();
     CInterfaceTestDlg::Run(root_, built, command);
 }
 

@@ -34,50 +34,30 @@ namespace pondra {
 
 namespace {
 
-constexpr int ID_FILE_NEW = 57600, ID_FILE_OPEN = 57601, ID_FILE_MRU = 57616, ID_APP_EXIT = 57665,
-              ID_APP_ABOUT = 57664, ID_WINDOW_CASCADE = 57650, ID_WINDOW_TILE = 57651, ID_TRANSFER = 32780,
-              ID_HEADER_LINES = 32808;
-
-QStyle::StandardPixmap iconFor(int id) {
-    switch (id) {
-    case ID_FILE_NEW:
+QStyle::StandardPixmap standardPixmapFor(CommandIcon icon) {
+    switch (icon) {
+    case CommandIcon::New:
         return QStyle::SP_FileIcon;
-    case ID_FILE_OPEN:
+    case CommandIcon::Open:
         return QStyle::SP_DialogOpenButton;
-    case 57603:
+    case CommandIcon::Save:
         return QStyle::SP_DialogSaveButton;
-    case ID_CONNECT:
+    case CommandIcon::Connect:
         return QStyle::SP_MediaPlay;
-    case ID_DISCONNECT:
+    case CommandIcon::Disconnect:
         return QStyle::SP_MediaStop;
-    case ID_AUTOMATIC:
+    case CommandIcon::Automatic:
         return QStyle::SP_BrowserReload;
-    case ID_SINGLE_REQUEST:
+    case CommandIcon::SingleRequest:
         return QStyle::SP_MediaSkipForward;
-    case ID_TRANSFER:
+    case CommandIcon::Transfer:
         return QStyle::SP_ArrowRight;
-    case ID_APP_ABOUT:
+    case CommandIcon::About:
         return QStyle::SP_MessageBoxInformation;
-    default:
-        return QStyle::SP_CustomBase;
+    case CommandIcon::None:
+        break;
     }
-}
-
-int languageCommandFor(int id, std::string& language) {
-    switch (id) {
-    case 32821:
-    case 32825:
-    case 32826:
-        language = "cn";
-        return id;
-    case 32822:
-    case 32824:
-    case 32827:
-        language = "en-us";
-        return id;
-    default:
-        return 0;
-    }
+    return QStyle::SP_CustomBase;
 }
 
 } // namespace
@@ -154,39 +134,40 @@ void CMainFrame::rebuildMenu() {
         return;
     shownMenu_ = menu;
     actions_.clear();
-    BuildMenuBar(menuBar(), menu, this, [this](int id) { Dispatch(id); });
+    BuildMenuBar(menuBar(), menu, this, [this](Command command) { Dispatch(command); });
     for (QAction* action : menuBar()->findChildren<QAction*>()) {
-        bool ok = false;
-        int id = action->objectName().toInt(&ok);
-        if (ok && id > 0) {
-            actions_[id] = action;
-            if (iconFor(id) != QStyle::SP_CustomBase)
-                action->setIcon(style()->standardIcon(iconFor(id)));
-            if (auto* popup = qobject_cast<QMenu*>(action->parent()))
-                connect(popup, &QMenu::aboutToShow, this, &CMainFrame::updateCommands, Qt::UniqueConnection);
-        }
+        const CommandInfo* info = FindCommand(action->data().toInt());
+        if (!info)
+            continue;
+        actions_[info->command] = action;
+        if (QStyle::StandardPixmap pixmap = standardPixmapFor(info->icon); pixmap != QStyle::SP_CustomBase)
+            action->setIcon(style()->standardIcon(pixmap));
+        if (info->textId != 0)
+            action->setStatusTip(Resources().String(info->textId));
+        if (auto* popup = qobject_cast<QMenu*>(action->parent()))
+            connect(popup, &QMenu::aboutToShow, this, &CMainFrame::updateCommands, Qt::UniqueConnection);
     }
-    BuildToolBar(toolBar_, 128, [this](int id) { return Action(id); });
+    BuildToolBar(toolBar_, [this](Command command) { return Action(command); });
     updateCommands();
 }
 
-QAction* CMainFrame::Action(int id) const {
-    auto it = actions_.find(id);
+QAction* CMainFrame::Action(Command command) const {
+    auto it = actions_.find(command);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-CommandState CMainFrame::StateOf(int id) {
+CommandState CMainFrame::StateOf(Command command) {
     CommandState state;
-    if (CCommandTarget* child = activeTarget(); child && child->OnUpdateCommand(id, state))
+    if (CCommandTarget* child = activeTarget(); child && child->OnUpdateCommand(command, state))
         return state;
-    OnUpdateCommand(id, state);
+    OnUpdateCommand(command, state);
     return state;
 }
 
 void CMainFrame::updateCommands() {
     rebuildMenu();
-    for (auto& [id, action] : actions_) {
-        CommandState state = StateOf(id);
+    for (auto& [command, action] : actions_) {
+        CommandState state = StateOf(command);
         action->setEnabled(state.enabled);
         action->setCheckable(state.checkable);
         if (state.checkable)
@@ -194,56 +175,37 @@ void CMainFrame::updateCommands() {
     }
 }
 
-bool CMainFrame::Dispatch(int id) {
-    if (!StateOf(id).enabled)
+bool CMainFrame::Dispatch(Command command) {
+    if (!StateOf(command).enabled)
         return false;
-    if (CCommandTarget* child = activeTarget(); child && child->OnCommand(id)) {
+    if (CCommandTarget* child = activeTarget(); child && child->OnCommand(command)) {
         updateCommands();
         return true;
     }
-    bool handled = OnCommand(id);
+    bool handled = OnCommand(command);
     updateCommands();
     return handled;
 }
 
-bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
-    std::string language;
-    if (languageCommandFor(id, language)) {
-        state.checkable = true;
-        state.checked = services_.language && services_.language() == language;
-        return true;
-    }
-    switch (id) {
-    case ID_TRANSFER:
-        state.enabled = false;
-        return true; // the transfer dialog is not part of this build yet
-    case ID_HEADER_LINES:
-        state.enabled = mdi_->subWindowList().isEmpty();
-        return true;
-    case 32783:
-    case 32784:
-        state.enabled = false;
-        return true; // the density calculators come later
-    case 57606:
-        state.enabled = false;
-        return true;
-    case ID_FILE_MRU:
-        state.enabled = !RecentFiles().isEmpty();
-        return true;
-    default:
-        return true;
-    }
+bool CMainFrame::OnUpdateCommand(Command command, CommandState& state) {
+    MainFrameCommandContext context;
+    context.childWindowOpen = !mdi_->subWindowList().isEmpty();
+    context.hasRecentFile = !RecentFiles().isEmpty();
+    context.language = services_.language ? services_.language() : std::string();
+    std::optional<CommandState> rule = MainFrameCommandStateOf(command, context);
+    if (rule)
+        state = *rule;
+    return rule.has_value();
 }
 
-bool CMainFrame::OnCommand(int id) {
-    std::string language;
-    if (languageCommandFor(id, language)) {
+bool CMainFrame::OnCommand(Command command) {
+    if (std::string language = LanguageOf(command); !language.empty()) {
         if (services_.switchLanguage)
             services_.switchLanguage(language);
         return true;
     }
-    switch (id) {
-    case ID_FILE_NEW: {
+    switch (command) {
+    case Command::FileNew: {
         QStringList kinds{"Series", "Text log"};
         bool ok = false;
         QString kind = QInputDialog::getItem(this, "New", "New", kinds, 0, false, &ok);
@@ -251,7 +213,7 @@ bool CMainFrame::OnCommand(int id) {
             kind == kinds[0] ? static_cast<void>(NewSeries()) : static_cast<void>(NewTextLog());
         return true;
     }
-    case ID_FILE_OPEN: {
+    case Command::FileOpen: {
         QString path = QFileDialog::getOpenFileName(
             this, QString(), QString(),
             QStringLiteral("Series (*.%1);;Text logs (*.txt);;All files (*)").arg(kSeriesExtension));
@@ -259,17 +221,17 @@ bool CMainFrame::OnCommand(int id) {
             OpenFile(path);
         return true;
     }
-    case ID_FILE_MRU: {
+    case Command::FileMru1: {
         if (!RecentFiles().isEmpty())
             OpenFile(RecentFiles().front());
         return true;
     }
-    case ID_HEADER_LINES: {
+    case Command::HeaderLines: {
         CHeaderLineDlg dialog(this);
         dialog.exec();
         return true;
     }
-    case ID_APP_ABOUT: {
+    case Command::AppAbout: {
         QDialog about(this);
         QWidget* root = EmbedTemplate(100, &about);
         if (auto* ok = Control<QPushButton>(root, 1))
@@ -277,13 +239,13 @@ bool CMainFrame::OnCommand(int id) {
         about.exec();
         return true;
     }
-    case ID_WINDOW_CASCADE:
+    case Command::WindowCascade:
         mdi_->cascadeSubWindows();
         return true;
-    case ID_WINDOW_TILE:
+    case Command::WindowTile:
         mdi_->tileSubWindows();
         return true;
-    case ID_APP_EXIT:
+    case Command::AppExit:
         close();
         return true;
     default:

@@ -1,9 +1,11 @@
 #include "pondra/resource_ui.h"
 
+#include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -30,6 +32,22 @@ QWidget* EmbedTemplate(int id, QWidget* host) {
     host->setWindowTitle(root->windowTitle());
     host->resize(root->size());
     return root;
+}
+
+std::optional<int> ReadRangedField(QWidget* root, int id, int low, int high) {
+    auto* edit = Control<QLineEdit>(root, id);
+    if (!edit)
+        return low;
+    bool ok = false;
+    int value = edit->text().trimmed().toInt(&ok);
+    if (ok && value >= low && value <= high)
+        return value;
+    suite::showMessage(
+        QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high).toStdString(),
+        kProgramTitle, suite::MessageIcon::Warning);
+    edit->setFocus();
+    edit->selectAll();
+    return std::nullopt;
 }
 
 namespace {
@@ -62,25 +80,19 @@ QList<MenuLine> readMenu(int menuId) {
     return lines;
 }
 
-QAction* makeAction(QMenu* menu, const MenuLine& line, const std::function<void(int)>& triggered) {
-    QString text = line.text;
-    QString shortcut;
-    if (int tab = text.indexOf('\t'); tab >= 0) {
-        shortcut = text.mid(tab + 1);
-        text = text.left(tab);
-    }
-    QAction* action = menu->addAction(text);
+QAction* makeAction(QMenu* menu, const MenuLine& line, const CommandHandler& triggered) {
+    QAction* action = menu->addAction(line.text);
     action->setObjectName(QString::number(line.id));
     action->setData(line.id);
-    if (!shortcut.isEmpty())
-        action->setShortcut(QKeySequence(shortcut));
-    int id = line.id;
-    QObject::connect(action, &QAction::triggered, menu, [triggered, id] { triggered(id); });
+    // The bundle names commands by number; this is where a number becomes a command.
+    auto command = static_cast<Command>(line.id);
+    if (const CommandInfo* info = FindCommand(line.id); info && *info->key)
+        action->setShortcut(QKeySequence(QString::fromLatin1(info->key)));
+    QObject::connect(action, &QAction::triggered, menu, [triggered, command] { triggered(command); });
     return action;
 }
 
-void fill(QMenu* root, const QList<MenuLine>& lines, qsizetype& i,
-          const std::function<void(int)>& triggered) {
+void fill(QMenu* root, const QList<MenuLine>& lines, qsizetype& i, const CommandHandler& triggered) {
     for (; i < lines.size(); ++i) {
         const MenuLine& line = lines[i];
         switch (line.kind) {
@@ -104,7 +116,7 @@ void fill(QMenu* root, const QList<MenuLine>& lines, qsizetype& i,
 
 } // namespace
 
-void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const std::function<void(int)>& triggered) {
+void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const CommandHandler& triggered) {
     bar->clear();
     auto lines = readMenu(menuId);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -116,7 +128,7 @@ void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const std::function<void(
     }
 }
 
-QMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::function<void(int)>& triggered) {
+QMenu* BuildPopupMenu(int menuId, QWidget* parent, const CommandHandler& triggered) {
     auto lines = readMenu(menuId);
     auto* menu = new QMenu(parent);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -130,19 +142,12 @@ QMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::function<void(int)
     return menu;
 }
 
-void BuildToolBar(QToolBar* bar, int toolbarId, const std::function<QAction*(int)>& actionFor) {
+void BuildToolBar(QToolBar* bar, const std::function<QAction*(Command)>& actionFor) {
     bar->clear();
-    const QString text =
-        QString::fromUtf8(Resources().Data(QStringLiteral("toolbars/%1.toolbar").arg(toolbarId)));
-    for (QString line : text.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        if (line == "SEPARATOR") {
+    for (const std::optional<Command>& command : ToolbarCommands()) {
+        if (!command)
             bar->addSeparator();
-            continue;
-        }
-        if (QAction* action = actionFor(line.toInt()))
+        else if (QAction* action = actionFor(*command))
             bar->addAction(action);
     }
 }

@@ -56,24 +56,10 @@ bool CVazovoView::SaveData() {
     int values[4] = {};
     for (int i = 0; i < 4; ++i) {
         const Range& r = kIntervalFields[i];
-        auto* edit = Control<QLineEdit>(root_, r.id);
-        bool ok = false;
-        int value = edit ? edit->text().trimmed().toInt(&ok) : 0;
-        if (!edit)
-            ok = true;
-        if (!ok || value < r.low || value > r.high) {
-            suite::showMessage(QStringLiteral("Please enter an integer between %1 and %2.")
-                                   .arg(r.low)
-                                   .arg(r.high)
-                                   .toStdString(),
-                               "Pondra", suite::MessageIcon::Warning);
-            if (edit) {
-                edit->setFocus();
-                edit->selectAll();
-            }
+        std::optional<int> value = ReadRangedField(root_, r.id, r.low, r.high);
+        if (!value)
             return false;
-        }
-        values[i] = value;
+        values[i] = *value;
     }
     if (auto* beep = Control<QCheckBox>(root_, 1011))
         document_.SetBeep(beep->isChecked());

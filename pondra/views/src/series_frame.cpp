@@ -79,33 +79,33 @@ bool CChildFrame::ShowTab(int index) {
     return tabs_->currentIndex() == index;
 }
 
-bool CChildFrame::OnCommand(int id) {
-    switch (id) {
-    case ID_CONNECT: {
+bool CChildFrame::OnCommand(Command command) {
+    switch (command) {
+    case Command::Connect: {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         document_->OnConnect();
         QApplication::restoreOverrideCursor();
         return true;
     }
-    case ID_DISCONNECT:
+    case Command::Disconnect:
         document_->OnDisconnect();
         return true;
-    case ID_AUTOMATIC:
+    case Command::Automatic:
         document_->OnAutomatic();
         return true;
-    case ID_SINGLE_REQUEST:
+    case Command::SingleRequest:
         document_->OnSingleRequest();
         return true;
-    case ID_EXPORT:
+    case Command::Export:
         ExportSeriesInteractive(*document_, this);
         return true;
-    case 57603:
+    case Command::FileSave:
         SaveSeriesInteractive(*document_, this, false);
         return true;
-    case 57604:
+    case Command::FileSaveAs:
         SaveSeriesInteractive(*document_, this, true);
         return true;
-    case 57602:
+    case Command::FileClose:
         close();
         return true;
     default:
@@ -113,31 +113,15 @@ bool CChildFrame::OnCommand(int id) {
     }
 }
 
-bool CChildFrame::OnUpdateCommand(int id, CommandState& state) {
-    bool connected = document_->IsConnected();
-    switch (id) {
-    case ID_CONNECT:
-        state.enabled = !connected && tabs_->currentIndex() == 1;
-        return true;
-    case ID_DISCONNECT:
-    case ID_SINGLE_REQUEST:
-        state.enabled = connected;
-        return true;
-    case ID_AUTOMATIC:
-        state.enabled = connected;
-        state.checkable = true;
-        state.checked = document_->IsAutomatic();
-        return true;
-    case 57602:
-    case 57603:
-    case 57604:
-        state.enabled = !connected;
-        return true;
-    case ID_EXPORT:
-        return true;
-    default:
-        return false;
-    }
+bool CChildFrame::OnUpdateCommand(Command command, CommandState& state) {
+    DocumentCommandContext context;
+    context.connected = document_->IsConnected();
+    context.automatic = document_->IsAutomatic();
+    context.onDataTab = tabs_->currentIndex() == 1;
+    std::optional<CommandState> rule = DocumentCommandStateOf(command, context);
+    if (rule)
+        state = *rule;
+    return rule.has_value();
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {

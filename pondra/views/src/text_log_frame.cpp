@@ -88,21 +88,21 @@ bool CTextChildFrame::Export(const QString& path) {
     return file.write(CTextFileDoc::ExportText(view_->PlainText()).toUtf8()) >= 0;
 }
 
-bool CTextChildFrame::OnCommand(int id) {
-    switch (id) {
-    case ID_CONNECT:
+bool CTextChildFrame::OnCommand(Command command) {
+    switch (command) {
+    case Command::Connect:
         document_->OnConnect();
         return true;
-    case ID_DISCONNECT:
+    case Command::Disconnect:
         document_->OnDisconnect();
         return true;
-    case ID_AUTOMATIC:
+    case Command::Automatic:
         document_->OnAutomatic();
         return true;
-    case ID_SINGLE_REQUEST:
+    case Command::SingleRequest:
         document_->OnSingleRequest();
         return true;
-    case ID_EXPORT: {
+    case Command::Export: {
         QFileDialog dialog(this, Resources().String(150), QString(), Resources().String(151));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix("csv");
@@ -114,16 +114,16 @@ bool CTextChildFrame::OnCommand(int id) {
         }
         return true;
     }
-    case 57603:
-    case 57604: {
+    case Command::FileSave:
+    case Command::FileSaveAs: {
         QString path = path_;
-        if (id == 57604 || path.isEmpty())
+        if (command == Command::FileSaveAs || path.isEmpty())
             path = QFileDialog::getSaveFileName(this, QString(), document_->Title() + ".txt", "Text (*.txt)");
         if (!path.isEmpty())
             Save(path);
         return true;
     }
-    case 57602:
+    case Command::FileClose:
         close();
         return true;
     default:
@@ -131,24 +131,15 @@ bool CTextChildFrame::OnCommand(int id) {
     }
 }
 
-bool CTextChildFrame::OnUpdateCommand(int id, CommandState& state) {
-    bool connected = document_->IsConnected();
-    switch (id) {
-    case ID_CONNECT:
-        state.enabled = !connected;
-        return true;
-    case ID_DISCONNECT:
-    case ID_SINGLE_REQUEST:
-        state.enabled = connected;
-        return true;
-    case ID_AUTOMATIC:
-        state.enabled = connected;
-        state.checkable = true;
-        state.checked = document_->IsAutomatic();
-        return true;
-    default:
-        return false;
-    }
+bool CTextChildFrame::OnUpdateCommand(Command command, CommandState& state) {
+    DocumentCommandContext context;
+    context.connected = document_->IsConnected();
+    context.automatic = document_->IsAutomatic();
+    context.seriesWindow = false;
+    std::optional<CommandState> rule = DocumentCommandStateOf(command, context);
+    if (rule)
+        state = *rule;
+    return rule.has_value();
 }
 
 void CTextChildFrame::closeEvent(QCloseEvent* event) {
@@ -161,7 +152,7 @@ void CTextChildFrame::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        if (answer == suite::MessageAnswer::Yes && !OnCommand(57603)) {
+        if (answer == suite::MessageAnswer::Yes && !OnCommand(Command::FileSave)) {
             event->ignore();
             return;
         }

@@ -50,8 +50,8 @@ TEST(ProgramStart, BundleChosenByTheLanguageFile) {
         ASSERT_TRUE(app.InitInstance({"Pondra"}, false));
         EXPECT_EQ(app.Language(), "en-us");
         EXPECT_TRUE(Resources().File().endsWith("english.dll"));
-        EXPECT_TRUE(app.MainFrame()->StateOf(32822).checked);
-        EXPECT_FALSE(app.MainFrame()->StateOf(32821).checked);
+        EXPECT_TRUE(app.MainFrame()->StateOf(Command::LanguageEnglish).checked);
+        EXPECT_FALSE(app.MainFrame()->StateOf(Command::LanguageChinese).checked);
         EXPECT_EQ(app.MainFrame()->Children().size(), 1); // a new series from the empty command line
         app.ExitInstance();
     }

@@ -36,18 +36,18 @@ protected:
 
 TEST_F(MainFrameTest, TransferAndHeaderLinesOnlyWithoutChildWindows) {
     CMainFrame frame(devices, settings, services());
-    EXPECT_TRUE(frame.StateOf(32808).enabled);
-    EXPECT_TRUE(frame.StateOf(32822).checked);
-    EXPECT_FALSE(frame.StateOf(32821).checked);
+    EXPECT_TRUE(frame.StateOf(Command::HeaderLines).enabled);
+    EXPECT_TRUE(frame.StateOf(Command::LanguageEnglish).checked);
+    EXPECT_FALSE(frame.StateOf(Command::LanguageChinese).checked);
     frame.NewSeries();
-    EXPECT_FALSE(frame.StateOf(32808).enabled);
-    EXPECT_FALSE(frame.StateOf(32780).enabled);
-    EXPECT_FALSE(frame.Dispatch(32808));
+    EXPECT_FALSE(frame.StateOf(Command::HeaderLines).enabled);
+    EXPECT_FALSE(frame.StateOf(Command::Transfer).enabled);
+    EXPECT_FALSE(frame.Dispatch(Command::HeaderLines));
     // The series frame's own language commands reach the application.
-    EXPECT_TRUE(frame.Dispatch(32825));
+    EXPECT_TRUE(frame.Dispatch(Command::SeriesLanguageChinese));
     EXPECT_EQ(switchedTo, "cn");
     EXPECT_FALSE(frame.ClockText().isEmpty());
-    ASSERT_NE(frame.Action(32775), nullptr); // the series menu is shown
+    ASSERT_NE(frame.Action(Command::Connect), nullptr); // the series menu is shown
 }
 
 TEST_F(MainFrameTest, SeriesSavedClosedAndReopenedShowsTheSameRows) {

@@ -45,17 +45,17 @@ TEST_F(SeriesWindow, CollectsReadingsOverTcpIntoGridAndBigView) {
     EXPECT_EQ(doc.Interval(), 10u); // TimerS 1 by default: one request a second
 
     CommandState state;
-    frame->OnUpdateCommand(ID_CONNECT, state);
+    frame->OnUpdateCommand(Command::Connect, state);
     EXPECT_FALSE(state.enabled); // connect is offered on the data tab only
     ASSERT_TRUE(frame->ShowTab(1));
-    frame->OnUpdateCommand(ID_CONNECT, state);
+    frame->OnUpdateCommand(Command::Connect, state);
     EXPECT_TRUE(state.enabled);
 
-    frame->OnCommand(ID_CONNECT);
+    frame->OnCommand(Command::Connect);
     ASSERT_TRUE(doc.IsConnected());
     EXPECT_FALSE(frame->Tabs().isTabEnabled(0));
     EXPECT_FALSE(doc.Data().firstConnection.IsNull());
-    frame->OnCommand(ID_AUTOMATIC);
+    frame->OnCommand(Command::Automatic);
     EXPECT_TRUE(doc.IsAutomatic());
     ASSERT_TRUE(SpinUntil([&] { return frame->Grid().rowCount() >= 3; }, std::chrono::seconds(10)));
     EXPECT_EQ(frame->Grid().RowTexts(0).mid(1), (QStringList{"12.34", "HA"}));
@@ -75,7 +75,7 @@ TEST_F(SeriesWindow, CollectsReadingsOverTcpIntoGridAndBigView) {
 
     // A single request stops automatic requests and still gives a reading.
     int rows = frame->Grid().rowCount();
-    frame->OnCommand(ID_SINGLE_REQUEST);
+    frame->OnCommand(Command::SingleRequest);
     EXPECT_FALSE(doc.IsAutomatic());
     EXPECT_EQ(frame->Grid().rowCount(), rows + 1);
     SpinUntil([] { return false; }, std::chrono::milliseconds(1300));
@@ -85,7 +85,7 @@ TEST_F(SeriesWindow, CollectsReadingsOverTcpIntoGridAndBigView) {
     EXPECT_FALSE(frame->close());
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.last().text, LoadString(17002));
-    frame->OnCommand(ID_DISCONNECT);
+    frame->OnCommand(Command::Disconnect);
     EXPECT_FALSE(doc.IsConnected());
     EXPECT_TRUE(frame->Tabs().isTabEnabled(0));
 }
@@ -97,12 +97,12 @@ TEST_F(SeriesWindow, CollectsReadingsOverASerialLine) {
     CVoskBCDoc& doc = frame->Document();
     EXPECT_EQ(doc.ConnectionKind(), 2);
     ASSERT_TRUE(frame->ShowTab(1));
-    frame->OnCommand(ID_CONNECT);
+    frame->OnCommand(Command::Connect);
     ASSERT_TRUE(doc.IsConnected());
-    frame->OnCommand(ID_AUTOMATIC);
+    frame->OnCommand(Command::Automatic);
     ASSERT_TRUE(SpinUntil([&] { return frame->Grid().rowCount() >= 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(frame->Grid().RowTexts(1).mid(1), (QStringList{"7.50", "HA"}));
-    frame->OnCommand(ID_DISCONNECT);
+    frame->OnCommand(Command::Disconnect);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -120,11 +120,11 @@ TEST_F(SeriesWindow, TwentyFourHoursAfterTheFirstConnectionRepliesAreRefused) {
                          now.Count() - std::int64_t{minutes} * 60 * TimeStamp::kTicksPerSecond);
     };
     doc.Data().firstConnection = minutesAgo(23 * 60 + 59);
-    frame->OnCommand(ID_CONNECT);
+    frame->OnCommand(Command::Connect);
     ASSERT_TRUE(doc.IsConnected());
 
     doc.Data().firstConnection = minutesAgo(24 * 60);
-    frame->OnCommand(ID_SINGLE_REQUEST);
+    frame->OnCommand(Command::SingleRequest);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.last().text, LoadString(11001));
     EXPECT_FALSE(doc.IsConnected());
@@ -132,7 +132,7 @@ TEST_F(SeriesWindow, TwentyFourHoursAfterTheFirstConnectionRepliesAreRefused) {
     EXPECT_TRUE(frame->Tabs().isTabEnabled(0));
 
     boxes.clear();
-    frame->OnCommand(ID_CONNECT);
+    frame->OnCommand(Command::Connect);
     EXPECT_FALSE(doc.IsConnected());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, LoadString(11001));
@@ -141,7 +141,7 @@ TEST_F(SeriesWindow, TwentyFourHoursAfterTheFirstConnectionRepliesAreRefused) {
 TEST_F(SeriesWindow, FailedConnectShows17100) {
     auto frame = OpenSeries("TCP/IP: 127.0.0.1:1");
     ASSERT_TRUE(frame->ShowTab(1));
-    frame->OnCommand(ID_CONNECT);
+    frame->OnCommand(Command::Connect);
     EXPECT_FALSE(frame->Document().IsConnected());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, LoadString(17100));

@@ -35,16 +35,16 @@ TEST_F(TextLogWindow, TcpReplyIsInsertedExactlyAsReceived) {
     auto frame = OpenTextLog(sim.InterfaceString());
     CTextFileDoc& doc = frame->Document();
     QSignalSpy inserted(&doc, &CTextFileDoc::insertText);
-    frame->OnCommand(ID_CONNECT);
+    frame->OnCommand(Command::Connect);
     ASSERT_TRUE(doc.IsConnected());
     auto* interfaceList = frame->View().Form().Root()->findChild<QComboBox*>("1008");
     EXPECT_FALSE(interfaceList->isEnabled());
-    frame->OnCommand(ID_SINGLE_REQUEST);
+    frame->OnCommand(Command::SingleRequest);
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_EQ(inserted[0][0].toString(), "1 12.34\r\n");
     EXPECT_TRUE(frame->View().PlainText().startsWith("1 12.34"));
     EXPECT_TRUE(doc.IsModified());
-    frame->OnCommand(ID_DISCONNECT);
+    frame->OnCommand(Command::Disconnect);
     EXPECT_TRUE(interfaceList->isEnabled());
 }
 
@@ -55,9 +55,9 @@ TEST_F(TextLogWindow, SerialLinesEndAtCarriageReturnWithoutLineFeedsAndNuls) {
     CTextFileDoc& doc = frame->Document();
     EXPECT_EQ(doc.ConnectionKind(), 2);
     QSignalSpy inserted(&doc, &CTextFileDoc::insertText);
-    frame->OnCommand(ID_CONNECT);
+    frame->OnCommand(Command::Connect);
     ASSERT_TRUE(doc.IsConnected());
-    frame->OnCommand(ID_SINGLE_REQUEST);
+    frame->OnCommand(Command::SingleRequest);
     EXPECT_EQ(pty.read(2), "SI");
     pty.write(std::string("ab\r\n\0cd\r", 8));
     ASSERT_TRUE(SpinUntil([&] { return inserted.size() == 2; }));

@@ -7,8 +7,8 @@
 namespace pondra {
 
 // One language bundle ("english.dll", "chinese.dll"): a binary resource file holding the string table,
-// dialog templates (.ui, controls named by their numbers), menus, the toolbar, icons and bitmaps, all by
-// number. The program loads one and asks it for everything it shows.
+// dialog templates (.ui, controls named by their numbers), menus, icons and bitmaps, all by number. The
+// program loads one and asks it for everything it shows.
 class CResourceBundle {
 public:
     CResourceBundle() = default;
@@ -29,7 +29,6 @@ public:
     QString Path(const QString& relative) const;
     QString DialogPath(int id) const { return Path(QStringLiteral("dialogs/%1.ui").arg(id)); }
     QString MenuPath(int id) const { return Path(QStringLiteral("menus/%1.menu").arg(id)); }
-    QString ToolbarPath(int id) const { return Path(QStringLiteral("toolbars/%1.toolbar").arg(id)); }
     QString IconPath(int id) const { return Path(QStringLiteral("icons/%1.png").arg(id)); }
     QString BitmapPath(int id) const { return Path(QStringLiteral("bitmaps/%1.png").arg(id)); }
     QByteArray Data(const QString& relative) const;

@@ -16,13 +16,6 @@ namespace pondra {
 inline constexpr int kHintNewRecord = 32111;
 inline constexpr int kHintConnected = 32113;
 
-// Commands of series and text log documents.
-inline constexpr int ID_CONNECT = 32775;
-inline constexpr int ID_DISCONNECT = 32772;
-inline constexpr int ID_AUTOMATIC = 32777;
-inline constexpr int ID_SINGLE_REQUEST = 32776;
-inline constexpr int ID_EXPORT = 32815;
-
 // A series: the readings of one device with their time since the first connection, and the acquisition
 // that makes them (connect, automatic and single requests, serial framing, the 24-hour rule).
 class CVoskBCDoc : public QObject {

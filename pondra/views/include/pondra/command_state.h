@@ -1,20 +1,16 @@
 #pragma once
 
-namespace pondra {
+#include "pondra/commands.h"
 
-// What a window says about one of its commands when menus and the toolbar are brought up to date.
-struct CommandState {
-    bool enabled = true;
-    bool checkable = false;
-    bool checked = false;
-};
+namespace pondra {
 
 // A window that handles commands: the main frame asks the active child first, then itself.
 class CCommandTarget {
 public:
     virtual ~CCommandTarget() = default;
-    virtual bool OnCommand(int id) = 0;
-    virtual bool OnUpdateCommand(int id, CommandState& state) = 0;
+    virtual bool OnCommand(Command command) = 0;
+    // Fills `state` and returns true when this window rules on the command.
+    virtual bool OnUpdateCommand(Command command, CommandState& state) = 0;
     // The menu resource shown while this window is active.
     virtual int MenuId() const = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pondra/commands.h"
 #include "pondra/device_registry.h"
 #include "pondra/interface_string.h"
 
@@ -40,6 +41,12 @@ struct DeviceFormTarget {
     std::function<void(const CDeviceRegistry::Device&)> setDevice;
     std::function<void(int)> setConnectionKind;
     std::function<void()> markModified;
+    // The transfer page keeps its command apart: typing there leaves the device's command alone.
+    bool commandEditsDevice = true;
+    // The transfer page selects the first device when its device type is not in the list.
+    bool selectFirstWhenMissing = false;
+    // The command the interface test sends; the selected device's command when not given.
+    std::function<std::string()> testCommand;
 };
 
 // The device and interface part shared by the series form and the text log form: device combo 1010,
@@ -59,7 +66,7 @@ public:
     std::string BuildInterface() const;
 
     // Device menu commands.
-    void OnDeviceMenu(int command);
+    void OnDeviceMenu(Command command);
     void AddDevice(const QString& name, const QString& command);
     void ChangeCommand(const QString& command);
     void DeleteDevice();

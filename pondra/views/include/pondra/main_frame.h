@@ -42,14 +42,14 @@ public:
     QWidget* ActiveChild() const;
 
     // Runs a command as the menu would; false when no window handles it or it is disabled.
-    bool Dispatch(int id);
-    CommandState StateOf(int id);
-    QAction* Action(int id) const;
+    bool Dispatch(Command command);
+    CommandState StateOf(Command command);
+    QAction* Action(Command command) const;
     QString ClockText() const;
     QStringList RecentFiles() const;
 
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, CommandState& state) override;
+    bool OnCommand(Command command) override;
+    bool OnUpdateCommand(Command command, CommandState& state) override;
     int MenuId() const override { return 128; }
 
     static constexpr int kClockTimerPeriodMs = 1000;
@@ -78,7 +78,7 @@ private:
     int shownMenu_ = 0;
     int seriesCount_ = 0;
     int textCount_ = 0;
-    std::map<int, QAction*> actions_;
+    std::map<Command, QAction*> actions_;
 };
 
 } // namespace pondra

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "pondra/commands.h"
+
+#include <functional>
+#include <optional>
+
 #include <QString>
 #include <QWidget>
 
@@ -19,12 +24,18 @@ T* Control(const QWidget* root, int id) {
     return root ? root->findChild<T*>(QString::number(id)) : nullptr;
 }
 
-// Menus from the bundle: "POPUP text" ... "END", "ITEM <command> <text>[TAB accelerator]", "SEPARATOR".
-// Every action carries its command number as data and object name; `triggered` gets the number.
-void BuildMenuBar(QMenuBar* bar, int menuId, QObject* receiver, const std::function<void(int)>& triggered);
-// The first popup of a menu resource (device menu 139, key menu 143).
-QMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::function<void(int)>& triggered);
-// Toolbar 128: the commands in order; each button reuses the menu action of the same number when given.
-void BuildToolBar(QToolBar* bar, int toolbarId, const std::function<QAction*(int)>& actionFor);
+// Reads an integer edit of a template within [low, high]; outside the range (or not a number) shows the
+// standard range message, gives the edit the focus and returns nullopt. A missing control reads as low.
+std::optional<int> ReadRangedField(QWidget* root, int id, int low, int high);
+
+using CommandHandler = std::function<void(Command)>;
+
+// Menus from the bundle: "POPUP text" ... "END", "ITEM <command> <text>", "SEPARATOR". Every action
+// carries its command number as data and object name and its shortcut from the command table.
+void BuildMenuBar(QMenuBar* bar, int menuId, QObject* receiver, const CommandHandler& triggered);
+// The first popup of a menu resource (device menu 139, key menu 143, tray menu 1001).
+QMenu* BuildPopupMenu(int menuId, QWidget* parent, const CommandHandler& triggered);
+// Toolbar 128 from the command table; each button reuses the menu action of its command.
+void BuildToolBar(QToolBar* bar, const std::function<QAction*(Command)>& actionFor);
 
 } // namespace pondra

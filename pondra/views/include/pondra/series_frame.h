@@ -31,8 +31,8 @@ public:
     // Switches to a tab as the user would: leaving the settings tab validates the form first.
     bool ShowTab(int index);
 
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, CommandState& state) override;
+    bool OnCommand(Command command) override;
+    bool OnUpdateCommand(Command command, CommandState& state) override;
     int MenuId() const override { return 129; }
 
 protected:

@@ -46,8 +46,8 @@ public:
     // Writes the export text; 17113 when the file cannot be created.
     bool Export(const QString& path);
 
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, CommandState& state) override;
+    bool OnCommand(Command command) override;
+    bool OnUpdateCommand(Command command, CommandState& state) override;
     int MenuId() const override { return 131; }
 
 protected:

@@ -1,0 +1,159 @@
+#include "pondra/commands.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pondra {
+
+namespace {
+
+using enum Command;
+
+// The status text of a command is the bundle string with the command's own number, as the framework
+// convention has it; commands without a prompt carry 0.
+constexpr std::array kTable{
+    CommandInfo{FileNew, 57600, "Ctrl+N", CommandIcon::New},
+    CommandInfo{FileOpen, 57601, "Ctrl+O", CommandIcon::Open},
+    CommandInfo{FileClose, 57602, "", CommandIcon::None},
+    CommandInfo{FileSave, 57603, "Ctrl+S", CommandIcon::Save},
+    CommandInfo{FileSaveAs, 57604, "", CommandIcon::None},
+    CommandInfo{FilePrintSetup, 57606, "", CommandIcon::None},
+    CommandInfo{FileMru1, 57616, "", CommandIcon::None},
+    CommandInfo{WindowCascade, 57650, "", CommandIcon::None},
+    CommandInfo{WindowTile, 57651, "", CommandIcon::None},
+    CommandInfo{AppAbout, 57664, "", CommandIcon::About},
+    CommandInfo{AppExit, 57665, "", CommandIcon::None},
+    CommandInfo{Disconnect, 32772, "", CommandIcon::Disconnect},
+    CommandInfo{Connect, 32775, "", CommandIcon::Connect},
+    CommandInfo{SingleRequest, 32776, "", CommandIcon::SingleRequest},
+    CommandInfo{Automatic, 32777, "", CommandIcon::Automatic},
+    CommandInfo{Export, 32815, "", CommandIcon::None},
+    CommandInfo{Transfer, 32780, "", CommandIcon::Transfer},
+    CommandInfo{DensitySolid, 0, "", CommandIcon::None},
+    CommandInfo{DensityLiquid, 0, "", CommandIcon::None},
+    CommandInfo{HeaderLines, 32808, "", CommandIcon::None},
+    CommandInfo{LanguageChinese, 0, "", CommandIcon::None},
+    CommandInfo{LanguageEnglish, 0, "", CommandIcon::None},
+    CommandInfo{SeriesLanguageEnglish, 0, "", CommandIcon::None},
+    CommandInfo{SeriesLanguageChinese, 0, "", CommandIcon::None},
+    CommandInfo{TextLanguageChinese, 0, "", CommandIcon::None},
+    CommandInfo{TextLanguageEnglish, 0, "", CommandIcon::None},
+    CommandInfo{TransferStop, 0, "", CommandIcon::None},
+    CommandInfo{TransferStart, 0, "", CommandIcon::None},
+    CommandInfo{ShowBigDisplay, 0, "", CommandIcon::None},
+    CommandInfo{NewDevice, 0, "", CommandIcon::None},
+    // ChangeCommand and DeleteDevice share 32783/32784 with the density commands: the device menu
+    // belongs to dialogs, where the main frame's table is not consulted.
+    CommandInfo{AppendEscape, 0, "", CommandIcon::None},
+};
+
+constexpr std::array<std::optional<Command>, 12> kToolbar{
+    FileNew,   FileOpen,      FileSave,     std::nullopt, Connect,      Disconnect,
+    Automatic, SingleRequest, std::nullopt, Transfer,     std::nullopt, AppAbout};
+
+} // namespace
+
+std::span<const CommandInfo> CommandTable() {
+    return kTable;
+}
+
+const CommandInfo* FindCommand(int number) {
+    auto it = std::ranges::find_if(
+        kTable, [number](const CommandInfo& info) { return CommandNumber(info.command) == number; });
+    return it == kTable.end() ? nullptr : &*it;
+}
+
+std::span<const std::optional<Command>> ToolbarCommands() {
+    return kToolbar;
+}
+
+std::string LanguageOf(Command command) {
+    switch (command) {
+    case LanguageChinese:
+    case SeriesLanguageChinese:
+    case TextLanguageChinese:
+        return "cn";
+    case LanguageEnglish:
+    case SeriesLanguageEnglish:
+    case TextLanguageEnglish:
+        return "en-us";
+    default:
+        return {};
+    }
+}
+
+std::optional<CommandState> MainFrameCommandStateOf(Command command, const MainFrameCommandContext& context) {
+    CommandState state;
+    if (std::string language = LanguageOf(command); !language.empty()) {
+        state.checkable = true;
+        state.checked = context.language == language;
+        return state;
+    }
+    switch (command) {
+    case Transfer:
+    case HeaderLines:
+        state.enabled = !context.childWindowOpen;
+        return state;
+    case DensitySolid:
+    case DensityLiquid:
+    case FilePrintSetup:
+        state.enabled = false; // not part of this build yet
+        return state;
+    case FileMru1:
+        state.enabled = context.hasRecentFile;
+        return state;
+    case FileNew:
+    case FileOpen:
+    case FileClose:
+    case FileSave:
+    case FileSaveAs:
+    case Export:
+    case WindowCascade:
+    case WindowTile:
+    case AppAbout:
+    case AppExit:
+        return state;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<CommandState> DocumentCommandStateOf(Command command, const DocumentCommandContext& context) {
+    CommandState state;
+    switch (command) {
+    case Connect:
+        state.enabled = !context.connected && context.onDataTab;
+        return state;
+    case Disconnect:
+    case SingleRequest:
+        state.enabled = context.connected;
+        return state;
+    case Automatic:
+        state.enabled = context.connected;
+        state.checkable = true;
+        state.checked = context.automatic;
+        return state;
+    case FileClose:
+    case FileSave:
+    case FileSaveAs:
+        if (!context.seriesWindow)
+            return std::nullopt;
+        state.enabled = !context.connected;
+        return state;
+    case Export:
+        if (!context.seriesWindow)
+            return std::nullopt;
+        return state;
+    default:
+        return std::nullopt;
+    }
+}
+
+CommandState TrayCommandStateOf(Command command, bool bigViewOn) {
+    CommandState state;
+    if (command == ShowBigDisplay)
+        state.enabled = !bigViewOn;
+    return state;
+}
+
+} // namespace pondra
