@@ -62,6 +62,11 @@ std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& o) {
     return out;
 }
 
+char HexViewCharacter(std::uint8_t b) {
+    // The view draws the column as Latin-1: control characters (C0, DEL, C1) would show as boxes.
+    return b < 0x20 || (b >= 0x7F && b <= 0x9F) ? '.' : static_cast<char>(b);
+}
+
 std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset) {
     char address[16];
     std::snprintf(address, sizeof address, "%08X:  ", unsigned(lineOffset));
@@ -73,7 +78,7 @@ std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset) {
             const std::uint8_t b = store.At(at);
             AppendHex(out, b);
             out += ' ';
-            chars += b < 0x20 ? '.' : static_cast<char>(b);
+            chars += HexViewCharacter(b);
         } else {
             out += "   ";
         }

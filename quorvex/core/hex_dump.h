@@ -25,7 +25,9 @@ std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& option
 // How the export shows a byte in its character column.
 char HexDumpCharacter(std::uint8_t byte);
 
-// One line of the hex view: "%08X:  " then "XX " per byte, two blanks and the characters (below 0x20 ".").
+// How the hex view shows a byte in its character column: "." for 0x00-0x1F and 0x7F-0x9F.
+char HexViewCharacter(std::uint8_t byte);
+// One line of the hex view: "%08X:  " then "XX " per byte, two blanks and the characters.
 std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset);
 
 // Writes the store exactly as received, in pieces of at most 2048 bytes, after creating or truncating the

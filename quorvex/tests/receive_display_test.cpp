@@ -1,4 +1,5 @@
 #include "hex_dump.h"
+#include "qt_app.h"
 #include "receive_store.h"
 #include "suite/testing/temp_dir.h"
 #include "tamsel_view.h"
@@ -89,12 +90,16 @@ TEST(HexDumpTest, OffsetsMustBeMultiplesOfTheLineLength) {
 
 TEST(HexDumpTest, HexViewLineShowsUpperCaseBytesAndControlCharactersAsDots) {
     const ReceiveStore store = StoreOf(std::string("\x00\x0A"
-                                                   "a\xAB\xE9",
-                                                   5) +
-                                       std::string(14, 'q'));
+                                                   "a\xAB\xE9\x7F\x80\x9F\xA0",
+                                                   9) +
+                                       std::string(10, 'q'));
     EXPECT_EQ(HexViewLine(store, 0),
-              "00000000:  00 0A 61 AB E9 71 71 71 71 71 71 71 71 71 71 71   ..a\xAB\xE9qqqqqqqqqqq");
+              "00000000:  00 0A 61 AB E9 7F 80 9F A0 71 71 71 71 71 71 71   ..a\xAB\xE9...\xA0qqqqqqq");
     EXPECT_EQ(HexViewLine(store, 16), "00000010:  71 71 71 " + std::string(13 * 3, ' ') + "  qqq");
+    for (int b = 0; b < 256; ++b) {
+        const bool control = b < 0x20 || (b >= 0x7F && b <= 0x9F);
+        EXPECT_EQ(HexViewCharacter(std::uint8_t(b)), control ? '.' : char(b)) << b;
+    }
 }
 
 TEST(SaveStoreTest, WritesTheBytesUnchangedAndTruncatesAnOlderFile) {
@@ -109,11 +114,31 @@ TEST(SaveStoreTest, WritesTheBytesUnchangedAndTruncatesAnOlderFile) {
     EXPECT_FALSE(SaveStoreToFile(store, dir / "missing" / "out.xls"));
 }
 
-TEST(TextViewTest, DisplayTextShowsNulAsDotAndJoinsLineEndsAcrossBlocks) {
-    bool pendingCr = false;
-    EXPECT_EQ(CTamselView::DisplayText(std::string("a\0b\r", 4), pendingCr), QString("a.b\n"));
-    EXPECT_TRUE(pendingCr);
-    EXPECT_EQ(CTamselView::DisplayText("\nc\n\xE9", pendingCr), QString("c\n") + QChar(0xE9));
+TEST(TextViewTest, ACharacterSplitBetweenTwoBlocksShowsOnceAndCopiesAsUtf8) {
+    TestApp();
+    CTamselView view;
+    ReceiveStore store;
+    const std::string euro = "\xE2\x82\xAC";
+    store.Append("a\xC3\xA9 ", 4);
+    store.Append(euro.data(), 1);
+    view.CatchUp(store);
+    EXPECT_EQ(view.toPlainText(), QString::fromUtf8("a\xC3\xA9 "));
+    store.Append(euro.data() + 1, 2);
+    store.Append(std::string("\0\x01\xFF\r\nz", 6).data(), 6);
+    view.CatchUp(store);
+    EXPECT_EQ(view.toPlainText(), QString::fromUtf8("a\xC3\xA9 \xE2\x82\xAC...\nz"));
+    EXPECT_EQ(view.ShownLength(), store.Size());
+    view.selectAll();
+    EXPECT_EQ(view.SelectedBytes(), "a\xC3\xA9 \xE2\x82\xAC...\r\nz");
+
+    // After a clear nothing of an unfinished character is left over.
+    store.Append("\xE2", 1);
+    view.CatchUp(store);
+    store.Clear();
+    view.CatchUp(store);
+    store.Append("ok", 2);
+    view.CatchUp(store);
+    EXPECT_EQ(view.toPlainText(), "ok");
 }
 
 } // namespace

@@ -226,6 +226,8 @@ void CDataListBar::Retranslate() {
 }
 
 void CDataListBar::SaveColumnWidths() {
+    if (!columnsRestored_)
+        return;
     QList<QVariant> widths;
     for (int c = 0; c < model_.columnCount(); ++c)
         widths << view_->columnWidth(c);
@@ -241,6 +243,7 @@ void CDataListBar::RestoreColumnWidths() {
         const int fallback = current_ == Predefined ? predef[c] : autoAck[c];
         view_->setColumnWidth(c, c < saved.size() ? saved[c].toInt() : fallback);
     }
+    columnsRestored_ = true;
 }
 
 void CDataListBar::ShowList(List list) {

@@ -92,6 +92,8 @@ private:
     void Refresh();
     void SaveColumnWidths();
     void RestoreColumnWidths();
+    // True once the shown list's column widths were set: a list never shown has none of its own to save.
+    bool columnsRestored_ = false;
 
     CAppContext& context_;
     const LanguageManager& language_;

@@ -44,14 +44,20 @@ void CHexEditView::ShowEnd() {
 
 void CHexEditView::Clear() {
     store_.Clear();
+    const bool had = HasSelection();
     selStart_ = selEnd_ = anchor_ = 0;
     ShowEnd();
+    if (had)
+        emit selectionChanged();
 }
 
 void CHexEditView::SetSelection(std::size_t start, std::size_t end) {
+    const bool had = HasSelection();
     selStart_ = std::min(start, store_.Size());
     selEnd_ = std::clamp(end, selStart_, store_.Size());
     viewport()->update();
+    if (had != HasSelection())
+        emit selectionChanged();
 }
 
 void CHexEditView::resizeEvent(QResizeEvent* event) {

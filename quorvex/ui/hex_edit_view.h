@@ -32,6 +32,9 @@ public:
     void SelectAll() { SetSelection(0, store_.Size()); }
     std::string SelectedBytes() const { return store_.Copy(selStart_, selEnd_ - selStart_); }
 
+signals:
+    void selectionChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -164,9 +164,40 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
         UpdatePortStatus(PortState::Closed);
     RestoreLayout();
     resize(std::max(width(), 760), std::max(height(), 560));
+    FollowCommandState();
+}
+
+void CMainFrame::FollowCommandState() {
+    // Keys work whenever their command is enabled, so the states follow every change they depend on, not
+    // only the opening of a menu.
+    auto update = [this] { UpdateCommandStates(); };
+    connect(txPane_, &CTxPane::stateChanged, this, update);
+    for (QPlainTextEdit* edit : {txPane_->PlainEdit(), txPane_->HexStringEdit()}) {
+        connect(edit, &QPlainTextEdit::selectionChanged, this, update);
+        connect(edit, &QPlainTextEdit::undoAvailable, this, update);
+    }
+    connect(qApp, &QApplication::focusChanged, this, update);
+    // The clipboard is read once per change: with another program owning it, each read asks that program.
+    auto readClipboard = [this] { clipboardHasText_ = !QApplication::clipboard()->text().isEmpty(); };
+    readClipboard();
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this, readClipboard] {
+        readClipboard();
+        UpdateCommandStates();
+    });
+    connect(textView_, &QPlainTextEdit::selectionChanged, this, update);
+    connect(hexView_, &CHexEditView::selectionChanged, this, update);
+    connect(dataListBar_, &QDockWidget::visibilityChanged, this, update);
+    connect(mainBar_, &QToolBar::visibilityChanged, this, update);
+    UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame() {
+    // Children going away (and the focus with them) must not reach the command states of a window that
+    // is half gone.
+    for (QObject* sender : std::initializer_list<QObject*>{qApp, QApplication::clipboard(), txPane_,
+                                                           txPane_->PlainEdit(), txPane_->HexStringEdit(),
+                                                           textView_, hexView_, dataListBar_, mainBar_})
+        disconnect(sender, nullptr, this, nullptr);
     // The worker threads hand their messages to this window: they end before it goes.
     context_.port.ClosePort();
     context_.port.SetWaitPump({});
@@ -245,8 +276,14 @@ void CMainFrame::AttachHandlers() {
     Handle(C::HomePage, [this] { OpenHomePage(); });
     Handle(C::CheckNewestVersion, [this] { CheckNewestVersion(); });
     Handle(C::PredefineMode, [] {});
-    Handle(C::ShowPredefineList, [this] { dataListBar_->ToggleList(CDataListBar::Predefined); });
-    Handle(C::ShowAutoAckList, [this] { dataListBar_->ToggleList(CDataListBar::AutoAck); });
+    Handle(C::ShowPredefineList, [this] {
+        dataListBar_->ToggleList(CDataListBar::Predefined);
+        UpdateCommandStates();
+    });
+    Handle(C::ShowAutoAckList, [this] {
+        dataListBar_->ToggleList(CDataListBar::AutoAck);
+        UpdateCommandStates();
+    });
     Handle(C::EchoInRxPane, [this] {
         context_.SetFlag(sysbit::Echo, !context_.Flag(sysbit::Echo));
         UpdateCommandStates();
@@ -316,7 +353,6 @@ void CMainFrame::CreateToolBars() {
     };
     mainBar_ = bar("MainToolBar", {C::Configuration, C::PortSwitch, gap, C::TransferFile, C::PredefineMode,
                                    C::ResetCounter, gap, C::About, C::CheckNewestVersion, C::WorkMode});
-    connect(mainBar_, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandStates);
     // Work Mode and Predefine Mode open their menus.
     auto* modes = new QMenu(this);
     modes->addAction(Action(C::TerminalMode));
@@ -470,7 +506,7 @@ CommandState CMainFrame::CurrentCommandState() const {
         e.selection = edit->textCursor().hasSelection();
         e.writable = !edit->isReadOnly();
         e.undoAvailable = edit->document()->isUndoAvailable();
-        e.clipboardHasText = !QApplication::clipboard()->text().isEmpty();
+        e.clipboardHasText = clipboardHasText_;
         e.empty = edit->document()->isEmpty();
         s.editor = e;
     }
@@ -622,7 +658,10 @@ void CMainFrame::OnConnectionLost() {
 // ---- Receive display ----
 
 void CMainFrame::AppendReceived(const char* data, std::size_t length) {
+    const bool wasEmpty = hexView_->Store().Empty();
     hexView_->Append(data, length);
+    if (wasEmpty && length > 0)
+        UpdateCommandStates();
     if (!context_.displayData)
         return;
     if (context_.Flag(sysbit::HexDisplay)) {
@@ -682,19 +721,26 @@ void CMainFrame::SelectAll() {
 }
 
 void CMainFrame::CopySelection() {
-    CopyBytes(context_.Flag(sysbit::HexDisplay) ? hexView_->SelectedBytes() : textView_->SelectedBytes());
+    if (context_.Flag(sysbit::HexDisplay))
+        CopyBytes(hexView_->SelectedBytes(), false);
+    else
+        CopyBytes(textView_->SelectedBytes(), true);
 }
 
-void CMainFrame::CopyBytes(const std::string& bytes) {
+void CMainFrame::CopyBytes(const std::string& bytes, bool utf8) {
     if (bytes.empty())
         return;
     std::string placed = bytes;
     if (placed.size() > kClipboardLimit) {
         const QString message = Format(Str(ids::kClipboardLimit), int(kClipboardLimit / 1024));
         suite::showMessage(message.toStdString(), kProgramName, suite::MessageIcon::Warning);
-        placed.resize(kClipboardLimit);
+        std::size_t cut = kClipboardLimit;
+        // Text shown by the text view is cut before a character, never inside one.
+        while (utf8 && cut > 0 && (std::uint8_t(placed[cut]) & 0xC0) == 0x80)
+            --cut;
+        placed.resize(cut);
     }
-    QApplication::clipboard()->setText(BytesToText(placed));
+    QApplication::clipboard()->setText(utf8 ? Utf8(placed) : BytesToText(placed));
 }
 
 bool CMainFrame::SaveReceived(const QString& file) {
@@ -741,7 +787,7 @@ void CMainFrame::ExportHexDump() {
     const std::string text = BuildHexDump(store, values.options);
     QApplication::restoreOverrideCursor();
     if (values.copyMode == 1) {
-        CopyBytes(text);
+        CopyBytes(text, false);
         return;
     }
     const QString file = chooseSaveFile("hexdump.txt", "All Files (*.*)");

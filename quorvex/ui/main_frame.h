@@ -112,6 +112,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void FollowCommandState();
     void CreateActions();
     void AttachHandlers();
     void Handle(Command command, std::function<void()> handler);
@@ -124,7 +125,8 @@ private:
     void AppendLanguageMenu();
     void ShowView(QWidget* view);
     void ShowContextMenu(const QPoint& globalPos);
-    void CopyBytes(const std::string& bytes);
+    // Puts at most 32K bytes on the clipboard: UTF-8 text, or bytes one character each.
+    void CopyBytes(const std::string& bytes, bool utf8);
     void ChooseFont();
     void ChooseBackground();
     void ApplyLook();
@@ -167,6 +169,7 @@ private:
     int formatsGeneration_ = -1;
     int counterTimerId_ = 0;
     PortState lastState_ = PortState::Closed;
+    bool clipboardHasText_ = false;
     bool languageMenuAdded_ = false;
     bool closing_ = false;
     bool catchUpPending_ = false;

@@ -14,28 +14,6 @@ CTamselView::CTamselView(QWidget* parent) : QPlainTextEdit(parent) {
     setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-QString CTamselView::DisplayText(const std::string& bytes, bool& pendingCr) {
-    QString text;
-    text.reserve(qsizetype(bytes.size()));
-    for (char c : bytes) {
-        if (c == '\n') {
-            // "\r\n" is one line end, even when a block boundary falls between the two.
-            if (!pendingCr)
-                text += QChar('\n');
-            pendingCr = false;
-            continue;
-        }
-        pendingCr = c == '\r';
-        if (c == '\r')
-            text += QChar('\n');
-        else if (c == '\0')
-            text += QChar('.');
-        else
-            text += QChar(uchar(c));
-    }
-    return text;
-}
-
 void CTamselView::CatchUp(const ReceiveStore& store) {
     const std::size_t total = store.Size();
     if (total == 0) {
@@ -44,7 +22,8 @@ void CTamselView::CatchUp(const ReceiveStore& store) {
     }
     if (shown_ >= total)
         return;
-    const QString text = DisplayText(store.Copy(shown_, total - shown_), pendingCr_);
+    const std::string shown = decoder_.Decode(store.Copy(shown_, total - shown_));
+    const QString text = QString::fromUtf8(shown.data(), qsizetype(shown.size()));
     shown_ = total;
     setUpdatesEnabled(false);
     QTextCursor cursor(document());
@@ -58,13 +37,13 @@ void CTamselView::CatchUp(const ReceiveStore& store) {
 void CTamselView::ClearView() {
     clear();
     shown_ = 0;
-    pendingCr_ = false;
+    decoder_.Reset();
 }
 
 std::string CTamselView::SelectedBytes() const {
     QString text = textCursor().selectedText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    const QByteArray bytes = text.toLatin1();
+    const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 

@@ -98,7 +98,10 @@ CTxPane::CTxPane(CAppContext& context, const LanguageManager& language, QWidget*
     connect(settingButton_, &QToolButton::clicked, this,
             [this] { settingMenu_->exec(settingButton_->mapToGlobal(QPoint(0, settingButton_->height()))); });
     connect(defaultSetting_, &QAction::triggered, this, &CTxPane::DefaultSetting);
-    connect(echo_, &QAction::triggered, this, [this](bool on) { context_.SetFlag(sysbit::Echo, on); });
+    connect(echo_, &QAction::triggered, this, [this](bool on) {
+        context_.SetFlag(sysbit::Echo, on);
+        emit stateChanged();
+    });
     connect(enterToSend_, &QAction::triggered, this,
             [this](bool on) { context_.SetFlag(sysbit::EnterToSend, on); });
     connect(settingMenu_, &QMenu::aboutToShow, this, [this] {
@@ -184,15 +187,14 @@ void CTxPane::UpdateControls() {
         edit->setReadOnly(cycling_);
     grid_->SetReadOnly(cycling_);
     Retranslate();
+    emit stateChanged();
 }
 
 std::string CTxPane::EditBytes(const QString& text) {
     QString windows = text;
     windows.replace(QChar('\n'), QStringLiteral("\r\n"));
-    bool latin1 = true;
-    for (QChar c : windows)
-        latin1 = latin1 && c.unicode() <= 0xFF;
-    const QByteArray bytes = latin1 ? windows.toLatin1() : windows.toUtf8();
+    // Always UTF-8: a character goes out as the same bytes whatever else the pane holds.
+    const QByteArray bytes = windows.toUtf8();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
@@ -300,7 +302,7 @@ void CTxPane::SetHexEntry(bool on) {
         for (char& c : bytes)
             if (c == '\0')
                 c = '.';
-        plain_->setPlainText(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())));
+        plain_->setPlainText(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
     }
     clearing_ = false;
     context_.SetFlag(sysbit::TxHexEntry, on);

@@ -50,8 +50,12 @@ public:
     QCheckBox* RealTimeSend() const { return realTime_; }
     QMenu* SettingMenu() const { return settingMenu_; }
 
-    // The bytes of an editor's text as they go to the port: Windows line ends, one byte per character.
+    // The bytes of an editor's text as they go to the port: UTF-8 with Windows line ends.
     static std::string EditBytes(const QString& text);
+
+signals:
+    // Something the main window's commands depend on changed: content, cycling, input kind, echo.
+    void stateChanged();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
