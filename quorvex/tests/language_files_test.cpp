@@ -57,7 +57,7 @@ bool LanguageNeutral(const std::string& text) {
     return neutral.match(QString::fromStdString(text)).hasMatch();
 }
 
-TEST(ShippedLanguageFilesTest, ChineseTranslatesEveryTextOfTheWindows) {
+TEST(ShippedLanguageFilesTest, BothChineseFilesTranslateEveryTextOfTheWindows) {
     TestApp();
     suite::testing::TempDir dir;
     suite::RecordingMessageBox boxes;
@@ -121,19 +121,27 @@ TEST(ShippedLanguageFilesTest, ChineseTranslatesEveryTextOfTheWindows) {
           "TX Chars:", "RX Chars:", "Offsets must be multiples of the number of bytes per line."})
         texts.insert(text);
 
-    LanguageManager chinese({std::filesystem::path(QUORVEX_SOURCE_DIR)}, dir / "Quorvex.ini");
-    chinese.Select("Chinese(Simplified)");
-    ASSERT_EQ(chinese.CurrentName(), "Chinese(Simplified)");
-    std::vector<std::string> missing;
-    for (const std::string& text : texts)
-        if (!text.empty() && !LanguageNeutral(text) && chinese.Translate(text) == text)
-            missing.push_back(text);
-    std::string list;
-    for (const auto& m : missing)
-        list += "[" + m + "]\n";
-    EXPECT_TRUE(missing.empty()) << missing.size() << " texts without translation:\n" << list;
-    EXPECT_FALSE(chinese.Translate("HomePageUrl").empty());
-    EXPECT_NE(chinese.Translate("UpdateUrl"), "UpdateUrl");
+    // Traditional is made from Simplified with OpenCC (Language/make-traditional): both must be whole.
+    for (const char* name : {"Chinese(Simplified)", "Chinese(Traditional)"}) {
+        LanguageManager chinese({std::filesystem::path(QUORVEX_SOURCE_DIR)}, dir / "Quorvex.ini");
+        chinese.Select(name);
+        ASSERT_EQ(chinese.CurrentName(), name);
+        std::vector<std::string> missing;
+        for (const std::string& text : texts)
+            if (!text.empty() && !LanguageNeutral(text) && chinese.Translate(text) == text)
+                missing.push_back(text);
+        std::string list;
+        for (const auto& m : missing)
+            list += "[" + m + "]\n";
+        EXPECT_TRUE(missing.empty()) << name << ": " << missing.size() << " texts without translation:\n"
+                                     << list;
+        EXPECT_FALSE(chinese.Translate("HomePageUrl").empty());
+        EXPECT_NE(chinese.Translate("UpdateUrl"), "UpdateUrl");
+    }
+    // A sample of what OpenCC changes: Traditional characters and Taiwan's words.
+    LanguageManager traditional({std::filesystem::path(QUORVEX_SOURCE_DIR)}, dir / "Quorvex.ini");
+    traditional.Select("Chinese(Traditional)");
+    EXPECT_EQ(traditional.Translate("&File"), "\xE6\xAA\x94\xE6\xA1\x88(&F)");
 }
 
 } // namespace
