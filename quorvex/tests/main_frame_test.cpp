@@ -1,5 +1,5 @@
 #include "app_context.h"
-#include "engine_fixture.h"
+#include "frame_fixture.h"
 #include "hex_edit_view.h"
 #include "language_manager.h"
 #include "main_frame.h"
@@ -21,40 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public FrameTest {
 protected:
-    MainFrameTest() { TestApp(); }
-
-    EngineFixture fx;
-    suite::RecordingMessageBox boxes;
-    suite::ScopedMessageBoxService useBoxes{boxes};
-    CAppContext context{fx.settings()};
-    std::unique_ptr<LanguageManager> language;
-    std::unique_ptr<CMainFrame> frame;
-
-    void makeFrame(const std::string& languageName = "English") {
-        language = std::make_unique<LanguageManager>(std::vector<std::filesystem::path>{fx.dir.path()},
-                                                     fx.settings());
-        language->Select(languageName);
-        frame = std::make_unique<CMainFrame>(context, *language,
-                                             std::vector<std::filesystem::path>{fx.dir.path()});
-        frame->show();
-    }
-    void openPort() {
-        frame->OpenPortCommand();
-        ASSERT_TRUE(context.port.IsOpen());
-        // The event thread empties the queues when it starts; its first poll, handled here, says it is
-        // listening: what the pty writes after that is kept.
-        bool polled = false;
-        const auto refresh = frame->refreshLineStatus;
-        frame->refreshLineStatus = [&polled, refresh](int code) {
-            polled = true;
-            refresh(code);
-        };
-        const bool listening = WaitUntil([&] { return polled; }, std::chrono::seconds(10));
-        frame->refreshLineStatus = refresh;
-        ASSERT_TRUE(listening);
-    }
     std::string shownText() const { return frame->TextView()->toPlainText().toStdString(); }
     const ReceiveStore& store() const { return frame->HexView()->Store(); }
 };

@@ -1,6 +1,6 @@
 #include "app_context.h"
 #include "data_list_bar.h"
-#include "engine_fixture.h"
+#include "frame_fixture.h"
 #include "language_manager.h"
 #include "main_frame.h"
 #include "qt_app.h"
@@ -21,32 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class WindowStateTest : public ::testing::Test {
+class WindowStateTest : public FrameTest {
 protected:
-    WindowStateTest() { TestApp(); }
-
-    EngineFixture fx;
-    suite::RecordingMessageBox boxes;
-    suite::ScopedMessageBoxService useBoxes{boxes};
-    CAppContext context{fx.settings()};
-    LanguageManager language{{}, fx.settings()};
-    std::unique_ptr<CMainFrame> frame;
-
-    void makeFrame() {
-        frame = std::make_unique<CMainFrame>(context, language,
-                                             std::vector<std::filesystem::path>{fx.dir.path()});
-        frame->show();
-        frame->activateWindow();
-        // Keys reach the window once it is the active one.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 10000));
-    }
-    void openPort() {
-        frame->OpenPortCommand();
-        ASSERT_TRUE(context.port.IsOpen());
-        // The event thread's first poll says it listens (what came before it is purged).
-        ASSERT_TRUE(
-            WaitUntil([&] { return context.port.EventThreadRunning() && context.port.WriterRunning(); }));
-    }
     // Waits for `count` bytes at the far end of the port while the window goes on handling messages.
     std::string receive(std::size_t count) {
         std::string got;
