@@ -47,66 +47,73 @@ QFont fontOf(const ReportFont& f) {
 
 } // namespace
 
+void paintReportObject(QPainter& painter, const ReportObject& o, const QRectF& r, double pixelsPerMm,
+                       const QString& text, const QImage* image, bool highlight) {
+    auto pen = [&] {
+        QPen p(o.color, std::max(0.0, o.penWidth) * pixelsPerMm);
+        p.setCapStyle(Qt::FlatCap);
+        return p;
+    };
+    painter.save();
+    switch (o.kind) {
+    case ObjectKind::Text: {
+        const QRectF box = r.normalized();
+        if (highlight)
+            painter.fillRect(box, QColor(255, 230, 0, 160));
+        if (o.frame && o.penWidth > 0) {
+            painter.setPen(pen());
+            painter.drawRect(box);
+        }
+        painter.setClipRect(box.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+        QFont font = fontOf(o.font);
+        // Point sizes follow the device's resolution; the page may be drawn at another scale.
+        const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+        font.setPointSizeF(o.font.size * pixelsPerMm * kMmPerInch / deviceDpi);
+        painter.setFont(font);
+        painter.setPen(o.color);
+        painter.drawText(box, alignmentFlags(o), text);
+        break;
+    }
+    case ObjectKind::Picture: {
+        if (!image || image->isNull())
+            break;
+        QRectF target = r.normalized();
+        const QSizeF size = image->size();
+        if (o.keepAspect && !size.isEmpty()) {
+            const QSizeF fitted = size.scaled(target.size(), Qt::KeepAspectRatio);
+            target = QRectF(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, *image);
+        break;
+    }
+    case ObjectKind::Line:
+        if (o.penWidth > 0) {
+            painter.setPen(pen());
+            painter.drawLine(r.topLeft(), r.bottomRight());
+        }
+        break;
+    case ObjectKind::Rect:
+        painter.setPen(o.penWidth > 0 ? pen() : QPen(Qt::NoPen));
+        painter.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
+        painter.drawRect(r.normalized());
+        break;
+    }
+    painter.restore();
+}
+
 void paintReportPage(QPainter& painter, const PreparedReport& report, int page, int highlight) {
     if (page < 0 || page >= int(report.pages.size()))
         return;
     const double scale = painter.device()->logicalDpiX() / kMmPerInch; // device pixels per mm
-    auto px = [scale](const QRectF& mm) {
-        return QRectF(mm.x() * scale, mm.y() * scale, mm.width() * scale, mm.height() * scale);
-    };
-    auto pen = [scale](const ReportObject& o) {
-        QPen p(o.color, std::max(0.0, o.penWidth) * scale);
-        p.setCapStyle(Qt::FlatCap);
-        return p;
-    };
     const auto& items = report.pages[std::size_t(page)].items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const PlacedItem& item = items[i];
-        const ReportObject& o = *item.object;
-        const QRectF r = px(item.rect);
-        painter.save();
-        switch (o.kind) {
-        case ObjectKind::Text: {
-            const QRectF box = r.normalized();
-            if (int(i) == highlight)
-                painter.fillRect(box, QColor(255, 230, 0, 160));
-            if (o.frame && o.penWidth > 0) {
-                painter.setPen(pen(o));
-                painter.drawRect(box);
-            }
-            painter.setClipRect(box.adjusted(-1, -1, 1, 1));
-            painter.setFont(fontOf(o.font));
-            painter.setPen(o.color);
-            painter.drawText(box, alignmentFlags(o), item.text);
-            break;
-        }
-        case ObjectKind::Picture: {
-            const auto image = report.images.find(&o);
-            if (image == report.images.end())
-                break;
-            QRectF target = r.normalized();
-            const QSizeF size = image->second.size();
-            if (o.keepAspect && !size.isEmpty()) {
-                const QSizeF fitted = size.scaled(target.size(), Qt::KeepAspectRatio);
-                target = QRectF(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-            }
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, image->second);
-            break;
-        }
-        case ObjectKind::Line:
-            if (o.penWidth > 0) {
-                painter.setPen(pen(o));
-                painter.drawLine(r.topLeft(), r.bottomRight());
-            }
-            break;
-        case ObjectKind::Rect:
-            painter.setPen(o.penWidth > 0 ? pen(o) : QPen(Qt::NoPen));
-            painter.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
-            painter.drawRect(r.normalized());
-            break;
-        }
-        painter.restore();
+        const QRectF mm = item.rect;
+        const QRectF r(mm.x() * scale, mm.y() * scale, mm.width() * scale, mm.height() * scale);
+        const auto image = report.images.find(item.object);
+        paintReportObject(painter, *item.object, r, scale, item.text,
+                          image == report.images.end() ? nullptr : &image->second, int(i) == highlight);
     }
 }
 

@@ -312,6 +312,11 @@ TemplateLoad readTemplateFile(const QString& path) {
     return readTemplate(file.readAll());
 }
 
+QString templateErrorMessage(const QString& path, const QString& error) {
+    return QStringLiteral("The report template %1 cannot be read (%2). The report is shown without it.")
+        .arg(path, error);
+}
+
 QByteArray writeTemplate(const ReportTemplate& report) {
     QByteArray out;
     QXmlStreamWriter xml(&out);

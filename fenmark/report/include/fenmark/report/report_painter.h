@@ -14,6 +14,10 @@ namespace fenmark {
 // painter's device (fonts keep their point sizes). `highlight` marks an item (a find hit).
 void paintReportPage(QPainter& painter, const PreparedReport& report, int page, int highlight = -1);
 
+// Draws one object into `rect` (device pixels) at `pixelsPerMm`; the designer draws with it too.
+void paintReportObject(QPainter& painter, const ReportObject& object, const QRectF& rect, double pixelsPerMm,
+                       const QString& text, const QImage* image, bool highlight = false);
+
 // The page as an image at `dpi` dots per inch, white paper.
 QImage renderReportPage(const PreparedReport& report, int page, double dpi, int highlight = -1);
 

@@ -20,6 +20,8 @@ constexpr int kTemplateVersion = 1;
 TemplateLoad readTemplate(const QByteArray& xml);
 // A missing file gives an empty template and no error: the report then shows nothing of its own.
 TemplateLoad readTemplateFile(const QString& path);
+// What the user is told about a template that cannot be read.
+QString templateErrorMessage(const QString& path, const QString& error);
 QByteArray writeTemplate(const ReportTemplate& report);
 // Writes the whole file or leaves the old one; returns the system's reason on failure.
 QString writeTemplateFile(const ReportTemplate& report, const QString& path);
