@@ -149,6 +149,17 @@ TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo) {
     frame->CopySelection();
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(QApplication::clipboard()->text().size(), 32768);
+
+    // The text view copies what it shows, UTF-8, cut before a character rather than inside one.
+    frame->ClearInput();
+    std::string euros;
+    for (int i = 0; i < 15000; ++i)
+        euros += "\xE2\x82\xAC";
+    frame->AppendReceived(euros.data(), euros.size());
+    ASSERT_TRUE(WaitUntil([&] { return frame->TextView()->ShownLength() == euros.size(); }));
+    frame->TextView()->selectAll();
+    frame->CopySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString(32768 / 3, QChar(0x20AC)));
 }
 
 TEST_F(MainFrameTest, HexDumpExportChecksOffsetsAndWritesTheFile) {
