@@ -1,5 +1,7 @@
 #pragma once
 
+#include "suite/hex.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -37,13 +39,5 @@ struct FrameBuilder {
             bytes[offset + std::size_t(i)] = std::uint8_t(0x30 | (digits & 15));
         return *this;
     }
-    std::string hex() const {
-        static constexpr char d[] = "0123456789ABCDEF";
-        std::string s;
-        for (std::uint8_t b : bytes) {
-            s += d[b >> 4];
-            s += d[b & 15];
-        }
-        return s;
-    }
+    std::string hex() const { return suite::hex::text(bytes); }
 };

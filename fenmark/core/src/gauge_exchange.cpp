@@ -1,5 +1,9 @@
 #include "fenmark/gauge_exchange.h"
 
+#include "status_frame_layout.h"
+#include "suite/hex.h"
+
+#include <algorithm>
 #include <array>
 #include <cassert>
 
@@ -15,30 +19,18 @@ constexpr int kChannelBlock = 3;
 constexpr int kBufferSize = 256;
 constexpr int kFrameReadLimit = 255;
 constexpr int kExchangeTimeoutMs = 2000;
-constexpr int kBlockLength = 127;
+constexpr int kBlockLength = static_cast<int>(easyusb23xx::frame::writeBackSize);
 constexpr unsigned char kAnnounceBlock = 0x22;
 
+// Anything that is no hex digit counts as 0.
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
+    return std::max(0, suite::hex::digitValue(c));
 }
 
 } // namespace
 
 std::string toHex(const unsigned char* bytes, std::size_t count) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0x0F]);
-    }
-    return text;
+    return suite::hex::text({bytes, count});
 }
 
 GaugeExchange::GaugeExchange(UsbTransfer transfer) : transfer_(std::move(transfer)) {}

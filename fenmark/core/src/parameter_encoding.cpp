@@ -1,5 +1,8 @@
 #include "fenmark/parameter_encoding.h"
 
+#include "fenmark/status_frame.h"
+#include "suite/hex.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -101,28 +104,27 @@ std::optional<std::string> buildLimitsFrame(std::string_view reply, std::string_
                                             std::string_view upLimit, std::string_view downLimit) {
     const auto up = encodevalue(upLimit);
     const auto down = encodevalue(downLimit);
-    if (!up || !down || reply.size() < 2 * 36)
+    if (!up || !down || reply.size() < hexPos(frame::downLimit + frame::fieldSize))
         return std::nullopt;
-    std::string frame{reply};
+    std::string text{reply};
     if (const auto code = unitCode(unitText)) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        frame[hexPos(13)] = digits[*code >> 4];
-        frame[hexPos(13) + 1] = digits[*code & 15];
+        text[hexPos(frame::unitCode)] = suite::hex::digit(*code >> 4);
+        text[hexPos(frame::unitCode) + 1] = suite::hex::digit(*code);
     }
-    frame.replace(hexPos(22), 12, *up);
-    frame.replace(hexPos(30), 12, *down);
-    return frame;
+    text.replace(hexPos(frame::upLimit), hexPos(frame::fieldSize), *up);
+    text.replace(hexPos(frame::downLimit), hexPos(frame::fieldSize), *down);
+    return text;
 }
 
 std::optional<std::string> buildAreaFrame(std::string_view reply, double areaMm2) {
-    if (!(areaMm2 >= 0) || reply.size() < 2 * 100)
+    if (!(areaMm2 >= 0) || reply.size() < hexPos(frame::area + frame::fieldSize))
         return std::nullopt;
     const auto area = encodevalue(decimalText(areaMm2));
     if (!area)
         return std::nullopt;
-    std::string frame{reply};
-    frame.replace(hexPos(94), 12, *area);
-    return frame;
+    std::string text{reply};
+    text.replace(hexPos(frame::area), hexPos(frame::fieldSize), *area);
+    return text;
 }
 
 } // namespace fenmark

@@ -1,19 +1,11 @@
 #include "fenmark/status_frame.h"
 
+#include "suite/hex.h"
+
 #include <cmath>
 
 namespace fenmark {
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::uint8_t byteAt(std::string_view hex, std::size_t offset) {
     return frameByte(hex, offset).value_or(0);
@@ -40,7 +32,9 @@ std::string fixedText(std::uint32_t n, int decimals, char separator) {
 }
 
 std::string hexPair(std::uint8_t b) {
-    return std::string{"0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 15]};
+    std::string pair;
+    suite::hex::appendByte(pair, b);
+    return pair;
 }
 
 } // namespace
@@ -48,8 +42,8 @@ std::string hexPair(std::uint8_t b) {
 std::optional<std::uint8_t> frameByte(std::string_view hex, std::size_t offset) {
     if (hex.size() < 2 * offset + 2)
         return std::nullopt;
-    const int hi = hexDigit(hex[2 * offset]);
-    const int lo = hexDigit(hex[2 * offset + 1]);
+    const int hi = suite::hex::digitValue(hex[2 * offset]);
+    const int lo = suite::hex::digitValue(hex[2 * offset + 1]);
     if (hi < 0 || lo < 0)
         return std::nullopt;
     return static_cast<std::uint8_t>(hi * 16 + lo);
@@ -71,7 +65,7 @@ LiveValue decodeLiveField(std::string_view hex, std::size_t offset, int decimals
     if (decimals < 0 || decimals > 9)
         decimals = 0;
     // The gauge marks a negative reading with 0x2B ('+'), not with '-'.
-    const bool negative = byteAt(hex, offset) == 0x2B;
+    const bool negative = byteAt(hex, offset) == frame::negativeSign;
     const std::uint32_t n = lowNibbleDigits(hex, offset + 1);
     const double magnitude = n / std::pow(10.0, decimals);
     return {negative ? "-" : "", fixedText(n, decimals, decimalSeparator), negative ? -magnitude : magnitude};
@@ -79,7 +73,7 @@ LiveValue decodeLiveField(std::string_view hex, std::size_t offset, int decimals
 
 UnitInfo decodeUnit(std::uint8_t prefixByte, std::uint8_t unitByte) {
     UnitInfo unit;
-    if (prefixByte == 0x31)
+    if (prefixByte == frame::kiloPrefix)
         unit.prefix = "K";
     else if (prefixByte != 0x30)
         unit.prefix = hexPair(prefixByte);
@@ -107,37 +101,37 @@ UnitInfo decodeUnit(std::uint8_t prefixByte, std::uint8_t unitByte) {
 
 GaugeParameters decodeParameters(std::string_view hex, char decimalSeparator) {
     GaugeParameters g;
-    for (std::size_t i = 7; i < 10; ++i)
+    for (std::size_t i = frame::model; i < frame::model + 3; ++i)
         g.modelName.push_back(static_cast<char>(byteAt(hex, i)));
-    g.unit = decodeUnit(byteAt(hex, frame::kUnitPrefix), byteAt(hex, frame::kUnitCode));
+    g.unit = decodeUnit(byteAt(hex, frame::unitPrefix), byteAt(hex, frame::unitCode));
     g.kilo = g.unit.prefix == "K";
-    const int nibble = byteAt(hex, frame::kDecimals) & 0x0F;
+    const int nibble = byteAt(hex, frame::decimals) & 0x0F;
     // A decimals nibble that is no decimal digit counts as no decimals.
     g.decimalCount = nibble <= 9 ? nibble : 0;
     g.decimals = std::to_string(g.decimalCount);
-    g.sensorNumber =
-        (std::uint32_t{byteAt(hex, 17)} << 16) | (std::uint32_t{byteAt(hex, 18)} << 8) | byteAt(hex, 19);
+    g.sensorNumber = (std::uint32_t{byteAt(hex, frame::sensor)} << 16) |
+                     (std::uint32_t{byteAt(hex, frame::sensor + 1)} << 8) | byteAt(hex, frame::sensor + 2);
     g.modelText = g.modelName + "-" + std::to_string(g.sensorNumber);
 
-    g.upLimit = decodeNumericField(hex, frame::kUpLimit, decimalSeparator);
-    g.downLimit = decodeNumericField(hex, frame::kDownLimit, decimalSeparator);
-    g.gyz = decodeNumericField(hex, 38, decimalSeparator);
-    g.bjz = decodeNumericField(hex, 46, decimalSeparator);
-    g.gravity = decodeNumericField(hex, frame::kGravity, decimalSeparator);
-    g.cjsj = decodeNumericField(hex, 62, decimalSeparator);
-    g.zdgjsj = decodeNumericField(hex, 70, decimalSeparator);
-    g.jkms = decodeNumericField(hex, 78, decimalSeparator);
-    g.clqd = byteAt(hex, 91) == 0x30 ? "YES" : "NO";
-    g.area = decodeNumericField(hex, frame::kArea, decimalSeparator);
+    g.upLimit = decodeNumericField(hex, frame::upLimit, decimalSeparator);
+    g.downLimit = decodeNumericField(hex, frame::downLimit, decimalSeparator);
+    g.gyz = decodeNumericField(hex, frame::gyz, decimalSeparator);
+    g.bjz = decodeNumericField(hex, frame::bjz, decimalSeparator);
+    g.gravity = decodeNumericField(hex, frame::gravity, decimalSeparator);
+    g.cjsj = decodeNumericField(hex, frame::cjsj, decimalSeparator);
+    g.zdgjsj = decodeNumericField(hex, frame::zdgjsj, decimalSeparator);
+    g.jkms = decodeNumericField(hex, frame::jkms, decimalSeparator);
+    g.clqd = byteAt(hex, frame::clqdFlag) == frame::clqdYes ? "YES" : "NO";
+    g.area = decodeNumericField(hex, frame::area, decimalSeparator);
     return g;
 }
 
 LiveReadings decodeReadings(std::string_view hex, int decimals, char decimalSeparator) {
     LiveReadings r;
-    r.peak = decodeLiveField(hex, frame::kPeak, decimals, decimalSeparator);
-    r.sample = decodeLiveField(hex, frame::kSample, decimals, decimalSeparator);
-    r.display = decodeLiveField(hex, frame::kDisplay, decimals, decimalSeparator);
-    r.zeroPermitted = byteAt(hex, frame::kZeroPermitted) == 0x31;
+    r.peak = decodeLiveField(hex, frame::peak, decimals, decimalSeparator);
+    r.sample = decodeLiveField(hex, frame::sample, decimals, decimalSeparator);
+    r.display = decodeLiveField(hex, frame::display, decimals, decimalSeparator);
+    r.zeroPermitted = byteAt(hex, frame::zeroPermitted) == frame::zeroAllowed;
     return r;
 }
 

@@ -2,6 +2,8 @@
 
 // The gauge's status frame: where each field sits and how numbers are written into it.
 
+#include "status_frame_layout.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,40 +13,17 @@
 
 namespace gaugesim {
 
-inline constexpr std::size_t frameSize = 256;
-// A parameter write sends the frame's first 127 bytes back.
-inline constexpr std::size_t blockSize = 127;
+// Byte offsets and marker bytes of the frame, shared with Fenmark's decoder.
+namespace at = easyusb23xx::frame;
+
+inline constexpr std::size_t frameSize = at::frameSize;
+inline constexpr std::size_t blockSize = at::writeBackSize;
 using Frame = std::array<std::uint8_t, frameSize>;
-using Field = std::array<std::uint8_t, 6>;
+using Field = std::array<std::uint8_t, at::fieldSize>;
 
-inline constexpr std::array<std::uint8_t, 5> frameHeader{0x55, 0x00, 0x08, 0x08, 0x00};
-
-// Byte offsets in the frame.
-namespace at {
-inline constexpr std::size_t header = 0;
-inline constexpr std::size_t model = 7; // three characters
-inline constexpr std::size_t unitPrefix = 12;
-inline constexpr std::size_t unitCode = 13;
-inline constexpr std::size_t decimals = 14;
-inline constexpr std::size_t sensor = 17; // 24 bits, most significant byte first
-inline constexpr std::size_t upLimit = 22;
-inline constexpr std::size_t downLimit = 30;
-inline constexpr std::size_t gyz = 38;
-inline constexpr std::size_t bjz = 46;
-inline constexpr std::size_t gravity = 54;
-inline constexpr std::size_t cjsj = 62;   // seconds
-inline constexpr std::size_t zdgjsj = 70; // minutes
-inline constexpr std::size_t jkms = 78;
-inline constexpr std::size_t clqdFlag = 91; // 0x30 means yes
-inline constexpr std::size_t area = 94;     // mm²
-inline constexpr std::size_t peak = 102;
-inline constexpr std::size_t sample = 110;
-inline constexpr std::size_t zeroPermitted = 118; // 0x31 when the gauge accepts the zero command
-inline constexpr std::size_t display = 121;
-} // namespace at
-
-inline constexpr std::uint8_t negativeSign = 0x2B; // the gauge marks a negative reading with '+'
-inline constexpr std::uint8_t positiveSign = 0x2D;
+inline constexpr auto frameHeader = at::header;
+inline constexpr std::uint8_t negativeSign = at::negativeSign;
+inline constexpr std::uint8_t positiveSign = at::positiveSign;
 // Five hexadecimal digits are all a field holds.
 inline constexpr std::uint32_t maxDigits = 0xFFFFF;
 

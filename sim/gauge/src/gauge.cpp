@@ -33,9 +33,9 @@ ParameterBlock parameterBlock(const GaugeSettings& settings) {
     put(block, at::zdgjsj, encodeNumeric(settings.zdgjsj));
     put(block, at::jkms, encodeNumeric(settings.jkms));
     // Only the last byte of this field counts: 0x30 for yes.
-    put(block, at::clqdFlag - 5, encodeNumeric({0, settings.clqd ? 0 : 1}));
+    put(block, at::clqdField, encodeNumeric({0, settings.clqd ? 0 : 1}));
     put(block, at::area, encodeNumeric(settings.area));
-    block[at::zeroPermitted] = settings.zeroPermitted ? 0x31 : 0x30;
+    block[at::zeroPermitted] = settings.zeroPermitted ? at::zeroAllowed : 0x30;
     return block;
 }
 
@@ -78,7 +78,7 @@ Frame Gauge::statusFrame(double t) {
 }
 
 void Gauge::zero(double t) {
-    if (block_[at::zeroPermitted] != 0x31)
+    if (block_[at::zeroPermitted] != at::zeroAllowed)
         return; // the gauge is set to refuse zeroing
     zeroOffset_ = direction_ * profile_.at(t);
     peak_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "status_frame_layout.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,25 +10,14 @@
 
 namespace fenmark {
 
-// The gauge's 256-byte status frame as the 512 hex digits sendorder returns. Offsets are byte offsets.
-inline constexpr std::string_view kFrameHeader = "5500080800";
-inline constexpr std::size_t kFrameHexLength = 512;
-// Bytes 0-101 are the parameter block; its hex text is what the parameter cache compares.
-inline constexpr std::size_t kParameterBlockHexLength = 204;
+// The gauge's 256-byte status frame as the 512 hex digits sendorder returns. Offsets are byte offsets,
+// named in easyusb23xx/wire/status_frame_layout.h.
+namespace frame = easyusb23xx::frame;
 
-namespace frame {
-inline constexpr std::size_t kUnitPrefix = 12;
-inline constexpr std::size_t kUnitCode = 13;
-inline constexpr std::size_t kDecimals = 14;
-inline constexpr std::size_t kUpLimit = 22;
-inline constexpr std::size_t kDownLimit = 30;
-inline constexpr std::size_t kGravity = 54;
-inline constexpr std::size_t kArea = 94;
-inline constexpr std::size_t kPeak = 102;
-inline constexpr std::size_t kSample = 110;
-inline constexpr std::size_t kZeroPermitted = 118;
-inline constexpr std::size_t kDisplay = 121;
-} // namespace frame
+inline constexpr std::string_view kFrameHeader = "5500080800";
+inline constexpr std::size_t kFrameHexLength = 2 * frame::frameSize;
+// The settings bytes; their hex text is what the parameter cache compares.
+inline constexpr std::size_t kParameterBlockHexLength = 2 * frame::settingsSize;
 
 // Byte `offset` of the frame text, or nullopt when the text is too short or not hex there.
 std::optional<std::uint8_t> frameByte(std::string_view hex, std::size_t offset);
