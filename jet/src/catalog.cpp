@@ -196,8 +196,9 @@ void Database::Impl::createTableIn(const TableDefinition& def, bool system, std:
             c.fixedOffset = 0;
             c.variableIndex = varIndex++;
         }
-        c.flags = std::uint8_t((c.fixedLength ? 0x01 : 0x00) | (c.required ? 0x00 : 0x02) |
-                               (c.autoNumber ? 0x04 : 0x00));
+        c.flags = std::uint8_t((c.fixedLength ? column_entry::fixedLength : 0x00) |
+                               (c.required ? 0x00 : column_entry::nullable) |
+                               (c.autoNumber ? column_entry::autoNumber : 0x00));
         if (!c.compressedUnicode || (c.type != ColumnType::Text && c.type != ColumnType::Memo))
             c.compressedUnicode = false;
         t->def.columns.push_back(c);
@@ -218,18 +219,18 @@ void Database::Impl::createTableIn(const TableDefinition& def, bool system, std:
         }
         std::uint8_t flags = 0x80;
         if (ix.primaryKey || ix.unique)
-            flags |= 0x01;
+            flags |= real_index_entry::unique;
         if (ix.ignoreNulls)
-            flags |= 0x02;
+            flags |= real_index_entry::ignoreNulls;
         if (ix.primaryKey || ix.required)
-            flags |= 0x08;
+            flags |= real_index_entry::required;
         real.emplace_back(cols, flags);
         LogicalIndex li;
         li.number = std::uint32_t(k);
         li.realIndex = std::uint32_t(k);
         li.cascadeUpdates = 0x04;
         li.cascadeDeletes = 0x04;
-        li.type = ix.primaryKey ? 1 : 0;
+        li.type = ix.primaryKey ? logical_index_entry::primaryKey : 0;
         li.name = ix.name;
         t->logicalIndexes.push_back(li);
         IndexDefinition pub = ix;
@@ -315,9 +316,9 @@ Database Database::create(const std::filesystem::path& file) {
                 IndexDefinition pub;
                 pub.name = si.name;
                 pub.primaryKey = si.primaryKey;
-                pub.unique = (si.flags & 0x01) != 0;
-                pub.ignoreNulls = (si.flags & 0x02) != 0;
-                pub.required = (si.flags & 0x08) != 0;
+                pub.unique = (si.flags & real_index_entry::unique) != 0;
+                pub.ignoreNulls = (si.flags & real_index_entry::ignoreNulls) != 0;
+                pub.required = (si.flags & real_index_entry::required) != 0;
                 for (auto n : si.columns) {
                     cols.push_back({n, true});
                     pub.columns.push_back({t->def.columns[std::size_t(t->columnByNumber(n))].name, true});
@@ -328,7 +329,7 @@ Database Database::create(const std::filesystem::path& file) {
                 li.realIndex = std::uint32_t(k);
                 li.cascadeUpdates = 0x04;
                 li.cascadeDeletes = 0x04;
-                li.type = si.primaryKey ? 1 : 0;
+                li.type = si.primaryKey ? logical_index_entry::primaryKey : 0;
                 li.name = si.name;
                 t->logicalIndexes.push_back(li);
                 t->def.indexes.push_back(pub);

@@ -1,6 +1,7 @@
 // The consistency checker: every index against a full table scan, usage maps against the pages that
 // hold rows, row counts, and every long value read to its end.
 #include "engine.h"
+#include "suite/hex.h"
 
 #include <algorithm>
 #include <map>
@@ -14,13 +15,7 @@ namespace {
 
 // The first bytes of a key in hex, for messages.
 std::string hexPrefix(const ByteVec& v) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (std::size_t j = 0; j < v.size() && j < 40; ++j) {
-        s += digits[v[j] >> 4];
-        s += digits[v[j] & 15];
-    }
-    return s;
+    return suite::hex::text(std::span{v}.first(std::min<std::size_t>(v.size(), 40)), suite::hex::Case::Lower);
 }
 
 } // namespace
@@ -61,14 +56,14 @@ CheckReport Database::Impl::check() {
                 mustBeUsed(p, "table " + name + " (definition)");
             for (auto p : mapped) {
                 const Page& page = store.page(p);
-                if (page[0] == 0x01 && le32(page.data() + 4) == t.tdefPage)
+                if (isPageType(page, PageType::Data) && le32(page.data() + data_page::owner) == t.tdefPage)
                     mustBeUsed(p, "table " + name);
             }
             const std::set<std::uint32_t> mappedSet(mapped.begin(), mapped.end());
             for (std::uint32_t p : mapped) {
                 const Page& page = store.page(p);
-                if (page[0] == 0x01 && le32(page.data() + 4) != t.tdefPage &&
-                    le32(page.data() + 4) != kLvalMarker)
+                if (isPageType(page, PageType::Data) && le32(page.data() + data_page::owner) != t.tdefPage &&
+                    le32(page.data() + data_page::owner) != data_page::lvalMarker)
                     problem("table " + name + ": its usage map names page " + std::to_string(p) +
                             " which holds rows of another table");
             }
@@ -106,7 +101,7 @@ CheckReport Database::Impl::check() {
                 std::vector<IndexEntry> expected;
                 bool encodable = true;
                 for (const auto& [id, row] : rows) {
-                    if ((ri.flags & 0x02) && allKeyColumnsNull(t, ri, row))
+                    if ((ri.flags & real_index_entry::ignoreNulls) && allKeyColumnsNull(t, ri, row))
                         continue;
                     try {
                         expected.push_back({encodeIndexKey(t, ri, row), {id.page, std::uint8_t(id.row)}});
@@ -163,7 +158,7 @@ CheckReport Database::Impl::check() {
                         break;
                     }
                 }
-                if (ri.flags & 0x01)
+                if (ri.flags & real_index_entry::unique)
                     for (std::size_t i = 1; i < expected.size(); ++i)
                         if (expected[i].key == expected[i - 1].key &&
                             expected[i].key.size() > ri.columns.size()) {

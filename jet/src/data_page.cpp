@@ -7,10 +7,7 @@ namespace jet::detail {
 
 namespace {
 
-constexpr std::size_t kMapRowSize = 69;     // type byte + 68 bytes
-constexpr std::size_t kInlineMapBytes = 64; // a type 0 map: start page + 64 bytes of bits
-constexpr std::uint32_t kPagesPerMapPage = (kPageSize - 4) * 8;
-constexpr std::size_t kMapPagePointers = 17; // a type 1 map: 17 pointers to 0x05 pages
+using namespace usage_map;
 
 struct MapRow {
     std::uint32_t page;
@@ -20,11 +17,11 @@ struct MapRow {
 
 MapRow locateMap(PageStore& store, RowPointer where, const std::string& context) {
     const Page& p = store.page(where.page);
-    if (p[0] != 0x01)
+    if (!isPageType(p, PageType::Data))
         corrupt(context + ": usage map pointer to page " + std::to_string(where.page) +
                 " which is not a data page");
     const RowSlot slot = rowSlot(p, where.page, where.row);
-    if (slot.bytes.size() < 5)
+    if (slot.bytes.size() < inlineBits)
         corrupt(context + ": usage map row on page " + std::to_string(where.page) + " is too short");
     return {where.page, std::size_t(slot.bytes.data() - p.data()), slot.bytes.size()};
 }
@@ -32,51 +29,51 @@ MapRow locateMap(PageStore& store, RowPointer where, const std::string& context)
 } // namespace
 
 std::uint16_t rowCountOf(const Page& page) {
-    return le16(page.data() + 12);
+    return le16(page.data() + data_page::rowCount);
 }
 std::uint16_t freeSpaceOf(const Page& page) {
-    return le16(page.data() + 2);
+    return le16(page.data() + data_page::freeSpace);
 }
 
 RowSlot rowSlot(const Page& page, std::uint32_t pageNumber, unsigned row) {
     const unsigned count = rowCountOf(page);
-    if (row >= count || kDataHeader + 2 * std::size_t(count) > kPageSize)
+    if (row >= count || data_page::rowOffsets + 2 * std::size_t(count) > kPageSize)
         corrupt("row " + std::to_string(row) + " does not exist on page " + std::to_string(pageNumber));
-    const std::uint16_t raw = le16(page.data() + kDataHeader + 2 * row);
-    const std::size_t start = raw & kRowOffsetMask;
+    const std::uint16_t raw = le16(page.data() + data_page::rowOffsets + 2 * row);
+    const std::size_t start = raw & data_page::rowOffsetMask;
     // A row ends where the row before it in the table starts (rows are stored from the end down).
     std::size_t end = kPageSize;
     if (row > 0)
-        end = le16(page.data() + kDataHeader + 2 * (row - 1)) & kRowOffsetMask;
-    if (start < kDataHeader + 2 * std::size_t(count) || start > end || end > kPageSize)
+        end = le16(page.data() + data_page::rowOffsets + 2 * (row - 1)) & data_page::rowOffsetMask;
+    if (start < data_page::rowOffsets + 2 * std::size_t(count) || start > end || end > kPageSize)
         corrupt("row " + std::to_string(row) + " on page " + std::to_string(pageNumber) +
                 " has an offset outside the page");
-    return {std::uint16_t(raw & (kRowDeleted | kRowPointer)),
+    return {std::uint16_t(raw & (data_page::rowDeleted | data_page::rowPointer)),
             std::span<const std::uint8_t>(page.data() + start, end - start)};
 }
 
 void initDataPage(Page& page, std::uint32_t owner) {
     page.fill(0);
-    page[0] = 0x01;
-    page[1] = 0x01;
-    put16(page.data() + 2, kPageSize - kDataHeader);
-    put32(page.data() + 4, owner);
+    setPageType(page, PageType::Data);
+    put16(page.data() + data_page::freeSpace, kPageSize - data_page::rowOffsets);
+    put32(page.data() + data_page::owner, owner);
 }
 
 std::optional<std::uint8_t> addRow(Page& page, std::span<const std::uint8_t> bytes, std::uint16_t flags) {
     const unsigned count = rowCountOf(page);
-    if (count >= kMaxRowsPerPage)
+    if (count >= data_page::maxRows)
         return std::nullopt;
     const std::size_t freeSpace = freeSpaceOf(page);
     if (bytes.size() + 2 > freeSpace)
         return std::nullopt;
     const std::size_t top =
-        count == 0 ? kPageSize : (le16(page.data() + kDataHeader + 2 * (count - 1)) & kRowOffsetMask);
+        count == 0 ? kPageSize
+                   : (le16(page.data() + data_page::rowOffsets + 2 * (count - 1)) & data_page::rowOffsetMask);
     const std::size_t start = top - bytes.size();
     std::copy(bytes.begin(), bytes.end(), page.begin() + std::ptrdiff_t(start));
-    put16(page.data() + kDataHeader + 2 * count, std::uint32_t(start) | flags);
-    put16(page.data() + 12, count + 1);
-    put16(page.data() + 2, std::uint32_t(freeSpace - bytes.size() - 2));
+    put16(page.data() + data_page::rowOffsets + 2 * count, std::uint32_t(start) | flags);
+    put16(page.data() + data_page::rowCount, count + 1);
+    put16(page.data() + data_page::freeSpace, std::uint32_t(freeSpace - bytes.size() - 2));
     return std::uint8_t(count);
 }
 
@@ -93,24 +90,25 @@ bool replaceRow(Page& page, unsigned row, std::span<const std::uint8_t> bytes, s
         }
         total += rows.back().second.size();
     }
-    if (kDataHeader + 2 * std::size_t(count) + total > kPageSize)
+    if (data_page::rowOffsets + 2 * std::size_t(count) + total > kPageSize)
         return false;
     std::size_t top = kPageSize;
     for (unsigned i = 0; i < count; ++i) {
         const auto& b = rows[i].second;
         top -= b.size();
         std::copy(b.begin(), b.end(), page.begin() + std::ptrdiff_t(top));
-        put16(page.data() + kDataHeader + 2 * i, std::uint32_t(top) | rows[i].first);
+        put16(page.data() + data_page::rowOffsets + 2 * i, std::uint32_t(top) | rows[i].first);
     }
-    std::fill(page.begin() + std::ptrdiff_t(kDataHeader + 2 * count), page.begin() + std::ptrdiff_t(top), 0);
-    put16(page.data() + 2, std::uint32_t(top - kDataHeader - 2 * count));
+    std::fill(page.begin() + std::ptrdiff_t(data_page::rowOffsets + 2 * count),
+              page.begin() + std::ptrdiff_t(top), 0);
+    put16(page.data() + data_page::freeSpace, std::uint32_t(top - data_page::rowOffsets - 2 * count));
     return true;
 }
 
 void markRowDeleted(Page& page, unsigned row) {
     // Both flags, as the engine marks a deleted row: readers that look at either one skip it.
-    const std::uint16_t raw = le16(page.data() + kDataHeader + 2 * row);
-    put16(page.data() + kDataHeader + 2 * row, raw | kRowDeleted | kRowPointer);
+    const std::uint16_t raw = le16(page.data() + data_page::rowOffsets + 2 * row);
+    put16(page.data() + data_page::rowOffsets + 2 * row, raw | data_page::rowDeleted | data_page::rowPointer);
 }
 
 std::vector<std::uint32_t> readUsageMap(PageStore& store, RowPointer where, const std::string& context) {
@@ -120,24 +118,24 @@ std::vector<std::uint32_t> readUsageMap(PageStore& store, RowPointer where, cons
     const MapRow m = locateMap(store, where, context);
     const Page& p = store.page(m.page);
     const std::uint8_t* row = p.data() + m.offset;
-    if (row[0] == 0x00) {
-        const std::uint32_t start = le32(row + 1);
-        for (std::size_t i = 0; i < (m.size - 5) * 8; ++i)
-            if (row[5 + i / 8] & (1u << (i % 8)))
+    if (row[0] == inlineType) {
+        const std::uint32_t start = le32(row + inlineStart);
+        for (std::size_t i = 0; i < (m.size - inlineBits) * 8; ++i)
+            if (row[inlineBits + i / 8] & (1u << (i % 8)))
                 pages.push_back(start + std::uint32_t(i));
-    } else if (row[0] == 0x01) {
-        const std::size_t pointers = (m.size - 1) / 4;
-        for (std::size_t k = 0; k < pointers; ++k) {
-            const std::uint32_t mapPage = le32(row + 1 + 4 * k);
+    } else if (row[0] == pagesType) {
+        const std::size_t count = (m.size - pointers) / 4;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t mapPage = le32(row + pointers + 4 * k);
             if (mapPage == 0)
                 continue;
             const Page& mp = store.page(mapPage);
-            if (mp[0] != 0x05)
+            if (!isPageType(mp, PageType::UsageMap))
                 corrupt(context + ": usage map page " + std::to_string(mapPage) + " has type " +
                         std::to_string(mp[0]) + " instead of 5");
-            for (std::uint32_t i = 0; i < kPagesPerMapPage; ++i)
-                if (mp[4 + i / 8] & (1u << (i % 8)))
-                    pages.push_back(std::uint32_t(k) * kPagesPerMapPage + i);
+            for (std::uint32_t i = 0; i < pagesPerMapPage; ++i)
+                if (mp[pageBits + i / 8] & (1u << (i % 8)))
+                    pages.push_back(std::uint32_t(k) * pagesPerMapPage + i);
         }
     } else {
         corrupt(context + ": usage map of unknown type " + std::to_string(row[0]));
@@ -149,14 +147,14 @@ void setUsageMapBit(PageStore& store, RowPointer where, std::uint32_t page, bool
     const MapRow m = locateMap(store, where, "usage map");
     Page& p = store.writable(m.page);
     std::uint8_t* row = p.data() + m.offset;
-    if (row[0] == 0x00) {
-        std::uint32_t start = le32(row + 1);
-        const std::uint32_t bits = std::uint32_t(m.size - 5) * 8;
+    if (row[0] == inlineType) {
+        std::uint32_t start = le32(row + inlineStart);
+        const std::uint32_t bits = std::uint32_t(m.size - inlineBits) * 8;
         if (page >= start && page < start + bits) {
             if (on)
-                row[5 + (page - start) / 8] |= std::uint8_t(1u << ((page - start) % 8));
+                row[inlineBits + (page - start) / 8] |= std::uint8_t(1u << ((page - start) % 8));
             else
-                row[5 + (page - start) / 8] &= std::uint8_t(~(1u << ((page - start) % 8)));
+                row[inlineBits + (page - start) / 8] &= std::uint8_t(~(1u << ((page - start) % 8)));
             return;
         }
         if (!on)
@@ -165,68 +163,64 @@ void setUsageMapBit(PageStore& store, RowPointer where, std::uint32_t page, bool
         std::vector<std::uint32_t> pages = readUsageMap(store, where, "usage map");
         pages.push_back(page);
         const auto [lo, hi] = std::minmax_element(pages.begin(), pages.end());
-        if (m.size == kMapRowSize && *hi - (*lo & ~7u) < bits) {
+        if (m.size == rowSize && *hi - (*lo & ~7u) < bits) {
             Page& again = store.writable(m.page);
             row = again.data() + m.offset;
             start = *lo & ~7u;
-            std::fill(row + 1, row + m.size, 0);
-            put32(row + 1, start);
+            std::fill(row + inlineStart, row + m.size, 0);
+            put32(row + inlineStart, start);
             for (auto pg : pages)
-                row[5 + (pg - start) / 8] |= std::uint8_t(1u << ((pg - start) % 8));
+                row[inlineBits + (pg - start) / 8] |= std::uint8_t(1u << ((pg - start) % 8));
             return;
         }
-        if (m.size != kMapRowSize)
+        if (m.size != rowSize)
             throw Error(ErrorKind::Unsupported, "usage map row of unusual size " + std::to_string(m.size));
-        if (*hi / kPagesPerMapPage >= kMapPagePointers)
+        if (*hi / pagesPerMapPage >= pointerCount)
             throw Error(ErrorKind::Unsupported, "database too large for its usage maps");
-        // Allocate the 0x05 pages first (this may change the page count), then rewrite the row.
-        std::uint32_t mapPages[kMapPagePointers] = {};
+        // Allocate the map pages first (this may change the page count), then rewrite the row.
+        std::uint32_t mapPages[pointerCount] = {};
         for (auto pg : pages) {
-            const std::size_t k = pg / kPagesPerMapPage;
+            const std::size_t k = pg / pagesPerMapPage;
             if (mapPages[k] == 0) {
                 mapPages[k] = store.allocate();
-                Page& mp = store.writable(mapPages[k]);
-                mp[0] = 0x05;
-                mp[1] = 0x01;
+                setPageType(store.writable(mapPages[k]), PageType::UsageMap);
             }
             Page& mp = store.writable(mapPages[k]);
-            const std::uint32_t i = pg % kPagesPerMapPage;
-            mp[4 + i / 8] |= std::uint8_t(1u << (i % 8));
+            const std::uint32_t i = pg % pagesPerMapPage;
+            mp[pageBits + i / 8] |= std::uint8_t(1u << (i % 8));
         }
         Page& again = store.writable(m.page);
         row = again.data() + m.offset;
         std::fill(row, row + m.size, 0);
-        row[0] = 0x01;
-        for (std::size_t k = 0; k < kMapPagePointers; ++k)
-            put32(row + 1 + 4 * k, mapPages[k]);
+        row[0] = pagesType;
+        for (std::size_t k = 0; k < pointerCount; ++k)
+            put32(row + pointers + 4 * k, mapPages[k]);
         return;
     }
-    if (row[0] != 0x01)
+    if (row[0] != pagesType)
         corrupt("usage map of unknown type " + std::to_string(row[0]));
-    const std::size_t k = page / kPagesPerMapPage;
-    if (k >= (m.size - 1) / 4)
+    const std::size_t k = page / pagesPerMapPage;
+    if (k >= (m.size - pointers) / 4)
         throw Error(ErrorKind::Unsupported, "database too large for its usage maps");
-    std::uint32_t mapPage = le32(row + 1 + 4 * k);
+    std::uint32_t mapPage = le32(row + pointers + 4 * k);
     if (mapPage == 0) {
         if (!on)
             return;
         mapPage = store.allocate();
-        Page& mp = store.writable(mapPage);
-        mp[0] = 0x05;
-        mp[1] = 0x01;
+        setPageType(store.writable(mapPage), PageType::UsageMap);
         Page& again = store.writable(m.page);
-        put32(again.data() + m.offset + 1 + 4 * k, mapPage);
+        put32(again.data() + m.offset + pointers + 4 * k, mapPage);
     }
     Page& mp = store.writable(mapPage);
-    const std::uint32_t i = page % kPagesPerMapPage;
+    const std::uint32_t i = page % pagesPerMapPage;
     if (on)
-        mp[4 + i / 8] |= std::uint8_t(1u << (i % 8));
+        mp[pageBits + i / 8] |= std::uint8_t(1u << (i % 8));
     else
-        mp[4 + i / 8] &= std::uint8_t(~(1u << (i % 8)));
+        mp[pageBits + i / 8] &= std::uint8_t(~(1u << (i % 8)));
 }
 
 void markPagesUsedInGlobalMap(PageStore& store, std::uint32_t firstNew) {
-    const RowPointer where{1, 0};
+    const RowPointer where{kGlobalMapPage, 0};
     if (store.pageCount() <= firstNew)
         return;
     MapRow m = locateMap(store, where, "the database page map");
@@ -237,69 +231,67 @@ void markPagesUsedInGlobalMap(PageStore& store, std::uint32_t firstNew) {
         else
             bits[i / 8] &= std::uint8_t(~(1u << (i % 8)));
     };
-    if (row[0] == 0x00) {
-        const std::uint32_t start = le32(row + 1);
-        const std::uint32_t bits = std::uint32_t(m.size - 5) * 8;
+    if (row[0] == inlineType) {
+        const std::uint32_t start = le32(row + inlineStart);
+        const std::uint32_t bits = std::uint32_t(m.size - inlineBits) * 8;
         if (start == 0 && store.pageCount() <= bits) {
             for (std::uint32_t p = firstNew; p < store.pageCount(); ++p)
-                setBit(row + 5, p, false);
+                setBit(row + inlineBits, p, false);
             return;
         }
-        if (m.size != kMapRowSize)
+        if (m.size != rowSize)
             throw Error(ErrorKind::Unsupported, "the database page map has an unusual size");
         // Too many pages for the inline map: move its free pages into map pages.
         std::vector<std::uint32_t> freePages;
         for (std::uint32_t i = 0; i < bits; ++i)
-            if ((row[5 + i / 8] & (1u << (i % 8))) && start + i < firstNew)
+            if ((row[inlineBits + i / 8] & (1u << (i % 8))) && start + i < firstNew)
                 freePages.push_back(start + i);
         std::vector<std::uint32_t> mapPages;
-        while (std::uint64_t(mapPages.size()) * kPagesPerMapPage < std::uint64_t(store.pageCount()) + 1) {
-            if (mapPages.size() >= kMapPagePointers)
+        while (std::uint64_t(mapPages.size()) * pagesPerMapPage < std::uint64_t(store.pageCount()) + 1) {
+            if (mapPages.size() >= pointerCount)
                 throw Error(ErrorKind::Unsupported, "database too large for its page map");
             mapPages.push_back(store.allocate());
         }
         for (std::size_t k = 0; k < mapPages.size(); ++k) {
             Page& mp = store.writable(mapPages[k]);
             mp.fill(0);
-            mp[0] = 0x05;
-            mp[1] = 0x01;
-            for (std::uint32_t i = 0; i < kPagesPerMapPage; ++i) {
-                const std::uint32_t page = std::uint32_t(k) * kPagesPerMapPage + i;
+            setPageType(mp, PageType::UsageMap);
+            for (std::uint32_t i = 0; i < pagesPerMapPage; ++i) {
+                const std::uint32_t page = std::uint32_t(k) * pagesPerMapPage + i;
                 const bool isFree =
                     page >= store.pageCount() || std::binary_search(freePages.begin(), freePages.end(), page);
-                setBit(mp.data() + 4, i, isFree);
+                setBit(mp.data() + pageBits, i, isFree);
             }
         }
         row = store.writable(m.page).data() + m.offset;
         std::fill(row, row + m.size, 0);
-        row[0] = 0x01;
+        row[0] = pagesType;
         for (std::size_t k = 0; k < mapPages.size(); ++k)
-            put32(row + 1 + 4 * k, mapPages[k]);
+            put32(row + pointers + 4 * k, mapPages[k]);
         return;
     }
-    if (row[0] != 0x01)
+    if (row[0] != pagesType)
         corrupt("the database page map has unknown type " + std::to_string(row[0]));
     for (std::uint32_t p = firstNew; p < store.pageCount(); ++p) {
-        const std::size_t k = p / kPagesPerMapPage;
-        if (k >= (m.size - 1) / 4)
+        const std::size_t k = p / pagesPerMapPage;
+        if (k >= (m.size - pointers) / 4)
             throw Error(ErrorKind::Unsupported, "database too large for its page map");
-        std::uint32_t mapPage = le32(store.page(m.page).data() + m.offset + 1 + 4 * k);
+        std::uint32_t mapPage = le32(store.page(m.page).data() + m.offset + pointers + 4 * k);
         if (mapPage == 0) {
             // A new map page: everything it covers is free but the pages that exist.
             mapPage = store.allocate();
             Page& mp = store.writable(mapPage);
             mp.fill(0xFF);
-            mp[0] = 0x05;
-            mp[1] = 0x01;
+            setPageType(mp, PageType::UsageMap);
             mp[2] = mp[3] = 0;
-            put32(store.writable(m.page).data() + m.offset + 1 + 4 * k, mapPage);
+            put32(store.writable(m.page).data() + m.offset + pointers + 4 * k, mapPage);
         }
-        setBit(store.writable(mapPage).data() + 4, p % kPagesPerMapPage, false);
+        setBit(store.writable(mapPage).data() + pageBits, p % pagesPerMapPage, false);
     }
 }
 
 RowPointer createUsageMap(PageStore& store, std::uint32_t& mapPage) {
-    std::uint8_t row[kMapRowSize] = {};
+    std::uint8_t row[rowSize] = {};
     if (mapPage != 0) {
         Page& p = store.writable(mapPage);
         if (auto r = addRow(p, row))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "format.h"
 #include "page_store.h"
 #include "table_state.h"
 
@@ -8,20 +9,10 @@
 
 namespace jet::detail {
 
-// Data pages (type 0x01) and long value pages (the same layout with "LVAL" where the table
-// definition page would be): a 14-byte header, then the row offset table growing up, rows growing
-// down from the end of the page.
-// Row offset flags: 0x4000 alone marks a pointer to a row moved to another page, 0x8000 alone the
-// moved row itself (skipped by table scans, reached through its pointer), both a deleted row.
-constexpr std::uint16_t kRowDeleted = 0x8000;
-constexpr std::uint16_t kRowPointer = 0x4000;
-constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
-constexpr std::size_t kDataHeader = 14;
-constexpr std::uint32_t kLvalMarker = 0x4C41564C; // "LVAL"
-constexpr int kMaxRowsPerPage = 255;
-
+// Data pages and long value pages (layout in format.h): the row offset table grows up from the header,
+// rows grow down from the end of the page.
 struct RowSlot {
-    std::uint16_t flags = 0; // kRowDeleted / kRowPointer as stored
+    std::uint16_t flags = 0; // data_page::rowDeleted / rowPointer as stored
     std::span<const std::uint8_t> bytes;
 };
 

@@ -10,8 +10,6 @@ using namespace detail;
 
 namespace {
 
-constexpr std::uint32_t kCatalogPage = 2;
-
 std::string lower(std::string_view s) {
     std::string out(s);
     for (auto& c : out)
@@ -96,14 +94,14 @@ TableState Database::Impl::loadTable(std::uint32_t tdefPage, const std::string& 
         if (!seen.insert(page).second)
             corrupt(context + ": definition pages form a loop");
         const Page& p = store.page(page);
-        if (p[0] != 0x02)
+        if (!isPageType(p, PageType::TableDefinition))
             corrupt(context + ": page " + std::to_string(page) + " is not a table definition page");
         if (chain.empty())
             stream.assign(p.begin(), p.end());
         else
-            stream.insert(stream.end(), p.begin() + 8, p.end());
+            stream.insert(stream.end(), p.begin() + tdef::continuation, p.end());
         chain.push_back(page);
-        page = le32(p.data() + 4);
+        page = le32(p.data() + tdef::nextPage);
     }
     TableState t = parseTableDefinition(stream, context);
     t.name = name;
@@ -115,7 +113,7 @@ TableState Database::Impl::loadTable(std::uint32_t tdefPage, const std::string& 
 
 void Database::Impl::writeTableDefinition(TableState& t) {
     const ByteVec stream = buildTableDefinition(t);
-    const std::size_t perPage = kPageSize - 8;
+    const std::size_t perPage = kPageSize - tdef::continuation;
     const std::size_t pagesNeeded =
         stream.size() <= kPageSize ? 1 : 1 + (stream.size() - kPageSize + perPage - 1) / perPage;
     while (t.tdefPages.size() < pagesNeeded)
@@ -132,14 +130,13 @@ void Database::Impl::writeTableDefinition(TableState& t) {
         } else {
             const std::size_t take = std::min(stream.size() - pos, perPage);
             std::copy(stream.begin() + std::ptrdiff_t(pos), stream.begin() + std::ptrdiff_t(pos + take),
-                      p.begin() + 8);
+                      p.begin() + tdef::continuation);
             pos += take;
-            used = 8 + take;
+            used = tdef::continuation + take;
         }
-        p[0] = 0x02;
-        p[1] = 0x01;
-        put16(p.data() + 2, std::uint32_t(kPageSize - used));
-        put32(p.data() + 4, k + 1 < pagesNeeded ? t.tdefPages[k + 1] : 0);
+        setPageType(p, PageType::TableDefinition);
+        put16(p.data() + tdef::freeSpace, std::uint32_t(kPageSize - used));
+        put32(p.data() + tdef::nextPage, k + 1 < pagesNeeded ? t.tdefPages[k + 1] : 0);
     }
 }
 
@@ -201,24 +198,25 @@ void Database::Impl::scanRaw(TableState& t,
             corrupt(context + ": usage map names page " + std::to_string(page) +
                     " beyond the end of the file");
         const Page& p = store.page(page);
-        if (p[0] != 0x01 || le32(p.data() + 4) != t.tdefPage)
+        if (!isPageType(p, PageType::Data) || le32(p.data() + data_page::owner) != t.tdefPage)
             continue;
         const unsigned count = rowCountOf(p);
         for (unsigned r = 0; r < count; ++r) {
             const RowSlot s = rowSlot(p, page, r);
-            if (s.flags & kRowDeleted)
+            if (s.flags & data_page::rowDeleted)
                 continue;
-            if (s.flags & kRowPointer) {
+            if (s.flags & data_page::rowPointer) {
                 if (s.bytes.size() < 4)
                     corrupt(context + ": moved-row pointer on page " + std::to_string(page) +
                             " is too short");
                 const RowPointer to{le24(s.bytes.data() + 1), s.bytes[0]};
                 const Page& target = store.page(to.page);
-                if (target[0] != 0x01 || le32(target.data() + 4) != t.tdefPage)
+                if (!isPageType(target, PageType::Data) ||
+                    le32(target.data() + data_page::owner) != t.tdefPage)
                     corrupt(context + ": moved row points to page " + std::to_string(to.page) +
                             " which is not one of its data pages");
                 const RowSlot moved = rowSlot(target, to.page, to.row);
-                if ((moved.flags & kRowPointer) && !(moved.flags & kRowDeleted))
+                if ((moved.flags & data_page::rowPointer) && !(moved.flags & data_page::rowDeleted))
                     corrupt(context + ": moved row points to another pointer");
                 if (!visit({page, std::uint16_t(r)}, moved.bytes))
                     return;
@@ -234,21 +232,22 @@ std::span<const std::uint8_t> Database::Impl::rawRow(TableState& t, RowId id, Ro
     if (id.page >= store.pageCount() || id.row > 255)
         throw Error(ErrorKind::NotFound, "no row at page " + std::to_string(id.page));
     const Page& p = store.page(id.page);
-    if (p[0] != 0x01 || le32(p.data() + 4) != t.tdefPage || id.row >= rowCountOf(p))
+    if (!isPageType(p, PageType::Data) || le32(p.data() + data_page::owner) != t.tdefPage ||
+        id.row >= rowCountOf(p))
         throw Error(ErrorKind::NotFound, "table " + t.name + " has no row at page " +
                                              std::to_string(id.page) + ", row " + std::to_string(id.row));
     const RowSlot s = rowSlot(p, id.page, id.row);
-    if (s.flags & kRowDeleted)
+    if (s.flags & data_page::rowDeleted)
         throw Error(ErrorKind::NotFound, "the row at page " + std::to_string(id.page) + ", row " +
                                              std::to_string(id.row) + " of table " + t.name + " was deleted");
     if (dataAt)
         *dataAt = id;
-    if (s.flags & kRowPointer) {
+    if (s.flags & data_page::rowPointer) {
         if (s.bytes.size() < 4)
             corrupt("table " + t.name + ": moved-row pointer too short");
         const RowPointer to{le24(s.bytes.data() + 1), s.bytes[0]};
         const Page& target = store.page(to.page);
-        if (target[0] != 0x01 || le32(target.data() + 4) != t.tdefPage)
+        if (!isPageType(target, PageType::Data) || le32(target.data() + data_page::owner) != t.tdefPage)
             corrupt("table " + t.name + ": moved row points outside the table");
         if (dataAt)
             *dataAt = toId(to);
@@ -317,7 +316,7 @@ RowPointer Database::Impl::placeRow(TableState& t, const ByteVec& bytes, std::ui
         std::uint32_t last = 0;
         for (std::uint32_t page : readUsageMap(store, t.usedPages, "table " + t.name)) {
             const Page& p = store.page(page);
-            if (p[0] == 0x01 && le32(p.data() + 4) == t.tdefPage)
+            if (isPageType(p, PageType::Data) && le32(p.data() + data_page::owner) == t.tdefPage)
                 last = page;
         }
         it = insertPage.emplace(t.tdefPage, last).first;
@@ -349,7 +348,7 @@ RowPointer Database::Impl::placeLongValueRow(TableState& t, std::size_t column, 
         if (auto r = addRow(store.writable(it->second), bytes))
             return {it->second, *r};
     const std::uint32_t page = store.allocate();
-    initDataPage(store.writable(page), kLvalMarker);
+    initDataPage(store.writable(page), data_page::lvalMarker);
     setUsageMapBit(store, map, page, true);
     longValuePage[t.tdefPage] = page;
     auto r = addRow(store.writable(page), bytes);
@@ -361,7 +360,8 @@ RowPointer Database::Impl::placeLongValueRow(TableState& t, std::size_t column, 
 ByteVec Database::Impl::storeLongValue(TableState& t, std::size_t column, const ByteVec& data,
                                        bool mayInline) {
     constexpr std::size_t kMaxInline = 64;
-    constexpr std::size_t kMaxRow = kPageSize - kDataHeader - 2 - 4; // a chain row also keeps a pointer
+    constexpr std::size_t kMaxRow =
+        kPageSize - data_page::rowOffsets - 2 - 4; // a chain row also keeps a pointer
     ByteVec field(12, 0);
     if (data.size() > 0x3FFFFFFF)
         throw Error(ErrorKind::InvalidArgument, "long value larger than 1 GiB");
@@ -409,9 +409,9 @@ void Database::Impl::collectKeys(const TableState& t, const Row& row, RowPointer
     for (std::size_t k = 0; k < t.realIndexes.size(); ++k) {
         const RealIndex& ri = t.realIndexes[k];
         const bool allNull = allKeyColumnsNull(t, ri, row);
-        if (allNull && (ri.flags & 0x02))
+        if (allNull && (ri.flags & real_index_entry::ignoreNulls))
             continue;
-        if (adding && (ri.flags & 0x08)) {
+        if (adding && (ri.flags & real_index_entry::required)) {
             for (const auto& col : ri.columns) {
                 const int pos = t.columnByNumber(col.number);
                 if (pos >= 0 && isNull(row[std::size_t(pos)]))
@@ -449,7 +449,7 @@ void Database::Impl::applyIndexChanges(TableState& t, std::vector<IndexChange>& 
         entries.insert(entries.end(), ch.added.begin(), ch.added.end());
         if (!appendOnly)
             std::inplace_merge(entries.begin(), entries.begin() + std::ptrdiff_t(before), entries.end());
-        if (ri.flags & 0x01) {
+        if (ri.flags & real_index_entry::unique) {
             // A unique key may appear once; an entry with every key column null does not count.
             for (std::size_t i = 1; i < entries.size(); ++i) {
                 if (entries[i].key != entries[i - 1].key)
@@ -551,15 +551,15 @@ void Database::Impl::updateRow(TableState& t, RowId id, const Row& given, std::v
     });
     const bool moved = !(dataAt == id);
     Page& home = store.writable(dataAt.page);
-    if (!replaceRow(home, dataAt.row, newBytes, moved ? kRowDeleted : 0)) {
+    if (!replaceRow(home, dataAt.row, newBytes, moved ? data_page::rowDeleted : 0)) {
         // No room on its page: keep the id and point from it to the row's new place.
-        const RowPointer to = placeRow(t, newBytes, kRowDeleted);
+        const RowPointer to = placeRow(t, newBytes, data_page::rowDeleted);
         if (moved)
             markRowDeleted(store.writable(dataAt.page), dataAt.row);
         ByteVec pointer(4);
         pointer[0] = to.row;
         put24(pointer.data() + 1, to.page);
-        if (!replaceRow(store.writable(id.page), id.row, pointer, kRowPointer))
+        if (!replaceRow(store.writable(id.page), id.row, pointer, data_page::rowPointer))
             corrupt("table " + t.name + ": no room for a moved-row pointer on page " +
                     std::to_string(id.page));
     }

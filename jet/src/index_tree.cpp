@@ -13,12 +13,12 @@ namespace jet::detail {
 
 namespace {
 
-// Index page header: type, 1, free space, table definition page, 4 unknown bytes, previous and next
-// page of the same level, the tail page, the shared prefix length, then the entry-end bit mask.
-constexpr std::size_t kMaskOffset = 27;
-constexpr std::size_t kMaskSize = 453;
-constexpr std::size_t kFirstEntry = kMaskOffset + kMaskSize; // 480
-constexpr std::size_t kEntrySpace = kPageSize - kFirstEntry; // 3616
+// Index page header fields are in format.h (index_page).
+constexpr std::size_t kMaskOffset = index_page::entryEndMask;
+constexpr std::size_t kFirstEntry = index_page::firstEntry;
+constexpr std::size_t kEntrySpace = index_page::entrySpace;
+constexpr auto kLeaf = std::uint8_t(PageType::IndexLeaf);
+constexpr auto kNode = std::uint8_t(PageType::IndexNode);
 
 void flipAll(std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -123,11 +123,11 @@ struct PageEntries {
 };
 
 PageEntries readIndexPage(const Page& p, std::uint32_t number, const std::string& context) {
-    PageEntries pe{p[0], le32(p.data() + 20), {}};
-    if (pe.type != 0x03 && pe.type != 0x04)
+    PageEntries pe{p[0], le32(p.data() + index_page::tail), {}};
+    if (pe.type != kNode && pe.type != kLeaf)
         corrupt(context + ": page " + std::to_string(number) + " is not an index page (type " +
                 std::to_string(p[0]) + ")");
-    const std::size_t prefix = le16(p.data() + 24);
+    const std::size_t prefix = le16(p.data() + index_page::prefixLength);
     std::size_t start = 0;
     ByteVec first;
     for (std::size_t bit = 1; bit <= kEntrySpace; ++bit) {
@@ -144,7 +144,7 @@ PageEntries readIndexPage(const Page& p, std::uint32_t number, const std::string
                  p.begin() + std::ptrdiff_t(kFirstEntry + bit));
         if (pe.full.empty())
             first = e;
-        const std::size_t need = pe.type == 0x04 ? 4 : 8;
+        const std::size_t need = pe.type == kLeaf ? index_page::leafPointer : index_page::nodePointer;
         if (e.size() < need)
             corrupt(context + ": page " + std::to_string(number) + " has an index entry of " +
                     std::to_string(e.size()) + " bytes");
@@ -155,7 +155,7 @@ PageEntries readIndexPage(const Page& p, std::uint32_t number, const std::string
 }
 
 void splitEntry(const ByteVec& full, bool leaf, IndexEntry& out, std::uint32_t* child) {
-    const std::size_t tail = leaf ? 4 : 8;
+    const std::size_t tail = leaf ? index_page::leafPointer : index_page::nodePointer;
     out.key.assign(full.begin(), full.end() - std::ptrdiff_t(tail));
     const std::uint8_t* p = full.data() + full.size() - tail;
     out.row = {be24(p), p[3]};
@@ -206,11 +206,10 @@ void writeIndexPage(Page& page, std::uint8_t type, std::uint32_t tdefPage, std::
                     std::uint32_t next, const std::vector<ByteVec>& entries, std::size_t from, std::size_t to,
                     std::size_t trailer) {
     page.fill(0);
-    page[0] = type;
-    page[1] = 0x01;
-    put32(page.data() + 4, tdefPage);
-    put32(page.data() + 12, prev);
-    put32(page.data() + 16, next);
+    setPageType(page, PageType(type));
+    put32(page.data() + index_page::owner, tdefPage);
+    put32(page.data() + index_page::previous, prev);
+    put32(page.data() + index_page::next, next);
     std::size_t prefix = 0;
     if (to - from > 1) {
         prefix = entries[from].size() - trailer + 3;
@@ -218,7 +217,7 @@ void writeIndexPage(Page& page, std::uint8_t type, std::uint32_t tdefPage, std::
             prefix =
                 std::min({prefix, commonPrefix(entries[from], entries[k]), entries[k].size() - trailer + 3});
     }
-    put16(page.data() + 24, std::uint32_t(prefix));
+    put16(page.data() + index_page::prefixLength, std::uint32_t(prefix));
     std::size_t pos = 0;
     for (std::size_t k = from; k < to; ++k) {
         const std::size_t skip = k == from ? 0 : prefix;
@@ -228,7 +227,47 @@ void writeIndexPage(Page& page, std::uint8_t type, std::uint32_t tdefPage, std::
         pos += e.size() - skip;
         page[kMaskOffset + pos / 8] |= std::uint8_t(1u << (pos % 8));
     }
-    put16(page.data() + 2, std::uint32_t(kEntrySpace - pos));
+    put16(page.data() + index_page::freeSpace, std::uint32_t(kEntrySpace - pos));
+}
+
+// Intermediate levels over `level` (leaf pages with the last entry of each) until one page holds them
+// all; adds their pages to `pages` and returns the root. As the engine builds them, the rightmost page of
+// each level has no entry above it: the rightmost page of the level above points to it as its tail.
+std::uint32_t buildUpperLevels(PageStore& store, std::uint32_t tdefPage, std::vector<std::uint32_t> level,
+                               std::vector<ByteVec> levelLast, const std::function<std::uint32_t()>& takePage,
+                               std::vector<std::uint32_t>& pages) {
+    while (level.size() > 1) {
+        std::vector<ByteVec> nodeEntries;
+        for (std::size_t k = 0; k + 1 < level.size(); ++k) {
+            ByteVec e = levelLast[k];
+            e.resize(e.size() + 4);
+            putBe32(&e[e.size() - 4], level[k]);
+            nodeEntries.push_back(std::move(e));
+        }
+        const std::vector<std::size_t> nodeEnds = packPages(nodeEntries, index_page::nodePointer);
+        std::vector<std::uint32_t> nodePages;
+        for (std::size_t k = 0; k < nodeEnds.size(); ++k)
+            nodePages.push_back(takePage());
+        std::vector<ByteVec> nextLast;
+        std::size_t f = 0;
+        for (std::size_t k = 0; k < nodeEnds.size(); ++k) {
+            const bool rightmost = k + 1 == nodeEnds.size();
+            Page& page = store.writable(nodePages[k]);
+            writeIndexPage(page, kNode, tdefPage, k > 0 ? nodePages[k - 1] : 0,
+                           rightmost ? 0 : nodePages[k + 1], nodeEntries, f, nodeEnds[k],
+                           index_page::nodePointer);
+            if (rightmost)
+                put32(page.data() + index_page::tail, level.back());
+            ByteVec last = nodeEntries[nodeEnds[k] - 1];
+            last.resize(last.size() - 4);
+            nextLast.push_back(std::move(last));
+            f = nodeEnds[k];
+        }
+        pages.insert(pages.end(), nodePages.begin(), nodePages.end());
+        level = std::move(nodePages);
+        levelLast = std::move(nextLast);
+    }
+    return level.front();
 }
 
 } // namespace
@@ -263,7 +302,7 @@ bool allKeyColumnsNull(const TableState& t, const RealIndex& index, const Row& r
 
 void initEmptyLeaf(Page& page, std::uint32_t tdefPage) {
     std::vector<ByteVec> none;
-    writeIndexPage(page, 0x04, tdefPage, 0, 0, none, 0, 0, 4);
+    writeIndexPage(page, kLeaf, tdefPage, 0, 0, none, 0, 0, index_page::leafPointer);
 }
 
 StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& context) {
@@ -276,7 +315,7 @@ StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& c
             corrupt(context + ": index page " + std::to_string(number) + " is reached twice");
         const Page& page = store.page(number);
         const PageEntries pe = readIndexPage(page, number, context);
-        if (pe.type == 0x04) {
+        if (pe.type == kLeaf) {
             out.leaves.push_back(number);
             out.leafCounts.push_back(pe.full.size());
             for (const auto& f : pe.full) {
@@ -301,8 +340,9 @@ StoredIndex readIndex(PageStore& store, std::uint32_t root, const std::string& c
     walk(root, 0);
     // Leaves the engine linked at the end of a level but not yet into the tree above.
     for (std::size_t i = 0; i < out.leaves.size(); ++i) {
-        const std::uint32_t next = le32(store.page(out.leaves[i]).data() + 16);
-        if (next != 0 && !seen.count(next) && next < store.pageCount() && store.page(next)[0] == 0x04)
+        const std::uint32_t next = le32(store.page(out.leaves[i]).data() + index_page::next);
+        if (next != 0 && !seen.count(next) && next < store.pageCount() &&
+            isPageType(store.page(next), PageType::IndexLeaf))
             walk(next, 1);
     }
     if (!std::is_sorted(out.entries.begin(), out.entries.end())) {
@@ -324,7 +364,7 @@ std::vector<IndexEntry> seekIndex(PageStore& store, std::uint32_t root, const By
         if (depth > 32 || !seen.insert(page).second)
             corrupt(context + ": index tree loops");
         const PageEntries pe = readIndexPage(store.page(page), page, context);
-        if (pe.type == 0x04)
+        if (pe.type == kLeaf)
             break;
         // The first child whose last key reaches the prefix, else the tail (the level's rightmost page).
         std::uint32_t next = 0;
@@ -355,7 +395,7 @@ std::vector<IndexEntry> seekIndex(PageStore& store, std::uint32_t root, const By
             corrupt(context + ": leaf chain loops");
         const Page& p = store.page(page);
         const PageEntries pe = readIndexPage(p, page, context);
-        if (pe.type != 0x04)
+        if (pe.type != kLeaf)
             corrupt(context + ": leaf chain reaches page " + std::to_string(page) + " which is no leaf");
         bool past = false;
         for (const auto& f : pe.full) {
@@ -370,7 +410,7 @@ std::vector<IndexEntry> seekIndex(PageStore& store, std::uint32_t root, const By
         }
         if (past)
             break;
-        page = le32(p.data() + 16);
+        page = le32(p.data() + index_page::next);
         if (page != 0 && !seen.insert(page).second)
             corrupt(context + ": leaf chain loops");
     }
@@ -415,7 +455,7 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
     leafEntries.reserve(entries.size() - pos);
     for (std::size_t k = pos; k < entries.size(); ++k)
         leafEntries.push_back(leafBytes(entries[k]));
-    std::vector<std::size_t> ends = packPages(leafEntries, 4);
+    std::vector<std::size_t> ends = packPages(leafEntries, index_page::leafPointer);
     if (ends.empty() && keep == 0)
         ends.push_back(0); // an empty index still has one (empty) leaf
 
@@ -436,8 +476,8 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
     for (std::size_t k = 0; k < ends.size(); ++k) {
         const std::uint32_t prev = k > 0 ? newLeaves[k - 1] : (keep > 0 ? leafPages.back() : 0);
         const std::uint32_t next = k + 1 < ends.size() ? newLeaves[k + 1] : 0;
-        writeIndexPage(store.writable(newLeaves[k]), 0x04, tdefPage, prev, next, leafEntries, from, ends[k],
-                       4);
+        writeIndexPage(store.writable(newLeaves[k]), kLeaf, tdefPage, prev, next, leafEntries, from, ends[k],
+                       index_page::leafPointer);
         if (ends[k] > from)
             lastOfLeaf.push_back(leafEntries[ends[k] - 1]);
         from = ends[k];
@@ -445,43 +485,9 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
     leafPages.insert(leafPages.end(), newLeaves.begin(), newLeaves.end());
     pages = leafPages;
 
-    // Intermediate levels until one page holds them all. As the engine builds them, the rightmost page
-    // of each level has no entry above it: the rightmost page of the level above points to it as its
-    // tail.
-    std::vector<std::uint32_t> level = leafPages;
-    std::vector<ByteVec> levelLast = lastOfLeaf;
-    while (level.size() > 1) {
-        std::vector<ByteVec> nodeEntries;
-        for (std::size_t k = 0; k + 1 < level.size(); ++k) {
-            ByteVec e = levelLast[k];
-            e.resize(e.size() + 4);
-            putBe32(&e[e.size() - 4], level[k]);
-            nodeEntries.push_back(std::move(e));
-        }
-        const std::vector<std::size_t> nodeEnds = packPages(nodeEntries, 8);
-        std::vector<std::uint32_t> nodePages;
-        for (std::size_t k = 0; k < nodeEnds.size(); ++k)
-            nodePages.push_back(takePage());
-        std::vector<ByteVec> nextLast;
-        std::size_t f = 0;
-        for (std::size_t k = 0; k < nodeEnds.size(); ++k) {
-            const bool rightmost = k + 1 == nodeEnds.size();
-            Page& page = store.writable(nodePages[k]);
-            writeIndexPage(page, 0x03, tdefPage, k > 0 ? nodePages[k - 1] : 0,
-                           rightmost ? 0 : nodePages[k + 1], nodeEntries, f, nodeEnds[k], 8);
-            if (rightmost)
-                put32(page.data() + 20, level.back());
-            ByteVec last = nodeEntries[nodeEnds[k] - 1];
-            last.resize(last.size() - 4);
-            nextLast.push_back(std::move(last));
-            f = nodeEnds[k];
-        }
-        pages.insert(pages.end(), nodePages.begin(), nodePages.end());
-        level = std::move(nodePages);
-        levelLast = std::move(nextLast);
-    }
+    const std::uint32_t root = buildUpperLevels(store, tdefPage, leafPages, lastOfLeaf, takePage, pages);
     freed.assign(reusable.begin() + std::ptrdiff_t(std::min(nextReuse, reusable.size())), reusable.end());
-    return level.front();
+    return root;
 }
 
 } // namespace jet::detail

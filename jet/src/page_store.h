@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytes.h"
+#include "format.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +12,6 @@
 
 namespace jet::detail {
 
-constexpr std::size_t kPageSize = 4096;
 using Page = std::array<std::uint8_t, kPageSize>;
 
 // The database file as pages. Changes made through writable() and allocate() stay in memory until

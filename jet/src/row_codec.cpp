@@ -392,7 +392,7 @@ ByteVec readLongValue(PageStore& store, std::span<const std::uint8_t> field, con
     ByteVec out;
     if (kind == 0x40) {
         const Page& p = store.page(at.page);
-        if (p[0] != 0x01 || le32(p.data() + 4) != kLvalMarker)
+        if (!isPageType(p, PageType::Data) || le32(p.data() + data_page::owner) != data_page::lvalMarker)
             corrupt(context + ": long value points to page " + std::to_string(at.page) +
                     " which is not a long value page");
         const RowSlot s = rowSlot(p, at.page, at.row);
@@ -410,7 +410,7 @@ ByteVec readLongValue(PageStore& store, std::span<const std::uint8_t> field, con
         if (!seen.insert(at.encode()).second)
             corrupt(context + ": long value chain loops back to page " + std::to_string(at.page));
         const Page& p = store.page(at.page);
-        if (p[0] != 0x01 || le32(p.data() + 4) != kLvalMarker)
+        if (!isPageType(p, PageType::Data) || le32(p.data() + data_page::owner) != data_page::lvalMarker)
             corrupt(context + ": long value chain reaches page " + std::to_string(at.page) +
                     " which is not a long value page");
         const RowSlot s = rowSlot(p, at.page, at.row);
@@ -570,7 +570,7 @@ ByteVec encodeRow(const TableState& t, const Row& values, const LongValueStore& 
         append16(row, std::uint32_t(varCount));
     }
     row.insert(row.end(), mask.begin(), mask.end());
-    if (row.size() > kPageSize - kDataHeader - 2)
+    if (row.size() > kPageSize - data_page::rowOffsets - 2)
         throw Error(ErrorKind::InvalidArgument, "row of table " + t.name + " is larger than a page");
     return row;
 }

@@ -1,3 +1,4 @@
+#include "format.h"
 #include "table_state.h"
 #include "text_codec.h"
 
@@ -7,10 +8,10 @@ namespace jet::detail {
 
 namespace {
 
-constexpr std::uint32_t kTableMagic = 1625;
-constexpr std::size_t kColumnEntry = 25;
-constexpr std::size_t kRealIndexEntry = 52;
-constexpr std::size_t kLogicalIndexEntry = 28;
+constexpr std::uint32_t kTableMagic = tdef::magicValue;
+constexpr std::size_t kHeaderEnd = tdef::realIndexCounts;
+// Bytes 8 up to the first index count, kept as read when a definition is written back.
+constexpr std::size_t kKeptHeader = kHeaderEnd - tdef::length;
 
 std::string readName(const Reader& r, std::size_t& off) {
     const std::uint16_t len = r.u16(off);
@@ -65,43 +66,47 @@ std::uint16_t fixedSizeOf(ColumnType type) {
 
 TableState parseTableDefinition(const ByteVec& stream, const std::string& context) {
     Reader r(stream.data(), stream.size(), context);
-    if (r.u8(0) != 0x02)
+    if (r.u8(0) != std::uint8_t(PageType::TableDefinition))
         corrupt(context + ": not a table definition page");
     TableState t;
-    t.headerBytes.assign(stream.begin() + 8,
-                         stream.begin() + 63 > stream.end() ? stream.end() : stream.begin() + 63);
-    r.need(0, 63);
-    t.rowCount = r.u32(16);
-    t.autoNumber = r.u32(20);
-    t.system = r.u8(40) == 0x53;
-    t.maxColumns = r.u16(41);
-    t.variableColumns = r.u16(43);
-    const std::uint16_t columnCount = r.u16(45);
-    const std::uint32_t logicalCount = r.u32(47);
-    const std::uint32_t realCount = r.u32(51);
-    t.usedPages = RowPointer::decode(r.u32(55));
-    t.freePages = RowPointer::decode(r.u32(59));
+    t.headerBytes.assign(stream.begin() + tdef::length, stream.size() < kHeaderEnd
+                                                            ? stream.end()
+                                                            : stream.begin() + std::ptrdiff_t(kHeaderEnd));
+    r.need(0, kHeaderEnd);
+    t.rowCount = r.u32(tdef::rowCount);
+    t.autoNumber = r.u32(tdef::autoNumber);
+    t.system = r.u8(tdef::tableType) == tdef::systemTable;
+    t.maxColumns = r.u16(tdef::maxColumns);
+    t.variableColumns = r.u16(tdef::variableColumns);
+    const std::uint16_t columnCount = r.u16(tdef::columnCount);
+    const std::uint32_t logicalCount = r.u32(tdef::logicalIndexCount);
+    const std::uint32_t realCount = r.u32(tdef::realIndexCount);
+    t.usedPages = RowPointer::decode(r.u32(tdef::usedPages));
+    t.freePages = RowPointer::decode(r.u32(tdef::freePages));
     if (logicalCount > 1000 || realCount > 1000 || realCount > logicalCount + 1000)
         corrupt(context + ": implausible index counts");
-    std::size_t off = 63;
+    namespace ce = column_entry;
+    namespace rie = real_index_entry;
+    namespace lie = logical_index_entry;
+    std::size_t off = tdef::realIndexCounts;
     t.realIndexes.resize(realCount);
     for (auto& ri : t.realIndexes) {
         ri.entryCount = r.u32(off + 4);
-        off += 12;
+        off += tdef::realIndexCountEntry;
     }
-    r.need(off, std::size_t(columnCount) * kColumnEntry);
+    r.need(off, std::size_t(columnCount) * ce::size);
     t.def.columns.resize(columnCount);
     for (auto& c : t.def.columns) {
-        c.type = ColumnType(r.u8(off));
-        c.number = r.u16(off + 5);
-        c.variableIndex = r.u16(off + 7);
-        const std::uint8_t misc0 = r.u8(off + 11), misc1 = r.u8(off + 12);
-        c.flags = r.u8(off + 15);
-        c.compressedUnicode = (r.u8(off + 16) & 0x01) != 0;
-        c.fixedOffset = r.u16(off + 21);
-        c.storedLength = r.u16(off + 23);
-        c.fixedLength = (c.flags & 0x01) != 0;
-        c.autoNumber = (c.flags & 0x04) != 0;
+        c.type = ColumnType(r.u8(off + ce::type));
+        c.number = r.u16(off + ce::number);
+        c.variableIndex = r.u16(off + ce::variableIndex);
+        const std::uint8_t misc0 = r.u8(off + ce::precision), misc1 = r.u8(off + ce::scale);
+        c.flags = r.u8(off + ce::flags);
+        c.compressedUnicode = (r.u8(off + ce::compressed) & 0x01) != 0;
+        c.fixedOffset = r.u16(off + ce::fixedOffset);
+        c.storedLength = r.u16(off + ce::length);
+        c.fixedLength = (c.flags & ce::fixedLength) != 0;
+        c.autoNumber = (c.flags & ce::autoNumber) != 0;
         c.required = false;
         if (c.type == ColumnType::Decimal) {
             c.precision = misc0;
@@ -113,7 +118,7 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
             c.maxLength = c.storedLength;
         if (c.fixedLength && c.type != ColumnType::Boolean && c.storedLength == 0 && fixedSizeOf(c.type) != 0)
             c.storedLength = fixedSizeOf(c.type);
-        off += kColumnEntry;
+        off += ce::size;
     }
     for (auto& c : t.def.columns)
         c.name = readName(r, off);
@@ -134,33 +139,34 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
         t.def.columns = std::move(sorted);
     }
     for (auto& ri : t.realIndexes) {
-        r.need(off, kRealIndexEntry);
-        ri.magic = r.u32(off);
-        for (int k = 0; k < 10; ++k) {
-            const std::uint16_t col = r.u16(off + 4 + 3 * std::size_t(k));
-            if (col != 0xFFFF)
-                ri.columns.push_back({col, (r.u8(off + 6 + 3 * std::size_t(k)) & 0x01) != 0});
+        r.need(off, rie::size);
+        ri.magic = r.u32(off + rie::magic);
+        for (int k = 0; k < rie::columnSlots; ++k) {
+            const std::size_t slot = off + rie::columns + rie::columnSlot * std::size_t(k);
+            const std::uint16_t col = r.u16(slot);
+            if (col != rie::noColumn)
+                ri.columns.push_back({col, (r.u8(slot + 2) & rie::ascending) != 0});
         }
-        ri.usedPages = RowPointer::decode(r.u32(off + 34));
-        ri.rootPage = r.u32(off + 38);
-        ri.flags = r.u8(off + 46);
-        off += kRealIndexEntry;
+        ri.usedPages = RowPointer::decode(r.u32(off + rie::usedPages));
+        ri.rootPage = r.u32(off + rie::rootPage);
+        ri.flags = r.u8(off + rie::flags);
+        off += rie::size;
     }
     t.logicalIndexes.resize(logicalCount);
     for (auto& li : t.logicalIndexes) {
-        r.need(off, kLogicalIndexEntry);
-        li.number = r.u32(off + 4);
-        li.realIndex = r.u32(off + 8);
-        li.relatedTableType = r.u8(off + 12);
-        li.relatedIndex = r.u32(off + 13);
-        li.relatedTablePage = r.u32(off + 17);
-        li.cascadeUpdates = r.u8(off + 21);
-        li.cascadeDeletes = r.u8(off + 22);
-        li.type = r.u8(off + 23);
+        r.need(off, lie::size);
+        li.number = r.u32(off + lie::number);
+        li.realIndex = r.u32(off + lie::realIndex);
+        li.relatedTableType = r.u8(off + lie::relatedTableType);
+        li.relatedIndex = r.u32(off + lie::relatedIndex);
+        li.relatedTablePage = r.u32(off + lie::relatedTablePage);
+        li.cascadeUpdates = r.u8(off + lie::cascadeUpdates);
+        li.cascadeDeletes = r.u8(off + lie::cascadeDeletes);
+        li.type = r.u8(off + lie::type);
         if (li.realIndex >= realCount)
             corrupt(context + ": logical index refers to physical index " + std::to_string(li.realIndex) +
                     " of " + std::to_string(realCount));
-        off += kLogicalIndexEntry;
+        off += lie::size;
     }
     for (auto& li : t.logicalIndexes)
         li.name = readName(r, off);
@@ -181,10 +187,10 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
         const RealIndex& ri = t.realIndexes[li.realIndex];
         IndexDefinition d;
         d.name = li.name;
-        d.primaryKey = li.type == 1;
-        d.unique = (ri.flags & 0x01) != 0;
-        d.ignoreNulls = (ri.flags & 0x02) != 0;
-        d.required = (ri.flags & 0x08) != 0;
+        d.primaryKey = li.type == lie::primaryKey;
+        d.unique = (ri.flags & rie::unique) != 0;
+        d.ignoreNulls = (ri.flags & rie::ignoreNulls) != 0;
+        d.required = (ri.flags & rie::required) != 0;
         for (const auto& col : ri.columns) {
             const int pos = t.columnByNumber(col.number);
             if (pos < 0)
@@ -198,24 +204,26 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
 }
 
 ByteVec buildTableDefinition(const TableState& t) {
-    ByteVec out(63, 0);
-    if (t.headerBytes.size() == 55)
-        std::copy(t.headerBytes.begin(), t.headerBytes.end(), out.begin() + 8);
-    out[0] = 0x02;
-    out[1] = 0x01;
-    put32(&out[12], kTableMagic);
-    put32(&out[16], t.rowCount);
-    put32(&out[20], t.autoNumber);
-    if (t.headerBytes.size() != 55)
-        out[24] = 0x01;
-    out[40] = t.system ? 0x53 : 0x4E;
-    put16(&out[41], t.maxColumns);
-    put16(&out[43], t.variableColumns);
-    put16(&out[45], std::uint32_t(t.def.columns.size()));
-    put32(&out[47], std::uint32_t(t.logicalIndexes.size()));
-    put32(&out[51], std::uint32_t(t.realIndexes.size()));
-    put32(&out[55], t.usedPages.encode());
-    put32(&out[59], t.freePages.encode());
+    namespace ce = column_entry;
+    namespace rie = real_index_entry;
+    namespace lie = logical_index_entry;
+    ByteVec out(kHeaderEnd, 0);
+    if (t.headerBytes.size() == kKeptHeader)
+        std::copy(t.headerBytes.begin(), t.headerBytes.end(), out.begin() + tdef::length);
+    setPageType(out, PageType::TableDefinition);
+    put32(&out[tdef::magic], kTableMagic);
+    put32(&out[tdef::rowCount], t.rowCount);
+    put32(&out[tdef::autoNumber], t.autoNumber);
+    if (t.headerBytes.size() != kKeptHeader)
+        out[tdef::autoNumberFlag] = 0x01;
+    out[tdef::tableType] = t.system ? tdef::systemTable : tdef::userTable;
+    put16(&out[tdef::maxColumns], t.maxColumns);
+    put16(&out[tdef::variableColumns], t.variableColumns);
+    put16(&out[tdef::columnCount], std::uint32_t(t.def.columns.size()));
+    put32(&out[tdef::logicalIndexCount], std::uint32_t(t.logicalIndexes.size()));
+    put32(&out[tdef::realIndexCount], std::uint32_t(t.realIndexes.size()));
+    put32(&out[tdef::usedPages], t.usedPages.encode());
+    put32(&out[tdef::freePages], t.freePages.encode());
     for (const auto& ri : t.realIndexes) {
         append32(out, 0);
         append32(out, ri.entryCount);
@@ -229,56 +237,56 @@ ByteVec buildTableDefinition(const TableState& t) {
     }
     for (std::size_t pos : order) {
         const ColumnDefinition& c = t.def.columns[pos];
-        std::uint8_t e[kColumnEntry] = {};
-        e[0] = std::uint8_t(c.type);
-        put32(e + 1, kTableMagic);
-        put16(e + 5, c.number);
-        put16(e + 7, c.variableIndex);
-        put16(e + 9, c.number);
+        std::uint8_t e[ce::size] = {};
+        e[ce::type] = std::uint8_t(c.type);
+        put32(e + ce::magic, kTableMagic);
+        put16(e + ce::number, c.number);
+        put16(e + ce::variableIndex, c.variableIndex);
+        put16(e + ce::columnIndex, c.number);
         if (c.type == ColumnType::Decimal) {
-            e[11] = c.precision;
-            e[12] = c.scale;
+            e[ce::precision] = c.precision;
+            e[ce::scale] = c.scale;
         } else {
-            put16(e + 11, 0x0409); // General sort order
+            put16(e + ce::sortOrder, ce::generalSortOrder);
         }
-        e[15] = c.flags;
-        e[16] =
+        e[ce::flags] = c.flags;
+        e[ce::compressed] =
             c.compressedUnicode && (c.type == ColumnType::Text || c.type == ColumnType::Memo) ? 0x01 : 0x00;
-        put16(e + 21, c.fixedOffset);
-        put16(e + 23, c.storedLength);
-        out.insert(out.end(), e, e + kColumnEntry);
+        put16(e + ce::fixedOffset, c.fixedOffset);
+        put16(e + ce::length, c.storedLength);
+        out.insert(out.end(), e, e + ce::size);
     }
     for (std::size_t pos : order)
         appendName(out, t.def.columns[pos].name);
     for (const auto& ri : t.realIndexes) {
-        std::uint8_t e[kRealIndexEntry] = {};
-        put32(e, ri.magic);
-        for (int k = 0; k < 10; ++k) {
-            std::uint8_t* slot = e + 4 + 3 * k;
+        std::uint8_t e[rie::size] = {};
+        put32(e + rie::magic, ri.magic);
+        for (int k = 0; k < rie::columnSlots; ++k) {
+            std::uint8_t* slot = e + rie::columns + rie::columnSlot * std::size_t(k);
             if (std::size_t(k) < ri.columns.size()) {
                 put16(slot, ri.columns[std::size_t(k)].number);
-                slot[2] = ri.columns[std::size_t(k)].ascending ? 0x01 : 0x00;
+                slot[2] = ri.columns[std::size_t(k)].ascending ? rie::ascending : 0x00;
             } else {
-                put16(slot, 0xFFFF);
+                put16(slot, rie::noColumn);
             }
         }
-        put32(e + 34, ri.usedPages.encode());
-        put32(e + 38, ri.rootPage);
-        e[46] = ri.flags;
-        out.insert(out.end(), e, e + kRealIndexEntry);
+        put32(e + rie::usedPages, ri.usedPages.encode());
+        put32(e + rie::rootPage, ri.rootPage);
+        e[rie::flags] = ri.flags;
+        out.insert(out.end(), e, e + rie::size);
     }
     for (const auto& li : t.logicalIndexes) {
-        std::uint8_t e[kLogicalIndexEntry] = {};
-        put32(e, kTableMagic);
-        put32(e + 4, li.number);
-        put32(e + 8, li.realIndex);
-        e[12] = li.relatedTableType;
-        put32(e + 13, li.relatedIndex);
-        put32(e + 17, li.relatedTablePage);
-        e[21] = li.cascadeUpdates;
-        e[22] = li.cascadeDeletes;
-        e[23] = li.type;
-        out.insert(out.end(), e, e + kLogicalIndexEntry);
+        std::uint8_t e[lie::size] = {};
+        put32(e + lie::magic, kTableMagic);
+        put32(e + lie::number, li.number);
+        put32(e + lie::realIndex, li.realIndex);
+        e[lie::relatedTableType] = li.relatedTableType;
+        put32(e + lie::relatedIndex, li.relatedIndex);
+        put32(e + lie::relatedTablePage, li.relatedTablePage);
+        e[lie::cascadeUpdates] = li.cascadeUpdates;
+        e[lie::cascadeDeletes] = li.cascadeDeletes;
+        e[lie::type] = li.type;
+        out.insert(out.end(), e, e + lie::size);
     }
     for (const auto& li : t.logicalIndexes)
         appendName(out, li.name);
@@ -289,7 +297,7 @@ ByteVec buildTableDefinition(const TableState& t) {
     }
     append16(out, 0xFFFF);
     append32(out, 0);
-    put32(&out[8], std::uint32_t(out.size() - 8));
+    put32(&out[tdef::length], std::uint32_t(out.size() - tdef::length));
     return out;
 }
 

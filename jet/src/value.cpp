@@ -1,6 +1,7 @@
 #include "jet/value.h"
 
 #include "bytes.h"
+#include "suite/hex.h"
 
 #include <charconv>
 #include <cmath>
@@ -281,16 +282,7 @@ std::string toText(const Value& value) {
         }
         std::string operator()(const DateTime& v) const { return v.toIso(); }
         std::string operator()(const std::string& v) const { return v; }
-        std::string operator()(const Bytes& v) const {
-            static const char* hex = "0123456789ABCDEF";
-            std::string s;
-            s.reserve(v.size() * 2);
-            for (auto b : v) {
-                s.push_back(hex[b >> 4]);
-                s.push_back(hex[b & 15]);
-            }
-            return s;
-        }
+        std::string operator()(const Bytes& v) const { return suite::hex::text(v); }
         std::string operator()(const Guid& v) const { return v.toString(); }
         std::string operator()(const Decimal& v) const { return v.toString(); }
     };

@@ -5,6 +5,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <suite/hex.h>
 #include <suite/testing/temp_dir.h>
 
 using namespace jettest;
@@ -12,13 +13,7 @@ using namespace jettest;
 namespace {
 
 std::string hex(const jet::detail::ByteVec& v) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (auto b : v) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
+    return suite::hex::text(v, suite::hex::Case::Lower);
 }
 
 std::string keyOf(std::u16string_view text, bool ascending) {
