@@ -83,12 +83,15 @@ protected:
     }
 
     // Taps the keys as the user would and waits until everything they caused has arrived: the recorder
-    // has seen a marker key typed after them, and the target has had time to take its triggers.
-    void press(const std::vector<const char*>& keys) {
+    // has seen a marker key typed after them, and the target has taken the `triggersExpected` triggers
+    // they cause (a test then checks that no others came).
+    void press(const std::vector<const char*>& keys, std::size_t triggersExpected) {
+        const std::size_t before = triggers();
         for (const char* key : keys)
             recorder.tap(key);
         ASSERT_TRUE(recorder.sync());
-        QTest::qWait(150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return triggers() >= before + triggersExpected; }, 10000));
+        QCoreApplication::processEvents();
     }
     std::size_t triggers() const { return target.timers.size(); }
 
@@ -99,7 +102,7 @@ protected:
 
 TEST_F(FilterTest, SwallowsTheTriggerKeyAndTriggersOncePerPress) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
-    press({"F2", "a", "F2", "F2", "b"});
+    press({"F2", "a", "F2", "F2", "b"}, 3);
     EXPECT_EQ(recorder.describe(), (std::vector<std::string>{"+a", "-a", "+b", "-b"}));
     EXPECT_EQ(target.timers, (std::vector<int>{2, 2, 2}));
 }
@@ -109,7 +112,7 @@ TEST_F(FilterTest, SwallowsTheTriggerKeyWhateverLockIsOn) {
     for (const char* lock : {"Caps_Lock", "Num_Lock", "Caps_Lock", "Num_Lock"}) {
         recorder.tap(lock); // toggles one lock at a time: caps, caps+num, num, none
         recorder.clear();
-        press({"F2"});
+        press({"F2"}, 1);
         EXPECT_EQ(recorder.count("F2", true) + recorder.count("F2", false), 0) << lock;
     }
     EXPECT_EQ(triggers(), 4u);
@@ -121,7 +124,8 @@ TEST_F(FilterTest, EachAutoRepeatPressTriggers) {
     recorder.fakeKey("F2", true);
     QTest::qWait(1500);
     recorder.fakeKey("F2", false);
-    press({});
+    press({}, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return triggers() > 3; }, 10000));
     EXPECT_EQ(recorder.count("F2", true) + recorder.count("F2", false), 0);
     EXPECT_GT(triggers(), 3u);
 }
@@ -129,13 +133,13 @@ TEST_F(FilterTest, EachAutoRepeatPressTriggers) {
 TEST_F(FilterTest, HotkeyMovesTheGrabAndF1NeverTriggers) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     SetHotkey(0x10000 | kF5); // only the low 16 bits count
-    press({"F5", "F2"});
+    press({"F5", "F2"}, 1);
     EXPECT_EQ(recorder.describe(), (std::vector<std::string>{"+F2", "-F2"}));
     EXPECT_EQ(triggers(), 1u);
 
     recorder.clear();
     SetHotkey(kF1);
-    press({"F1", "F5"});
+    press({"F1", "F5"}, 0);
     EXPECT_EQ(recorder.describe(), (std::vector<std::string>{"+F1", "-F1", "+F5", "-F5"}));
     EXPECT_EQ(triggers(), 1u);
 }
@@ -145,14 +149,14 @@ TEST_F(FilterTest, UninstallGivesTheKeyBack) {
     ASSERT_EQ(InstallFilter(target.winId()), 1);
     EXPECT_EQ(UninstallFilter(), 1);
     EXPECT_EQ(UninstallFilter(), 0);
-    press({"F2"});
+    press({"F2"}, 0);
     EXPECT_EQ(recorder.describe(), (std::vector<std::string>{"+F2", "-F2"}));
     EXPECT_EQ(triggers(), 0u);
     // The trigger key is kept across an uninstall.
     SetHotkey(kF5);
     UninstallFilter();
     ASSERT_EQ(InstallFilter(target.winId()), 1);
-    press({"F5"});
+    press({"F5"}, 1);
     EXPECT_EQ(triggers(), 1u);
 }
 

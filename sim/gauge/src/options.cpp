@@ -9,6 +9,8 @@
 #include <iterator>
 #include <map>
 
+#include <getopt.h>
+
 namespace gaugesim {
 namespace {
 
@@ -174,44 +176,74 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
          }},
     };
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> value;
-        if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        if (name == "--help" || name == "-h") {
+    // getopt_long wants a mutable argv; its option table is built from the setters above. "+" stops at the
+    // first word that is no option, which is reported, so argv is never reordered.
+    std::vector<std::string> words;
+    words.reserve(arguments.size() + 1);
+    words.emplace_back("gaugesim");
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    enum : int { kHelp = 'h', kNegative = 256, kNoZero, kFirstValued };
+    std::vector<const Setter*> setterOf;
+    std::vector<option> table{{"help", no_argument, nullptr, kHelp},
+                              {"negative", no_argument, nullptr, kNegative},
+                              {"no-zero", no_argument, nullptr, kNoZero}};
+    for (const auto& [name, setter] : valued) {
+        table.push_back({name.c_str() + 2, required_argument, nullptr, kFirstValued + int(setterOf.size())});
+        setterOf.push_back(&setter);
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+
+    const auto nameOf = [&](int code) -> std::string {
+        for (const auto& o : table)
+            if (o.name && o.val == code)
+                return std::string("--") + o.name;
+        return {};
+    };
+    const int argc = int(words.size());
+    optind = 0; // start afresh: the parser is used more than once in a process
+    opterr = 0;
+    for (;;) {
+        const int previous = optind == 0 ? 1 : optind;
+        const int code = getopt_long(argc, argv.data(), "+:h", table.data(), nullptr);
+        if (code == -1)
+            break;
+        if (code == kHelp) {
             result.help = true;
             return result;
         }
-        if (name == "--negative" || name == "--no-zero") {
-            if (value) {
-                result.error = name + " takes no value";
-                return result;
-            }
-            if (name == "--negative")
-                options.negative = true;
-            else
-                options.settings.zeroPermitted = false;
+        if (code == ':') {
+            result.error = nameOf(optopt) + " needs a value";
+            return result;
+        }
+        if (code == '?') {
+            const std::string word = words[std::size_t(previous)];
+            const bool takesNoValue = optopt == kHelp || optopt == kNegative || optopt == kNoZero;
+            result.error = takesNoValue ? word.substr(0, word.find('=')) + " takes no value"
+                                        : "unknown option " + word.substr(0, word.find('='));
+            return result;
+        }
+        if (code == kNegative) {
+            options.negative = true;
             continue;
         }
-        const auto setter = valued.find(name);
-        if (setter == valued.end()) {
-            result.error = "unknown option " + name;
+        if (code == kNoZero) {
+            options.settings.zeroPermitted = false;
+            continue;
+        }
+        const std::string value = optarg;
+        if (!(*setterOf[std::size_t(code - kFirstValued)])(value)) {
+            result.error = "bad value for " + nameOf(code) + ": " + value;
             return result;
         }
-        if (!value) {
-            if (i + 1 >= arguments.size()) {
-                result.error = name + " needs a value";
-                return result;
-            }
-            value = arguments[++i];
-        }
-        if (!setter->second(*value)) {
-            result.error = "bad value for " + name + ": " + *value;
-            return result;
-        }
+    }
+    if (optind < argc) {
+        result.error = "unknown option " + words[std::size_t(optind)];
+        return result;
     }
     if (unit)
         options.settings.unit = *unit;

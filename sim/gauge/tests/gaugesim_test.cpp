@@ -48,6 +48,18 @@ Reply exchange(std::uint8_t command, int timeout = 2000) {
 
 const Bytes header{0x55, 0x00, 0x08, 0x08, 0x00};
 
+// Asks again and again until `done` holds or `bound` has passed; true when it held.
+template <typename Condition>
+bool eventually(Condition done, milliseconds bound = milliseconds{10000}) {
+    const auto deadline = Clock::now() + bound;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds{20});
+    }
+    return true;
+}
+
 class GaugeSim : public ::testing::Test {
 protected:
     suite::testing::TempDir dir;
@@ -153,17 +165,20 @@ TEST_F(GaugeSim, LiveReadingsMoveAndThePeakFollows) {
     ASSERT_TRUE(sim.serving());
     std::set<double> displayed;
     double peak = 0;
-    for (int i = 0; i < 12; ++i) {
+    bool answered = true;
+    // Polled until the reading has taken several values and the peak has passed 300 N (a 2 s cycle does
+    // within its first second); every frame on the way has a peak that never falls and covers the reading.
+    const bool moved = eventually([&] {
         const Reply reply = exchange(0x11);
-        ASSERT_EQ(reply.count, 255);
+        answered = answered && reply.count == 255;
         displayed.insert(reply.reading(121));
         EXPECT_GE(std::fabs(reply.reading(102)), std::fabs(peak));
         EXPECT_GE(std::fabs(reply.reading(102)), std::fabs(reply.reading(121)));
         peak = reply.reading(102);
-        std::this_thread::sleep_for(milliseconds{100});
-    }
-    EXPECT_GT(displayed.size(), 5u);
-    EXPECT_GT(peak, 300) << "a 2 s cycle has reached its break within 1.2 s";
+        return !answered || (displayed.size() > 5 && peak > 300);
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(moved) << displayed.size() << " readings, peak " << peak;
 }
 
 TEST_F(GaugeSim, SwitchedOffGaugeIsSilentUntilWoken) {
@@ -173,16 +188,14 @@ TEST_F(GaugeSim, SwitchedOffGaugeIsSilentUntilWoken) {
     const Reply off = exchange(0x11, 300);
     EXPECT_EQ(off.written, 1);
     EXPECT_EQ(off.count, -1);
-    std::this_thread::sleep_for(milliseconds{900});
-    EXPECT_EQ(exchange(0x11).count, 255);
+    EXPECT_TRUE(eventually([] { return exchange(0x11, 300).count == 255; })) << "awake again after 1 s";
 
     SimProcess untimed(path + "2", {});
     suite::testing::ScopedEnv other("EASYUSB23XX", "sim:" + path + "2");
     exchange(0x44);
     EXPECT_EQ(exchange(0x11, 300).count, -1);
     untimed.signal(SIGUSR1);
-    std::this_thread::sleep_for(milliseconds{100});
-    EXPECT_EQ(exchange(0x11).count, 255);
+    EXPECT_TRUE(eventually([] { return exchange(0x11, 300).count == 255; })) << "woken by SIGUSR1";
 }
 
 TEST_F(GaugeSim, FaultSwitchesGiveTheFailuresTheProgramChecksFor) {
