@@ -5,16 +5,57 @@
 #include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
 
+#include <cerrno>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
+#include <QTranslator>
+
+#include <signal.h>
 
 namespace pondra {
+
+namespace {
+
+bool processAlive(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// A copy started by a language switch waits for the old one to let go of the instance lock: as long as
+// the old process lives (it may sit at its save question), then briefly while the system drops its lock.
+// Without the old process's number it waits a fixed time.
+bool acquireInstance(suite::SingleInstanceLock& lock, const QStringList& arguments) {
+    const QString restartArgument = CPondraApp::kRestartArgument;
+    bool restarted = false;
+    qint64 oldProcess = 0;
+    for (const QString& argument : arguments) {
+        if (argument == restartArgument) {
+            restarted = true;
+        } else if (argument.startsWith(restartArgument + "=")) {
+            restarted = true;
+            oldProcess = argument.mid(restartArgument.size() + 1).toLongLong();
+        }
+    }
+    if (!restarted)
+        return lock.tryAcquire();
+    if (oldProcess <= 0)
+        return lock.tryAcquire(std::chrono::seconds(15));
+    while (processAlive(oldProcess)) {
+        if (lock.tryAcquire(std::chrono::milliseconds(250)))
+            return true;
+    }
+    return lock.tryAcquire(std::chrono::seconds(2));
+}
+
+} // namespace
 
 CPondraApp::CPondraApp(std::filesystem::path programFolder, std::filesystem::path lockFolder)
     : programFolder_(std::move(programFolder)),
@@ -34,9 +75,17 @@ bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow) {
         return false;
     }
 
+    // Qt's own texts (standard buttons, file dialogs) in the bundle's language.
+    if (language_ == kLanguageChinese && !qtTranslator_) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(translator.get()))
+            qtTranslator_ = std::move(translator);
+    }
+
     lock_ = std::make_unique<suite::SingleInstanceLock>(kInstanceLock, lockFolder_);
-    bool restarted = arguments.contains(kRestartArgument);
-    if (!lock_->tryAcquire(std::chrono::milliseconds(restarted ? 15000 : 0))) {
+    if (!acquireInstance(*lock_, arguments)) {
         ShowMessageId(11000);
         lock_.reset();
         return false;
@@ -98,7 +147,9 @@ void CPondraApp::SwitchLanguage(const std::string& language) {
         return;
     WriteLanguage(programFolder_ / kLanguageFile, language);
     language_ = language;
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {kRestartArgument});
+    QProcess::startDetached(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("%1=%2").arg(kRestartArgument).arg(QCoreApplication::applicationPid())});
     if (mainFrame_)
         mainFrame_->close();
 }

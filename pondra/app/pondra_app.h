@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+class QTranslator;
+
 namespace pondra {
 
 class CMainFrame;
@@ -18,7 +20,8 @@ class CMainFrame;
 class CPondraApp {
 public:
     static constexpr const char* kInstanceLock = "Tessaly";
-    // Given to the instance a language switch starts, so it waits for this one to let go of the lock.
+    // Given to the instance a language switch starts, as "--restarted=<process id>", so it waits for this
+    // one to let go of the lock.
     static constexpr const char* kRestartArgument = "--restarted";
 
     // `programFolder`: where the bundles and "language.ini" are; the device list is in the current folder.
@@ -41,6 +44,7 @@ private:
     std::filesystem::path lockFolder_;
     std::string language_ = "en-us";
     int osKind_ = 0;
+    std::unique_ptr<QTranslator> qtTranslator_;
     std::unique_ptr<suite::SingleInstanceLock> lock_;
     CDeviceRegistry devices_;
     CSettingsStore settings_;

@@ -9,13 +9,20 @@ T = {
             read='Read', write='Write', lines='Header lines', close='Close', ok='OK', cancel='Cancel',
             about_title='About Pondra', about='Pondra 1.0\nBalance and gauge data acquisition\n\u00a9 Nemoria',
             newdev='New device', chgcmd='Change command', ifacetest='Interface test', headers='Header lines',
-            progress='Please wait...', textlog='Text log'),
+            progress='Please wait...', textlog='Text log', comport='Port',
+            liquid='Density of a liquid', solid='Density of a solid', sinker_air='Weight of the sinker in air (g)',
+            sinker_liquid='Weight of the sinker in the liquid (g)', sinker_volume='Sinker volume (cm\u00b3)',
+            solid_air='Weight in air (g)', solid_water='Weight in water (g)', water_temp='Water temperature (\u00b0C)',
+            density='Density (g/cm\u00b3)', print='Print...'),
  'cn': dict(device='设备', command='命令', iface='接口', baud='波特率', parity='校验', data='数据位', stop='停止位',
             hs='握手', ip='IP 地址', port='端口', test='测试...', hours='时', minutes='分', seconds='秒', tenths='十分之一秒',
             beep='每次读数时鸣响', unitcheck='只保留带单位的读数', interval='请求间隔', devmenu='设备...', name='名称',
             esc='...', send='发送', received='收到的字节', read='读取', write='写入', lines='表头', close='关闭', ok='确定',
             cancel='取消', about_title='关于 Pondra', about='Pondra 1.0\n天平和测力计数据采集\n\u00a9 Nemoria',
-            newdev='新设备', chgcmd='修改命令', ifacetest='接口测试', headers='表头', progress='请稍候...', textlog='文本记录'),
+            newdev='新设备', chgcmd='修改命令', ifacetest='接口测试', headers='表头', progress='请稍候...', textlog='文本记录',
+            comport='端口', liquid='液体密度', solid='固体密度', sinker_air='沉锤在空气中的重量 (g)',
+            sinker_liquid='沉锤在液体中的重量 (g)', sinker_volume='沉锤体积 (cm\u00b3)', solid_air='空气中重量 (g)',
+            solid_water='水中重量 (g)', water_temp='水温 (\u00b0C)', density='密度 (g/cm\u00b3)', print='打印...'),
 }
 BAUD = ['110','300','600','1200','2400','4800','9600','19200']
 PAR = {'en': ['None','Odd','Even','Mark','Space'], 'cn': ['无','奇','偶','标记','空格']}
@@ -110,12 +117,28 @@ for lang, folder in (('en', 'english'), ('cn', 'chinese')):
                           [(widget('QPlainTextEdit', '1080', prop('readOnly', 'bool', 'true')), 2)]]), 360, 320)
     files[149] = ui('QDialog', 'dialog149', t['headers'],
                     grid([[(widget('QTableWidget', '1049'), 4)],
-                          [label('Port'), combo('1008', ['COM0', 'COM1', 'COM2', 'COM3', 'COM4']), label(t['baud']), combo('1000', BAUD)],
+                          [label(t['comport']), combo('1008', ['COM0', 'COM1', 'COM2', 'COM3', 'COM4']), label(t['baud']), combo('1000', BAUD)],
                           [label(t['data']), combo('1003', DATA), label(t['parity']), combo('1002', PAR[lang])],
                           [label(t['stop']), combo('1001', STOP), label(t['hs']), combo('1004', HS[lang])],
                           [button('1050', t['read']), button('1048', t['write']), None, button('2', t['close'])]]), 420, 380)
     files[103] = ui('QDialog', 'dialog103', t['progress'],
                     grid([[widget('QProgressBar', '1000')]]), 300, 60)
+    readonly = prop('readOnly', 'bool', 'true')
+    result = widget('QLineEdit', '1035', readonly)
+    close_row = [button('1047', t['print']), None, button('2', t['close'])]
+    files[138] = ui('QDialog', 'dialog138', t['liquid'],
+                    grid([[label(t['sinker_air']), (edit('1033', 12), 2)],
+                          [label(t['sinker_liquid']), (edit('1034', 12), 2)],
+                          [label(t['sinker_volume']), (combo('1038', ['10', '100']), 2)],
+                          [label(t['density']), (result, 2)],
+                          close_row]), 420, 200)
+    spin = widget('QWidget', '1036', prop('minimumSize', 'size', '') .replace('<size></size>', '<size><width>18</width><height>24</height></size>'))
+    files[135] = ui('QDialog', 'dialog135', t['solid'],
+                    grid([[label(t['solid_air']), (edit('1033', 12), 2)],
+                          [label(t['solid_water']), (edit('1034', 12), 2)],
+                          [label(t['water_temp']), widget('QLineEdit', '1037', readonly), spin],
+                          [label(t['density']), (result, 2)],
+                          close_row]), 420, 200)
     for n, text in files.items():
         with open(os.path.join(out, f'{n}.ui'), 'w', encoding='utf-8') as f:
             f.write(text)

@@ -25,12 +25,15 @@ std::string BalanceInstrument::FormatReading(double value, bool serial) const {
     char field[64];
     double magnitude = std::fabs(value);
     if (options_.layout == Layout::SignAndDigits) {
-        std::snprintf(field, sizeof field, "%6.*f", options_.decimals, magnitude);
+        // On the serial line the instruments send seven bytes: the sign, a five-place field and CR.
+        // Over TCP/IP the field has six places and the reply ends in CR LF.
+        const int places = serial ? 5 : 6;
+        std::snprintf(field, sizeof field, "%*.*f", places, options_.decimals, magnitude);
         std::string text(field);
-        if (text.size() > 6)
-            text.resize(6); // the field has six places; larger values lose their last digits
+        if (text.size() > static_cast<std::size_t>(places))
+            text.resize(static_cast<std::size_t>(places)); // larger values lose their last digits
         std::string reply = (value < 0 ? "0" : "1") + text;
-        return serial ? reply : reply + "\r\n";
+        return reply + (serial ? "\r" : "\r\n");
     }
     long hundredths = std::lround(magnitude * 100);
     std::snprintf(field, sizeof field, "%6ld", hundredths / 100 % 1000000);

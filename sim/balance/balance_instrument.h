@@ -45,8 +45,9 @@ class BalanceInstrument {
 public:
     explicit BalanceInstrument(InstrumentOptions options);
 
-    // The bytes to send for one request. `serial`: serial lines get the bare 7-character frame of the
-    // sign-and-digits layout, TCP/IP replies end in CR LF. Empty when the instrument stays silent.
+    // The bytes to send for one request. `serial`: serial lines get the 7-byte frame of the
+    // sign-and-digits layout (sign, five places, CR), TCP/IP replies end in CR LF. Empty when the
+    // instrument stays silent.
     std::string Answer(std::string_view request, bool serial);
 
     // A reading in the configured layout, without faults applied.

@@ -63,6 +63,23 @@ void sendAll(int fd, const std::string& bytes) {
     }
 }
 
+constexpr const char* kHelp =
+    "usage: balancesim [--tcp HOST:PORT] [--pty-link PATH] [options]\n"
+    "A balance or force gauge answering request commands over TCP/IP (commands end in CR LF, replies in\n"
+    "CR LF) and on a pseudo-terminal linked as PATH (bare commands, ended by 50 ms of quiet or LF;\n"
+    "sign-and-digits replies are the instruments' seven bytes ending in CR).\n"
+    "  --tcp HOST:PORT          listen there (port 0 picks a free one)\n"
+    "  --pty-link PATH          create a pseudo-terminal and link it as PATH (e.g. a COMn name)\n"
+    "  --layout nv|stx          sign and digits (NV-ZE, RV models) or the STX layout (QT devices)\n"
+    "  --decimals N             digits after the point, 0 to 4\n"
+    "  --unit-digit D           STX unit digit: 5 kg, 6 lb, 9 HA\n"
+    "  --values a,b,c           readings to cycle through\n"
+    "  --ramp start:step        readings rising by step\n"
+    "  --fault none|silence|garbage|lost|slow\n"
+    "  --slow-ms N              reply delay of the slow fault\n"
+    "  --help                   this text\n"
+    "Once listening it prints \"ready tcp=HOST:PORT pty=DEVICE\".\n";
+
 int usage(const std::string& error) {
     std::fprintf(stderr, "balancesim: %s\n", error.c_str());
     return 2;
@@ -77,6 +94,10 @@ int main(int argc, char** argv) {
     int slowMs = 1500;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         if (i + 1 >= argc)
             return usage("option " + name + " needs a value");
         std::string value = argv[++i];

@@ -218,9 +218,9 @@ TEST(SerialLinkWithSimulator, RequestGetsASevenByteFrame) {
     ASSERT_TRUE(link.StartMonitoring());
     link.Send("SI");
     ASSERT_TRUE(SpinUntil([&] { return received.size() >= 7; }));
-    EXPECT_EQ(received, "1 12.34");
+    EXPECT_EQ(received, "112.34\r");
     received.clear();
     link.Send("SI");
     ASSERT_TRUE(SpinUntil([&] { return received.size() >= 7; }));
-    EXPECT_EQ(received, "0  3.50");
+    EXPECT_EQ(received, "0 3.50\r");
 }

@@ -8,4 +8,9 @@ suite::MessageAnswer ShowMessageId(int id, suite::MessageIcon icon, suite::Messa
     return suite::showMessage(LoadString(id), kProgramTitle, icon, buttons);
 }
 
+suite::MessageAnswer AskToSaveChanges(const QString& title) {
+    return suite::showMessage(Resources().String(17222).arg(title).toStdString(), kProgramTitle,
+                              suite::MessageIcon::Warning, suite::MessageButtons::YesNoCancel);
+}
+
 } // namespace pondra

@@ -194,6 +194,10 @@ void CVoskBCDoc::request(bool single) {
 }
 
 void CVoskBCDoc::OnLinkMessage(int message, unsigned wParam, int) {
+    if (message == WM_LINK_LOST) {
+        OnDisconnect(); // the records stay; connecting again starts a new link
+        return;
+    }
     if (message != WM_LINK_RXCHAR || !device_)
         return;
     auto reply = assembler_.Feed(static_cast<unsigned char>(wParam), device_->name, true);

@@ -103,6 +103,10 @@ void CTextFileDoc::request() {
 }
 
 void CTextFileDoc::OnLinkMessage(int message, unsigned wParam, int) {
+    if (message == WM_LINK_LOST) {
+        OnDisconnect();
+        return;
+    }
     if (message != WM_LINK_RXCHAR)
         return;
     auto byte = static_cast<char>(wParam);

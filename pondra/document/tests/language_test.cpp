@@ -29,6 +29,8 @@ std::vector<int> requiredStrings() {
         ids.push_back(id);
     for (int id = 17200; id <= 17212; ++id)
         ids.push_back(id);
+    for (int id = 17220; id <= 17226; ++id)
+        ids.push_back(id);
     return ids;
 }
 
@@ -104,4 +106,29 @@ TEST(ResourceBundle, MissingFileAndStringTableParsing) {
     EXPECT_EQ(table.size(), 2);
     EXPECT_EQ(table.value(17), "a\tb\nc\\");
     EXPECT_EQ(table.value(18), QString::fromUtf8("\xe4\xb8\xad"));
+}
+
+TEST(ResourceBundle, ChineseWindowsCarryNoEnglishWords) {
+    CResourceBundle english;
+    CResourceBundle chinese;
+    ASSERT_TRUE(english.Load(bundlePath("english.dll")));
+    ASSERT_TRUE(chinese.Load(bundlePath("chinese.dll")));
+    // The texts the program builds its own windows from.
+    for (int id = 17220; id <= 17226; ++id)
+        EXPECT_NE(english.String(id), chinese.String(id)) << id;
+    // Labels, buttons and check boxes of every dialog template.
+    std::regex control(
+        R"re(<widget class="(QLabel|QPushButton|QCheckBox)" name="[^"]*"><property name="text"><string>([^<]*)<)re");
+    std::regex englishWords(R"(^[\x20-\x7e]*[A-Za-z]{3,}[\x20-\x7e]*$)");
+    int checked = 0;
+    for (int id : {100, 101, 103, 130, 135, 138, 140, 141, 145, 149}) {
+        std::string ui = chinese.Data(QStringLiteral("dialogs/%1.ui").arg(id)).toStdString();
+        ASSERT_FALSE(ui.empty()) << id;
+        for (auto it = std::sregex_iterator(ui.begin(), ui.end(), control); it != std::sregex_iterator();
+             ++it) {
+            ++checked;
+            EXPECT_FALSE(std::regex_match((*it)[2].str(), englishWords)) << id << ": " << (*it)[2].str();
+        }
+    }
+    EXPECT_GT(checked, 40);
 }

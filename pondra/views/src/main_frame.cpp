@@ -206,17 +206,19 @@ bool CMainFrame::OnCommand(Command command) {
     }
     switch (command) {
     case Command::FileNew: {
-        QStringList kinds{"Series", "Text log"};
+        QStringList kinds{Resources().String(17204), Resources().String(17221)};
         bool ok = false;
-        QString kind = QInputDialog::getItem(this, "New", "New", kinds, 0, false, &ok);
+        QString kind = QInputDialog::getItem(this, Resources().String(17220), Resources().String(17220),
+                                             kinds, 0, false, &ok);
         if (ok)
             kind == kinds[0] ? static_cast<void>(NewSeries()) : static_cast<void>(NewTextLog());
         return true;
     }
     case Command::FileOpen: {
-        QString path = QFileDialog::getOpenFileName(
-            this, QString(), QString(),
-            QStringLiteral("Series (*.%1);;Text logs (*.txt);;All files (*)").arg(kSeriesExtension));
+        QString path =
+            QFileDialog::getOpenFileName(this, QString(), QString(),
+                                         Resources().String(17224).arg(kSeriesExtension) + ";;" +
+                                             Resources().String(17225) + ";;" + Resources().String(17226));
         if (!path.isEmpty())
             OpenFile(path);
         return true;
@@ -258,6 +260,8 @@ QMdiSubWindow* CMainFrame::addChild(QWidget* frame) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(Resources().IconPath(128)));
     frame->show();
+    // The subwindow takes the size its document window asks for.
+    sub->resize(sub->sizeHint());
     mdi_->setActiveSubWindow(sub);
     rebuildMenu();
     return sub;

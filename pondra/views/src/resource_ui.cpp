@@ -42,9 +42,8 @@ std::optional<int> ReadRangedField(QWidget* root, int id, int low, int high) {
     int value = edit->text().trimmed().toInt(&ok);
     if (ok && value >= low && value <= high)
         return value;
-    suite::showMessage(
-        QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high).toStdString(),
-        kProgramTitle, suite::MessageIcon::Warning);
+    suite::showMessage(Resources().String(17223).arg(low).arg(high).toStdString(), kProgramTitle,
+                       suite::MessageIcon::Warning);
     edit->setFocus();
     edit->selectAll();
     return std::nullopt;

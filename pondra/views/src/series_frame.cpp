@@ -2,7 +2,9 @@
 
 #include "pondra/beep.h"
 #include "pondra/big_view.h"
+#include "pondra/child_window.h"
 #include "pondra/messages.h"
+#include "pondra/real_time_chart.h"
 #include "pondra/resource_bundle.h"
 #include "pondra/series_document.h"
 #include "pondra/series_form_view.h"
@@ -11,7 +13,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,15 +34,18 @@ CChildFrame::CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget
     grid_ = new CVoskBCView(*document_);
     auto* right = new QSplitter(Qt::Vertical);
     bigView_ = new CBigView(*document_);
-    auto* chartArea = new QLabel; // the live chart takes this place
-    chartArea->setObjectName("CRealTime");
-    chartArea->setFrameShape(QFrame::StyledPanel);
+    chart_ = new CRealTime(*document_);
     right->addWidget(bigView_);
-    right->addWidget(chartArea);
-    right->setSizes({150, 420});
+    right->addWidget(chart_);
+    right->setSizes({kBigViewHeight, kChartHeight});
+    right->setStretchFactor(0, 0);
+    right->setStretchFactor(1, 1);
     data->addWidget(grid_);
     data->addWidget(right);
-    data->setSizes({195, 420});
+    // The grid keeps the width its three columns need; the chart takes what the window gives beyond it.
+    data->setSizes({kGridWidth, kChartWidth});
+    data->setStretchFactor(0, 0);
+    data->setStretchFactor(1, 1);
     tabs_->addTab(form_, Resources().String(17203));
     tabs_->addTab(data, Resources().String(17202));
 
@@ -68,11 +72,18 @@ CChildFrame::CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget
     form_->OnInitialUpdate();
     grid_->OnInitialUpdate();
     bigView_->OnInitialUpdate();
+    chart_->OnInitialUpdate();
     setWindowTitle(document_->Title());
-    resize(640, 480);
+    resize(sizeHint());
 }
 
 CChildFrame::~CChildFrame() = default;
+
+QSize CChildFrame::sizeHint() const {
+    // Room for the grid's columns, the big value and a chart of 20 s at its usual size, below the tabs.
+    QSize tabBar = tabs_->tabBar()->sizeHint();
+    return {kGridWidth + kChartWidth + 8, tabBar.height() + kBigViewHeight + kChartHeight + 12};
+}
 
 bool CChildFrame::ShowTab(int index) {
     tabs_->setCurrentIndex(index);
@@ -106,7 +117,7 @@ bool CChildFrame::OnCommand(Command command) {
         SaveSeriesInteractive(*document_, this, true);
         return true;
     case Command::FileClose:
-        close();
+        CloseWindow(*this);
         return true;
     default:
         return false;

@@ -14,7 +14,7 @@ bool SaveSeriesInteractive(CVoskBCDoc& document, QWidget* parent, bool askName) 
     QString path = document.PathName();
     if (askName || path.isEmpty()) {
         path = QFileDialog::getSaveFileName(parent, QString(), document.Title() + "." + kSeriesExtension,
-                                            QStringLiteral("Series (*.%1)").arg(kSeriesExtension));
+                                            Resources().String(17224).arg(kSeriesExtension));
         if (path.isEmpty())
             return false;
     }
@@ -38,9 +38,7 @@ bool ExportSeriesInteractive(CVoskBCDoc& document, QWidget* parent) {
 bool AskToSave(CVoskBCDoc& document, QWidget* parent) {
     if (!document.IsModified())
         return true;
-    std::string text = "Save changes to " + document.Title().toStdString() + "?";
-    switch (suite::showMessage(text, kProgramTitle, suite::MessageIcon::Warning,
-                               suite::MessageButtons::YesNoCancel)) {
+    switch (AskToSaveChanges(document.Title())) {
     case suite::MessageAnswer::Yes:
         return SaveSeriesInteractive(document, parent, false);
     case suite::MessageAnswer::No:

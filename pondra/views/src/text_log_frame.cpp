@@ -1,6 +1,8 @@
 #include "pondra/text_log_frame.h"
 
+#include "pondra/child_window.h"
 #include "pondra/messages.h"
+#include "pondra/printing.h"
 #include "pondra/resource_bundle.h"
 #include "pondra/resource_ui.h"
 #include "pondra/series_document.h"
@@ -11,6 +13,9 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -46,6 +51,10 @@ void CTextFileView::InsertAtCaret(const QString& text) {
 
 QString CTextFileView::PlainText() const {
     return text_ ? text_->toPlainText() : QString();
+}
+
+QStringList CTextFileView::Lines() const {
+    return PlainText().split('\n');
 }
 
 CTextChildFrame::CTextChildFrame(CTextFileDoc* document, CDeviceRegistry& devices, QWidget* parent)
@@ -88,6 +97,28 @@ bool CTextChildFrame::Export(const QString& path) {
     return file.write(CTextFileDoc::ExportText(view_->PlainText()).toUtf8()) >= 0;
 }
 
+bool CTextChildFrame::PrintTo(QPrinter& printer) const {
+    printer.setDocName(document_->Title());
+    return PrintTextLog(printer, view_->Lines());
+}
+
+void CTextChildFrame::OnFilePrint() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, TextLogPageCount(static_cast<int>(view_->Lines().size())));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintTo(printer);
+}
+
+void CTextChildFrame::OnFilePrintPreview() {
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* shown) { PrintTo(*shown); });
+    preview.exec();
+}
+
 bool CTextChildFrame::OnCommand(Command command) {
     switch (command) {
     case Command::Connect:
@@ -118,13 +149,20 @@ bool CTextChildFrame::OnCommand(Command command) {
     case Command::FileSaveAs: {
         QString path = path_;
         if (command == Command::FileSaveAs || path.isEmpty())
-            path = QFileDialog::getSaveFileName(this, QString(), document_->Title() + ".txt", "Text (*.txt)");
+            path = QFileDialog::getSaveFileName(this, QString(), document_->Title() + ".txt", 
+                                                Resources().String(17225));
         if (!path.isEmpty())
             Save(path);
         return true;
     }
     case Command::FileClose:
-        close();
+        CloseWindow(*this);
+        return true;
+    case Command::FilePrint:
+        OnFilePrint();
+        return true;
+    case Command::FilePrintPreview:
+        OnFilePrintPreview();
         return true;
     default:
         return false;
@@ -145,9 +183,7 @@ bool CTextChildFrame::OnUpdateCommand(Command command, CommandState& state) {
 void CTextChildFrame::closeEvent(QCloseEvent* event) {
     document_->OnDisconnect(); // closing the frame ends the connection first
     if (document_->IsModified()) {
-        std::string text = "Save changes to " + document_->Title().toStdString() + "?";
-        auto answer = suite::showMessage(text, kProgramTitle, suite::MessageIcon::Warning,
-                                         suite::MessageButtons::YesNoCancel);
+        auto answer = AskToSaveChanges(document_->Title());
         if (answer == suite::MessageAnswer::Cancel) {
             event->ignore();
             return;

@@ -5,6 +5,7 @@
 #include "suite/message_box.h"
 #include "suite/testing/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -53,6 +54,19 @@ TEST(ProgramStart, BundleChosenByTheLanguageFile) {
         EXPECT_TRUE(app.MainFrame()->StateOf(Command::LanguageEnglish).checked);
         EXPECT_FALSE(app.MainFrame()->StateOf(Command::LanguageChinese).checked);
         EXPECT_EQ(app.MainFrame()->Children().size(), 1); // a new series from the empty command line
+        app.ExitInstance();
+    }
+    // Chinese: Qt's own texts (the standard buttons of every message box) follow the language.
+    dir.writeFile("program/language.ini", "[language]\nlanguage=cn\n");
+    {
+        CPondraApp app(program, dir.path());
+        ASSERT_TRUE(app.InitInstance({"Pondra"}, false));
+        for (const char* button : {"&Yes", "&No", "OK", "Cancel"}) {
+            QString shown = QCoreApplication::translate("QPlatformTheme", button);
+            EXPECT_NE(shown, button);
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() > 0x2e80; }))
+                << shown.toStdString();
+        }
         app.ExitInstance();
     }
     // The device list is written in the current folder, not beside the program.

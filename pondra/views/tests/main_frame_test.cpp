@@ -12,8 +12,12 @@
 #include <thread>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QScrollBar>
+#include <QToolBar>
 
 using namespace pondra;
 using pondra::testing::BundleDirPath;
@@ -149,6 +153,83 @@ TEST_F(MainFrameTest, RestartedInstanceWaitsForTheOldOneToLetGo) {
     EXPECT_TRUE(restarted.InitInstance({"Pondra", CPondraApp::kRestartArgument}, false));
     closing.join();
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameTest, FileCloseRemovesTheWindowAndLeavesOnlyFrameCommands) {
+    CMainFrame frame(devices, settings, services());
+    frame.show();
+    frame.NewSeries();
+    frame.NewTextLog();
+    ASSERT_EQ(frame.Children().size(), 2);
+    ASSERT_TRUE(frame.Dispatch(Command::FileClose)); // of the text log
+    ASSERT_TRUE(SpinUntil([&] { return frame.Children().size() == 1; }));
+    ASSERT_TRUE(frame.Dispatch(Command::FileClose)); // and of the series
+    ASSERT_TRUE(SpinUntil([&] { return frame.Children().isEmpty(); }));
+    EXPECT_EQ(frame.ActiveChild(), nullptr);
+    // Nothing on the toolbar offers a document's command any more.
+    auto* toolBar = frame.findChild<QToolBar*>("128");
+    ASSERT_NE(toolBar, nullptr);
+    SpinUntil([] { return false; }, std::chrono::milliseconds(300));
+    int buttons = 0;
+    for (QAction* action : toolBar->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        ++buttons;
+        auto command = static_cast<Command>(action->data().toInt());
+        bool documentCommand = command == Command::FileSave || command == Command::Connect ||
+                               command == Command::Disconnect || command == Command::Automatic ||
+                               command == Command::SingleRequest;
+        EXPECT_FALSE(documentCommand && action->isEnabled()) << CommandNumber(command);
+        EXPECT_EQ(action->isEnabled(), frame.StateOf(command).enabled) << CommandNumber(command);
+    }
+    EXPECT_GT(buttons, 0);
+    EXPECT_TRUE(frame.StateOf(Command::HeaderLines).enabled); // the frame's own commands are back
+}
+
+TEST_F(MainFrameTest, NewSeriesWindowShowsEveryGridColumnWhole) {
+    CMainFrame frame(devices, settings, services());
+    frame.resize(1280, 1000);
+    frame.show();
+    CChildFrame* series = frame.NewSeries();
+    for (int i = 0; i < 40; ++i) // enough rows for a vertical scroll bar
+        series->Document().Data().records.push_back({i * 1.0, 12.5, 2, 2});
+    series->Grid().OnInitialUpdate();
+    ASSERT_TRUE(series->ShowTab(1));
+    QApplication::processEvents();
+    CVoskBCView& grid = series->Grid();
+    int columns = grid.columnWidth(0) + grid.columnWidth(1) + grid.columnWidth(2);
+    EXPECT_GE(grid.viewport()->width(), columns);
+    EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(series->width(), 780);
+    if (const char* shots = std::getenv("PONDRA_SCREENSHOT_DIR")) {
+        QDir().mkpath(shots);
+        frame.grab().save(QString::fromLocal8Bit(shots) + "/new-series-window.png");
+    }
+}
+
+TEST_F(MainFrameTest, RestartedInstanceWaitsAsLongAsTheOldProcessLives) {
+    // The old instance sits at its save question for longer than any fixed wait: here a process that
+    // holds the lock for 16 s.
+    auto lockFolder = dir / "locks";
+    std::filesystem::create_directories(lockFolder);
+    suite::SingleInstanceLock probe(CPondraApp::kInstanceLock, lockFolder);
+    QProcess old;
+    old.start("flock", {"-o", QString::fromStdString(probe.lockFile().string()), "sleep", "16"});
+    ASSERT_TRUE(old.waitForStarted());
+    ASSERT_TRUE(SpinUntil([&] {
+        if (!probe.tryAcquire())
+            return true;
+        probe.release();
+        return false;
+    }));
+    QElapsedTimer waited;
+    waited.start();
+    CPondraApp restarted(BundleDirPath(), lockFolder);
+    QString argument = QStringLiteral("%1=%2").arg(CPondraApp::kRestartArgument).arg(old.processId());
+    EXPECT_TRUE(restarted.InitInstance({"Pondra", argument}, false));
+    EXPECT_GE(waited.elapsed(), 15000);
+    EXPECT_TRUE(boxes.empty());
+    old.waitForFinished();
 }
 
 TEST_F(MainFrameTest, InterfaceTestOnASerialLineSendsWithoutTerminatorAndListsEveryByte) {

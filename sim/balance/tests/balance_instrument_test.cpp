@@ -14,9 +14,12 @@ InstrumentOptions withValues(std::vector<double> values) {
 
 } // namespace
 
-TEST(BalanceInstrument, SignAndDigitsFramesAreSevenBytesOnSerialAndEndInCrLfOverTcp) {
-    BalanceInstrument instrument(withValues({12.34, -1.5}));
-    EXPECT_EQ(instrument.Answer("SI", true), "1 12.34");
+TEST(BalanceInstrument, SignAndDigitsFramesAreSevenBytesEndingInCrOnSerialAndEndInCrLfOverTcp) {
+    BalanceInstrument instrument(withValues({12.34, -1.5, 123.456}));
+    EXPECT_EQ(instrument.Answer("SI", true), "112.34\r");
+    EXPECT_EQ(instrument.Answer("SI", true), "0 1.50\r");
+    EXPECT_EQ(instrument.Answer("SI", true), "1123.4\r");
+    EXPECT_EQ(instrument.Answer("SI\r\n", false), "1 12.34\r\n");
     EXPECT_EQ(instrument.Answer("SI\r\n", false), "0  1.50\r\n");
 }
 
@@ -49,13 +52,13 @@ TEST(BalanceInstrument, FaultsChangeTheReply) {
 
     InstrumentOptions lossy = withValues({12.34});
     lossy.fault = Fault::LostByte;
-    EXPECT_EQ(BalanceInstrument(lossy).Answer("SI", true), "1 2.34");
+    EXPECT_EQ(BalanceInstrument(lossy).Answer("SI", true), "11.34\r");
 
     InstrumentOptions garbage = withValues({12.34});
     garbage.fault = Fault::Garbage;
     std::string reply = BalanceInstrument(garbage).Answer("SI", true);
     EXPECT_EQ(reply.size(), 7u);
-    EXPECT_NE(reply, "1 12.34");
+    EXPECT_NE(reply, "112.34\r");
 }
 
 TEST(BalanceInstrument, RampStartsOverAtItsLimit) {

@@ -10,6 +10,8 @@ inline constexpr int WM_LINK_ERR = kWmUser + 4;
 inline constexpr int WM_LINK_RING = kWmUser + 5;
 inline constexpr int WM_LINK_RXCHAR = kWmUser + 7;
 inline constexpr int WM_LINK_RXFLAG = kWmUser + 8;
+// The device went away while the link was open; the loss has been reported and the owner closes the link.
+inline constexpr int WM_LINK_LOST = kWmUser + 9;
 
 // Comm event mask bits, with their Windows values so stored masks keep their meaning.
 inline constexpr unsigned EV_RXCHAR = 0x0001;

@@ -2,6 +2,8 @@
 
 #include "suite/message_box.h"
 
+#include <QString>
+
 namespace pondra {
 
 // The program's title, used as the caption of its message boxes.
@@ -10,5 +12,8 @@ inline constexpr const char* kProgramTitle = "Pondra";
 // Shows the string of that number from the language bundle.
 suite::MessageAnswer ShowMessageId(int id, suite::MessageIcon icon = suite::MessageIcon::None,
                                    suite::MessageButtons buttons = suite::MessageButtons::Ok);
+
+// The question before a modified document is closed: Yes, No or Cancel.
+suite::MessageAnswer AskToSaveChanges(const QString& title);
 
 } // namespace pondra

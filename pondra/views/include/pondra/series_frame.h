@@ -9,6 +9,7 @@ class QTabWidget;
 namespace pondra {
 
 class CBigView;
+class CRealTime;
 class CDeviceRegistry;
 class CVazovoView;
 class CVoskBCDoc;
@@ -27,9 +28,17 @@ public:
     CVazovoView& SettingsView() { return *form_; }
     CVoskBCView& Grid() { return *grid_; }
     CBigView& BigView() { return *bigView_; }
+    CRealTime& Chart() { return *chart_; }
     QTabWidget& Tabs() { return *tabs_; }
     // Switches to a tab as the user would: leaving the settings tab validates the form first.
     bool ShowTab(int index);
+
+    // A new window shows the grid's three columns whole beside the chart.
+    QSize sizeHint() const override;
+    static constexpr int kGridWidth = 195;
+    static constexpr int kChartWidth = 600;
+    static constexpr int kBigViewHeight = 150;
+    static constexpr int kChartHeight = 420;
 
     bool OnCommand(Command command) override;
     bool OnUpdateCommand(Command command, CommandState& state) override;
@@ -44,6 +53,7 @@ private:
     CVazovoView* form_ = nullptr;
     CVoskBCView* grid_ = nullptr;
     CBigView* bigView_ = nullptr;
+    CRealTime* chart_ = nullptr;
     bool switching_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QPrinter;
 class QTextEdit;
 
 namespace pondra {
@@ -23,6 +24,8 @@ public:
     // Inserts at the caret, replacing the selection.
     void InsertAtCaret(const QString& text);
     QString PlainText() const;
+    // The text area's lines as they are printed.
+    QStringList Lines() const;
 
 private:
     CTextFileDoc& document_;
@@ -45,6 +48,10 @@ public:
     bool Load(const QString& path);
     // Writes the export text; 17113 when the file cannot be created.
     bool Export(const QString& path);
+    // The text log on a printer already chosen, 40 lines a page.
+    bool PrintTo(QPrinter& printer) const;
+    void OnFilePrint();
+    void OnFilePrintPreview();
 
     bool OnCommand(Command command) override;
     bool OnUpdateCommand(Command command, CommandState& state) override;
