@@ -18,6 +18,8 @@ constexpr std::array kTable{
     CommandInfo{FileSave, 57603, "Ctrl+S", CommandIcon::Save},
     CommandInfo{FileSaveAs, 57604, "", CommandIcon::None},
     CommandInfo{FilePrintSetup, 57606, "", CommandIcon::None},
+    CommandInfo{FilePrint, 57607, "Ctrl+P", CommandIcon::None},
+    CommandInfo{FilePrintPreview, 57609, "", CommandIcon::None},
     CommandInfo{FileMru1, 57616, "", CommandIcon::None},
     CommandInfo{WindowCascade, 57650, "", CommandIcon::None},
     CommandInfo{WindowTile, 57651, "", CommandIcon::None},
@@ -29,8 +31,8 @@ constexpr std::array kTable{
     CommandInfo{Automatic, 32777, "", CommandIcon::Automatic},
     CommandInfo{Export, 32815, "", CommandIcon::None},
     CommandInfo{Transfer, 32780, "", CommandIcon::Transfer},
-    CommandInfo{DensitySolid, 0, "", CommandIcon::None},
-    CommandInfo{DensityLiquid, 0, "", CommandIcon::None},
+    CommandInfo{DensitySolid, 32783, "", CommandIcon::None},
+    CommandInfo{DensityLiquid, 32784, "", CommandIcon::None},
     CommandInfo{HeaderLines, 32808, "", CommandIcon::None},
     CommandInfo{LanguageChinese, 0, "", CommandIcon::None},
     CommandInfo{LanguageEnglish, 0, "", CommandIcon::None},
@@ -94,20 +96,32 @@ std::optional<CommandState> MainFrameCommandStateOf(Command command, const MainF
     case HeaderLines:
         state.enabled = !context.childWindowOpen;
         return state;
-    case DensitySolid:
-    case DensityLiquid:
     case FilePrintSetup:
         state.enabled = false; // not part of this build yet
+        return state;
+    case DensitySolid:
+    case DensityLiquid:
+        return state;
+    case FileClose:
+    case FileSave:
+    case FileSaveAs:
+    case Export:
+    case FilePrint:
+    case FilePrintPreview:
+        // A document's commands, for the windows that leave them to the frame.
+        state.enabled = context.childWindowOpen;
+        return state;
+    case Connect:
+    case Disconnect:
+    case Automatic:
+    case SingleRequest:
+        state.enabled = false; // only a document window offers them
         return state;
     case FileMru1:
         state.enabled = context.hasRecentFile;
         return state;
     case FileNew:
     case FileOpen:
-    case FileClose:
-    case FileSave:
-    case FileSaveAs:
-    case Export:
     case WindowCascade:
     case WindowTile:
     case AppAbout:

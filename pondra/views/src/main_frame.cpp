@@ -1,5 +1,6 @@
 #include "pondra/main_frame.h"
 
+#include "pondra/density_dialogs.h"
 #include "pondra/header_line_dialog.h"
 #include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
@@ -135,7 +136,7 @@ void CMainFrame::rebuildMenu() {
     shownMenu_ = menu;
     actions_.clear();
     BuildMenuBar(menuBar(), menu, this, [this](Command command) { Dispatch(command); });
-    for (QAction* action : menuBar()->findChildren<QAction*>()) {
+    for (QAction* action : MenuActions(menuBar())) {
         const CommandInfo* info = FindCommand(action->data().toInt());
         if (!info)
             continue;
@@ -230,6 +231,16 @@ bool CMainFrame::OnCommand(Command command) {
     }
     case Command::HeaderLines: {
         CHeaderLineDlg dialog(this);
+        dialog.exec();
+        return true;
+    }
+    case Command::DensitySolid: {
+        CSolidDensityDlg dialog(this);
+        dialog.exec();
+        return true;
+    }
+    case Command::DensityLiquid: {
+        CLiquidDensityDlg dialog(this);
         dialog.exec();
         return true;
     }

@@ -116,6 +116,10 @@ void fill(QMenu* root, const QList<MenuLine>& lines, qsizetype& i, const Command
 } // namespace
 
 void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const CommandHandler& triggered) {
+    // Clearing the bar leaves the menus it owned alive; they go once the event that asked for the new
+    // menu (perhaps one of their own items) is over.
+    for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
     bar->clear();
     auto lines = readMenu(menuId);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -125,6 +129,20 @@ void BuildMenuBar(QMenuBar* bar, int menuId, QObject*, const CommandHandler& tri
         ++i;
         fill(menu, lines, i, triggered);
     }
+}
+
+QList<QAction*> MenuActions(const QMenuBar* bar) {
+    QList<QAction*> actions;
+    std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& level) {
+        for (QAction* action : level) {
+            if (action->menu())
+                collect(action->menu()->actions());
+            else if (!action->isSeparator())
+                actions << action;
+        }
+    };
+    collect(bar->actions());
+    return actions;
 }
 
 QMenu* BuildPopupMenu(int menuId, QWidget* parent, const CommandHandler& triggered) {

@@ -149,7 +149,7 @@ bool CTextChildFrame::OnCommand(Command command) {
     case Command::FileSaveAs: {
         QString path = path_;
         if (command == Command::FileSaveAs || path.isEmpty())
-            path = QFileDialog::getSaveFileName(this, QString(), document_->Title() + ".txt", 
+            path = QFileDialog::getSaveFileName(this, QString(), document_->Title() + ".txt",
                                                 Resources().String(17225));
         if (!path.isEmpty())
             Save(path);

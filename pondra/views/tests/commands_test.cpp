@@ -57,12 +57,23 @@ TEST(CommandTable, MainFrameRules) {
     EXPECT_TRUE(MainFrameCommandStateOf(Command::LanguageChinese, context)->checked);
     EXPECT_FALSE(MainFrameCommandStateOf(Command::LanguageEnglish, context)->checked);
     EXPECT_TRUE(MainFrameCommandStateOf(Command::SeriesLanguageChinese, context)->checked);
+    // Without a document window nothing of a document is offered, on the toolbar neither.
+    for (Command command :
+         {Command::FileSave, Command::FileSaveAs, Command::FileClose, Command::Export, Command::FilePrint,
+          Command::Connect, Command::Disconnect, Command::Automatic, Command::SingleRequest})
+        EXPECT_FALSE(MainFrameCommandStateOf(command, context)->enabled) << CommandNumber(command);
     context.childWindowOpen = true;
     context.hasRecentFile = true;
+    // A text log leaves saving and printing to the frame's rule; connecting is always its own.
+    for (Command command : {Command::FileSave, Command::FileClose, Command::Export, Command::FilePrint,
+                            Command::FilePrintPreview})
+        EXPECT_TRUE(MainFrameCommandStateOf(command, context)->enabled) << CommandNumber(command);
+    EXPECT_FALSE(MainFrameCommandStateOf(Command::Connect, context)->enabled);
     EXPECT_FALSE(MainFrameCommandStateOf(Command::Transfer, context)->enabled);
     EXPECT_FALSE(MainFrameCommandStateOf(Command::HeaderLines, context)->enabled);
     EXPECT_TRUE(MainFrameCommandStateOf(Command::FileMru1, context)->enabled);
-    EXPECT_FALSE(MainFrameCommandStateOf(Command::Connect, context).has_value());
+    EXPECT_TRUE(MainFrameCommandStateOf(Command::DensitySolid, context)->enabled);
+    EXPECT_TRUE(MainFrameCommandStateOf(Command::DensityLiquid, context)->enabled);
     EXPECT_EQ(LanguageOf(Command::TextLanguageEnglish), "en-us");
     EXPECT_EQ(LanguageOf(Command::FileSave), "");
 }

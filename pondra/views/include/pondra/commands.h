@@ -16,6 +16,8 @@ enum class Command : int {
     FileSave = 57603,
     FileSaveAs = 57604,
     FilePrintSetup = 57606,
+    FilePrint = 57607,
+    FilePrintPreview = 57609,
     FileMru1 = 57616,
     WindowCascade = 57650,
     WindowTile = 57651,

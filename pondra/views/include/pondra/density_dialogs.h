@@ -13,10 +13,6 @@ namespace pondra {
 
 class CNumberEdit;
 
-// Commands of the main menu that open the calculators.
-inline constexpr int ID_SOLID_DENSITY = 32783;
-inline constexpr int ID_LIQUID_DENSITY = 32784;
-
 // What both calculators share: the weights A (1033) and B (1034), the result 1035 worked out on every
 // change, and the print button 1047 that is enabled while a result is shown.
 class CDensityDlg : public QDialog {

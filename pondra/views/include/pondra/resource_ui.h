@@ -33,6 +33,8 @@ using CommandHandler = std::function<void(Command)>;
 // Menus from the bundle: "POPUP text" ... "END", "ITEM <command> <text>", "SEPARATOR". Every action
 // carries its command number as data and object name and its shortcut from the command table.
 void BuildMenuBar(QMenuBar* bar, int menuId, QObject* receiver, const CommandHandler& triggered);
+// The command items of the menus the bar shows now.
+QList<QAction*> MenuActions(const QMenuBar* bar);
 // The first popup of a menu resource (device menu 139, key menu 143, tray menu 1001).
 QMenu* BuildPopupMenu(int menuId, QWidget* parent, const CommandHandler& triggered);
 // Toolbar 128 from the command table; each button reuses the menu action of its command.
