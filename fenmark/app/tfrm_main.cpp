@@ -52,7 +52,7 @@ QColor fromWindowsColour(long bgr) {
 } // namespace
 
 Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
-    : QMainWindow(parent), gauge_(std::move(setup.transfer)), folder_(std::move(setup.programFolder)),
+    : QMainWindow(parent), link_(std::move(setup.transfer)), folder_(std::move(setup.programFolder)),
       settingsFile_(folder_ / "system.ini", QLocale().decimalPoint().at(0).toLatin1()),
       testfile_(std::move(setup.testfileArgument)) {
     setObjectName("frm_main");
@@ -195,7 +195,6 @@ void Tfrm_main::buildMenus() {
     item(setMenu_, "Chart Settings", find("act_setting"));
     setMenu_->addAction(act_readpl_);
     setMenu_->addAction(find("act_iconmode"));
-    connect(setMenu_, &QMenu::aboutToShow, this, [this] { act_readpl_->setEnabled(!testing_); });
 
     QMenu* test = menuBar()->addMenu("Test(&T)");
     test->setObjectName("mnu_test");
@@ -512,9 +511,9 @@ void Tfrm_main::showStep() {
     inspector_->setValue("v_sd", QString::fromStdString(formatReal(speed_, decimalSeparator())));
     inspector_->setSuffix("v_sd", QString::fromStdString(settings_.sddw));
 
-    pollInterval_ = static_cast<int>(settings_.readpl);
-    tmr1_.setInterval(std::max(pollInterval_, 0));
-    status_pl_->setText("Reading data frequency currently:" + QString::number(pollInterval_) + "ms");
+    link_.setPollInterval(static_cast<int>(settings_.readpl));
+    tmr1_.setInterval(std::max(link_.pollInterval(), 0));
+    status_pl_->setText("Reading data frequency currently:" + QString::number(link_.pollInterval()) + "ms");
 
     uplimit_ = 30;
     downlimit_ = 10;
@@ -555,13 +554,10 @@ void Tfrm_main::closeEvent(QCloseEvent* event) {
 }
 
 void Tfrm_main::linkstate(bool online) {
-    tracker_.clearCache();
-    act_start_->setEnabled(false);
-    act_stop_->setEnabled(false);
-    act_save_->setEnabled(false);
-    if (newtest_)
+    if (run_)
         cancelNewTest();
-    linked_ = online;
+    link_.setOnline(online);
+    zeroPermitted_ = online;
     if (online) {
         status1_->setText("State:Online");
         rzLabel1_->setText("Peak");
@@ -578,20 +574,47 @@ void Tfrm_main::linkstate(bool online) {
         btn_cs_->setText("Revise");
         csenabled(false);
     }
-    btn_gj_->setEnabled(online);
-    btn_zl_->setEnabled(online);
-    btn_cs_->setEnabled(online);
-    act_new_->setEnabled(online);
-    if (online)
-        startPoll();
-    else
-        tmr1_.stop();
+    refreshActions();
+    startPoll();
 }
 
 void Tfrm_main::startPoll() {
     // An interval of 0 means the gauge is never polled.
-    if (linked_ && pollInterval_ > 0)
-        tmr1_.start(pollInterval_);
+    if (link_.polls())
+        tmr1_.start(link_.pollInterval());
+    else
+        tmr1_.stop();
+}
+
+WindowState Tfrm_main::state() const {
+    WindowState s;
+    s.link = link_.state();
+    s.zeroPermitted = zeroPermitted_;
+    s.newtest = run_.has_value();
+    s.testing = run_ && run_->recording();
+    s.testStarted = run_ && run_->started();
+    s.libraryOpen = library_ != nullptr;
+    s.hasTests = tests_->rowCount() > 0;
+    s.curveShown = !curve_.empty();
+    return s;
+}
+
+void Tfrm_main::refreshActions() {
+    const ActionEnables e = enabledActions(state());
+    btn_cs_->setEnabled(e.revise);
+    btn_zl_->setEnabled(e.zero);
+    btn_gj_->setEnabled(e.switchOff);
+    act_new_->setEnabled(e.newTest);
+    act_new_->setText(run_ ? "Cancel" : "New");
+    act_start_->setEnabled(e.start);
+    act_stop_->setEnabled(e.stop);
+    act_save_->setEnabled(e.save);
+    act_newrmd_->setEnabled(e.newLibrary);
+    act_open_mdb_->setEnabled(e.openLibrary);
+    act_save_mdb_->setEnabled(e.saveLibraryAs);
+    grdeh1_->setEnabled(e.testGrid);
+    act_readpl_->setEnabled(e.readFrequency);
+    act_deletedata_->setEnabled(e.deleteTest);
 }
 
 void Tfrm_main::clearParameters() {
@@ -601,27 +624,25 @@ void Tfrm_main::clearParameters() {
 }
 
 void Tfrm_main::onLink() {
-    if (act_link_->text() == "Offline") {
+    if (link_.online()) {
         linkstate(false);
         return;
     }
-    std::string reply;
-    gauge_.sendorder(kCommandReadStatus, reply);
-    if (!reply.starts_with(kReplyPrefix)) {
+    const std::optional<std::string> reply = link_.probe();
+    if (!reply) {
         suite::showMessage(
             "Connecting failed.Please confirm the instrument is connecting with PC rightly or not!",
             kCaptionError, suite::MessageIcon::Error);
         return;
     }
     linkstate(true);
-    datasplit(reply);
+    datasplit(*reply);
     chartinit(decimals_.toInt(), 0, downlimit_, uplimit_);
 }
 
 void Tfrm_main::pollTick() {
-    std::string reply;
-    if (gauge_.sendorder(kCommandReadStatus, reply)) {
-        datasplit(reply);
+    if (const std::optional<FrameUpdate> update = link_.poll(decimalSeparator())) {
+        showFrame(*update);
         return;
     }
     // Offline first, so no further ticks arrive while the message is open.
@@ -630,7 +651,10 @@ void Tfrm_main::pollTick() {
 }
 
 void Tfrm_main::datasplit(const std::string& reply) {
-    const FrameUpdate update = tracker_.datasplit(reply, decimalSeparator());
+    showFrame(link_.decode(reply, decimalSeparator()));
+}
+
+void Tfrm_main::showFrame(const FrameUpdate& update) {
     if (!update.accepted)
         return;
     if (update.parameters)
@@ -639,8 +663,11 @@ void Tfrm_main::datasplit(const std::string& reply) {
     const LiveReadings& r = update.readings;
     v_value_->setText(QString::fromStdString(r.display.sign + r.display.text) + " " + unittext_);
     v_fz_->setText(QString::fromStdString(r.peak.sign + r.peak.text) + " " + unittext_);
-    btn_zl_->setEnabled(r.zeroPermitted);
-    if (testing_)
+    if (zeroPermitted_ != r.zeroPermitted) {
+        zeroPermitted_ = r.zeroPermitted;
+        refreshActions();
+    }
+    if (testing())
         recordSample(QString::fromStdString(r.sample.sign), QString::fromStdString(r.sample.text));
 }
 
@@ -683,109 +710,102 @@ void Tfrm_main::csenabled(bool editable) {
 }
 
 void Tfrm_main::onRevise() {
-    if (newtest_) {
+    if (run_) {
         suite::showMessage("Exist new term,it can not revise parameter!", kCaptionNote,
                            suite::MessageIcon::Warning);
         return;
     }
-    if (btn_cs_->text() == "Revise") {
+    if (!link_.editing()) {
         inspector_->setGroupExpanded(true);
-        tmr1_.stop();
+        link_.beginEditing();
+        startPoll();
         btn_cs_->setText("Apply");
         csenabled(true);
         return;
     }
     btn_cs_->setText("Revise");
-    tracker_.clearCache();
+    link_.endEditing();
     csenabled(false);
     modifycs();
     startPoll();
 }
 
-// Both parameter writes edit a fresh status frame; a failed read takes the program offline.
-bool Tfrm_main::readStatusForWrite(std::string& reply) {
-    if (gauge_.sendorder(kCommandReadStatus, reply))
-        return true;
-    suite::showMessage("Failed reciving data from instrument.", kCaptionNote, suite::MessageIcon::Warning);
-    linkstate(false);
-    return false;
-}
-
 bool Tfrm_main::modifycs() {
-    // Limits are checked before anything is sent: a text the gauge's number field cannot hold is refused.
-    const char sep = decimalSeparator();
-    const auto up = normaliseDecimalText(inspector_->value("v_sxz").toStdString(), sep);
-    const auto down = normaliseDecimalText(inspector_->value("v_xxz").toStdString(), sep);
-    if (!up || !down) {
-        suite::showMessage(std::string(!up ? "The up limit data" : "The down limit data") +
-                               " must be a number from 0 to 1048575 with at most nine decimals.Failed revise "
-                               "parameter!",
-                           kCaptionNote, suite::MessageIcon::Warning);
+    const LimitsWrite result =
+        link_.writeLimits(inspector_->value("v_dw").toStdString(), inspector_->value("v_sxz").toStdString(),
+                          inspector_->value("v_xxz").toStdString(), decimalSeparator());
+    switch (result) {
+    case LimitsWrite::BadUpLimit:
+    case LimitsWrite::BadDownLimit:
+        suite::showMessage(
+            std::string(result == LimitsWrite::BadUpLimit ? "The up limit data" : "The down limit data") +
+                " must be a number from 0 to 1048575 with at most nine decimals.Failed revise "
+                "parameter!",
+            kCaptionNote, suite::MessageIcon::Warning);
         return false;
-    }
-
-    std::string reply;
-    if (!readStatusForWrite(reply))
+    case LimitsWrite::ReadFailed:
+        readFailedBeforeWrite();
         return false;
-    const auto edited = buildLimitsFrame(reply, inspector_->value("v_dw").toStdString(), *up, *down);
-    if (!edited)
-        return false;
-    std::string after;
-    switch (gauge_.writeParameterBlock(*edited, BlockWriteKind::Limits, &after)) {
-    case BlockWriteResult::AckReadFailed:
+    case LimitsWrite::AckReadFailed:
         suite::showMessage("Instrument communicate 1 reciving error.Failed revise parameter!", kCaptionNote,
                            suite::MessageIcon::Warning);
         return false;
-    case BlockWriteResult::AckRefused:
+    case LimitsWrite::AckRefused:
         suite::showMessage("Instrument communicate 1 answer.Failed revise parameter!", kCaptionNote,
                            suite::MessageIcon::Warning);
         return false;
-    case BlockWriteResult::Unconfirmed:
+    case LimitsWrite::Unconfirmed:
         return false;
-    case BlockWriteResult::Confirmed:
+    case LimitsWrite::Written:
         return true;
     }
     return false;
 }
 
+// Both parameter writes edit a fresh status frame; a failed read takes the program offline.
+void Tfrm_main::readFailedBeforeWrite() {
+    suite::showMessage("Failed reciving data from instrument.", kCaptionNote, suite::MessageIcon::Warning);
+    linkstate(false);
+}
+
 bool Tfrm_main::setxwjjmj(double area) {
-    const std::string areaText = decimalText(area);
-    if (!encodevalue(areaText)) {
+    switch (link_.writeArea(area)) {
+    case AreaWrite::NotEncodable:
         suite::showMessage(
-            "The sectional area " + areaText +
+            "The sectional area " + decimalText(area) +
                 " mm2 cannot be written to the instrument (at most 1048575 without the decimal "
                 "point, nine decimals).",
             kCaptionNote, suite::MessageIcon::Warning);
         return false;
+    case AreaWrite::ReadFailed:
+        readFailedBeforeWrite();
+        return false;
+    case AreaWrite::Unconfirmed:
+        return false;
+    case AreaWrite::Written:
+        return true;
     }
-    std::string reply;
-    if (!readStatusForWrite(reply))
-        return false;
-    const auto edited = buildAreaFrame(reply, area);
-    if (!edited)
-        return false;
-    return gauge_.writeParameterBlock(*edited, BlockWriteKind::Area) == BlockWriteResult::Confirmed;
+    return false;
 }
 
 void Tfrm_main::onZero() {
-    std::string reply;
-    gauge_.sendorder(kCommandZero, reply);
+    link_.zero();
 }
 
 void Tfrm_main::onCloseGauge() {
-    if (newtest_) {
+    if (run_) {
         suite::showMessage("Exist new test term,it can nnot be off!", kCaptionNote,
                            suite::MessageIcon::Warning);
         return;
     }
-    std::string reply;
-    gauge_.sendorder(kCommandSwitchOff, reply);
+    link_.switchOff();
     linkstate(false);
 }
 
 void Tfrm_main::onReadFrequency() {
-    const QString answer = inputBox_("Read the frequency settings",
-                                     "Please enter the frequency(ms):", QString::number(pollInterval_));
+    const QString answer =
+        inputBox_("Read the frequency settings",
+                  "Please enter the frequency(ms):", QString::number(link_.pollInterval()));
     if (answer.trimmed().isEmpty())
         return; // an empty answer keeps the interval
     bool ok = false;
@@ -795,12 +815,9 @@ void Tfrm_main::onReadFrequency() {
                            kCaptionNote, suite::MessageIcon::Warning);
         return;
     }
-    pollInterval_ = interval;
+    link_.setPollInterval(interval);
     tmr1_.setInterval(interval);
-    if (interval == 0)
-        tmr1_.stop();
-    else if (btn_cs_->text() == "Revise") // not while parameters are being edited
-        startPoll();
+    startPoll(); // not while parameters are being edited, never at 0
     settingsFile_.saveReadInterval(interval);
     status_pl_->setText(QString::fromUtf8("Reading data frequency currently：") + QString::number(interval) +
                         "ms");
@@ -826,12 +843,12 @@ void Tfrm_main::onAbout() {
 
 void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLimit) {
     // A pressure chart shows the limits as pressures of the current test's unit, area and gravity.
-    const TestRecord* row = tests_->at(grdeh1_->currentIndex().row());
-    if (mode == PressureTime && row && row->jmj && *row->jmj != 0) {
-        const double g = row->zljsd.value_or(0);
-        upLimit = tonewton(row->dw, upLimit, g) / *row->jmj;
-        downLimit = tonewton(row->dw, downLimit, g) / *row->jmj;
-    }
+    std::optional<ChartTestInfo> info;
+    if (const TestRecord* row = tests_->at(grdeh1_->currentIndex().row()))
+        info = ChartTestInfo{row->dw, row->jmj, row->zljsd, row->sddw, row->jmjdw};
+    chartSetup_ = fenmark::chartinit(decimals, mode, downLimit, upLimit, info ? &*info : nullptr);
+    const ChartSetup& setup = chartSetup_;
+
     const ChartColours& c = settings_.chart;
     chart_->setBackground(fromWindowsColour(c.backGround));
     const QColor font = fromWindowsColour(c.font);
@@ -849,29 +866,20 @@ void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLim
         title->setTextColor(font);
     chart_->graph(0)->setPen(QPen(fromWindowsColour(c.channel0), double(c.lineWidth)));
     chart_->yAxis->setNumberFormat("f");
-    chart_->yAxis->setNumberPrecision(decimals < 0 ? 2 : decimals);
+    chart_->yAxis->setNumberPrecision(setup.yDecimals);
 
-    const double up = std::fabs(upLimit), down = std::fabs(downLimit);
-    const double levels[5] = {up, -up, 0, down, -down};
     const long colours[5] = {c.limit0, c.limit0, c.limit2, c.limit3, c.limit3};
     for (int i = 0; i < 5; ++i) {
         auto* line = static_cast<QCPItemStraightLine*>(chart_->item(i));
-        line->point1->setCoords(0, levels[i]);
-        line->point2->setCoords(1, levels[i]);
+        line->point1->setCoords(0, setup.limits[std::size_t(i)]);
+        line->point2->setCoords(1, setup.limits[std::size_t(i)]);
         line->setPen(QPen(fromWindowsColour(colours[i])));
     }
-    const double range = std::max(up, down);
-    chart_->xAxis->setRange(0, 19);
-    chart_->yAxis->setRange(-1.2 * range, 1.2 * range);
-    chart_->xAxis->setLabel("Time(s)");
-    if (mode == ForceDisplace && row)
-        chart_->xAxis->setLabel("Unit:" + QString::fromStdString(row->sddw).remove("/s"));
-    if (mode == PressureTime) {
-        chart_->yAxis->setNumberPrecision(4);
-        const std::string unit = row ? pressureUnit(row->jmjdw) : std::string();
-        if (!unit.empty())
-            chart_->yAxis->setLabel(QString::fromStdString(unit));
-    }
+    chart_->xAxis->setRange(setup.x.min, setup.x.max());
+    chart_->yAxis->setRange(setup.y.min, setup.y.max());
+    chart_->xAxis->setLabel(QString::fromStdString(setup.xTitle));
+    if (setup.yTitle)
+        chart_->yAxis->setLabel(QString::fromStdString(*setup.yTitle));
     chart_->replot();
 }
 

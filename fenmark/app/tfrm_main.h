@@ -1,10 +1,12 @@
 #pragma once
 
+#include "fenmark/action_rules.h"
 #include "fenmark/curve_text.h"
-#include "fenmark/frame_tracker.h"
-#include "fenmark/gauge_exchange.h"
+#include "fenmark/force_chart.h"
+#include "fenmark/gauge_connection.h"
 #include "fenmark/settings.h"
 #include "fenmark/test_library.h"
+#include "fenmark/test_run.h"
 #include "tfrm_newtest.h"
 
 #include <filesystem>
@@ -85,11 +87,11 @@ public:
     // Writes the embedded template (resource `name` of `type`) to `file`, replacing it.
     static bool ResToFile(const QString& name, const QString& type, const std::filesystem::path& file);
 
-    bool linked() const { return linked_; }
-    bool newtest() const { return newtest_; }
-    bool testing() const { return testing_; }
-    const std::string& paramcache() const { return tracker_.paramcache(); }
-    int pollInterval() const { return pollInterval_; }
+    bool linked() const { return link_.online(); }
+    bool newtest() const { return run_.has_value(); }
+    bool testing() const { return run_ && run_->recording(); }
+    const std::string& paramcache() const { return link_.paramcache(); }
+    int pollInterval() const { return link_.pollInterval(); }
     bool pollActive() const { return tmr1_.isActive(); }
     const QString& testfile() const { return testfile_; }
     const QString& unittext() const { return unittext_; }
@@ -107,7 +109,9 @@ public:
     int tsmsmode() const { return tsmsmode_; }
     bool livechart() const { return livechart_; }
     const std::vector<CurvePoint>& curve() const { return curve_; }
-    const std::vector<Sample>& pendingSamples() const { return batch_; }
+    const std::vector<Sample>& pendingSamples() const;
+    // The state the enable rules look at, as it stands now.
+    WindowState state() const;
     ParameterInspector* inspector() const { return inspector_; }
     QCustomPlot* chart() const { return chart_; }
 
@@ -120,13 +124,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool readStatusForWrite(std::string& reply);
+    // Applies the enable rules to every command; runs after each change of state.
+    void refreshActions();
     void buildActions();
     void buildMenus();
     void buildToolbar();
     void buildCentre();
     void buildStatusBar();
     void showStep();
+    void showFrame(const FrameUpdate& update);
+    void readFailedBeforeWrite();
     void clearParameters();
     void applyParameters(const GaugeParameters& p);
     void onLink();
@@ -143,7 +150,6 @@ private:
     void buildLibraryActions();
     void reopenTests(std::int32_t selectSid = 0);
     void reloadSamples();
-    void setLibraryActionsEnabled(bool enabled);
     QString askRmdName(const QString& title);
     void onNewLibrary();
     void onOpenLibrary();
@@ -161,8 +167,7 @@ private:
     QAction* action(const QString& name, const QString& caption, bool enabled = true);
     char decimalSeparator() const;
 
-    GaugeExchange gauge_;
-    FrameTracker tracker_;
+    GaugeConnection link_;
     std::filesystem::path folder_;
     SettingsFile settingsFile_;
     Settings settings_;
@@ -173,26 +178,19 @@ private:
     Prompts prompts_;
     std::function<qint64()> clock_;
     std::unique_ptr<TestLibrary> library_;
-    std::int32_t newSid_ = 0;       // the pending test's row
-    std::vector<Sample> batch_;     // samples recorded and not yet saved
+    std::optional<TestRun> run_;    // the pending test, from "New" to "Save" or "Cancel"
     std::vector<CurvePoint> curve_; // the curve on the chart
-    qint64 startMs_ = 0;
-    double xOffset_ = 0; // X where the previous recording of this test stopped
+    ChartSetup chartSetup_;         // the chart as chartinit set it up last
+    bool zeroPermitted_ = false;    // the last frame allowed zeroing
 
     // Window state.
-    bool linked_ = false;
-    bool newtest_ = false;
-    bool testing_ = false;
-    double curx_ = 0;
     QString modeltext_, unittext_, decimals_;
     double uplimit_ = 30, downlimit_ = 10, gravity_ = 0, area_ = 0, speed_ = 1;
     int tsmsmode_ = 0;
     double tsmsvalue_ = 0;
     QString tsmsunit_;
-    QDateTime starttime_;
     bool livechart_ = true;
     QString testfile_;
-    int pollInterval_ = 100;
 
     // Controls.
     QToolBar* toolbar_ = nullptr;

@@ -113,6 +113,7 @@ void Tfrm_main::reopenTests(std::int32_t selectSid) {
     if (row >= 0)
         grdeh1_->setCurrentIndex(tests_->index(row, 1));
     reloadSamples();
+    refreshActions();
 }
 
 std::int32_t Tfrm_main::currentSid() const {
@@ -122,7 +123,7 @@ std::int32_t Tfrm_main::currentSid() const {
 
 void Tfrm_main::reloadSamples() {
     // While a test records, the sample grid holds its unsaved samples.
-    if (newtest_)
+    if (run_)
         return;
     const std::int32_t sid = currentSid();
     if (!library_ || sid == 0) {
@@ -135,14 +136,6 @@ void Tfrm_main::reloadSamples() {
         samples_->clear();
         suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
     }
-}
-
-void Tfrm_main::setLibraryActionsEnabled(bool enabled) {
-    act_open_mdb_->setEnabled(enabled);
-    act_save_mdb_->setEnabled(enabled);
-    // A new library would leave the pending test's row behind in the old one.
-    act_newrmd_->setEnabled(enabled);
-    grdeh1_->setEnabled(enabled);
 }
 
 QString Tfrm_main::askRmdName(const QString& title) {

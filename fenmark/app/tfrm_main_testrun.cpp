@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +44,7 @@ void Tfrm_main::addCurvePoint(double x, double y) {
 }
 
 void Tfrm_main::onNew() {
-    if (newtest_) {
+    if (run_) {
         cancelNewTest();
         return;
     }
@@ -96,22 +94,19 @@ void Tfrm_main::onNew() {
         row.jmj = tsmsvalue_;
         row.jmjdw = tsmsunit_.toStdString();
     }
+    std::int32_t sid = 0;
     try {
-        newSid_ = library_->addTest(row);
+        sid = library_->addTest(row);
     } catch (const std::exception& e) {
         suite::showMessage(std::string("Failed create the new test.") + e.what(), "Error",
                            suite::MessageIcon::Error);
         return;
     }
-    reopenTests(newSid_);
-    samples_->setSamples(newSid_, {});
-    batch_.clear();
-    xOffset_ = 0;
-
-    act_new_->setText("Cancel");
-    act_start_->setEnabled(true);
-    setLibraryActionsEnabled(false);
-    newtest_ = true;
+    reopenTests(sid);
+    samples_->setSamples(sid, {});
+    run_.emplace(
+        sid, RunSettings{tsmsmode_, tsmsvalue_, tsmsunit_.toStdString(), unittext_.toStdString(), gravity_});
+    refreshActions();
 
     clearCurve();
     if (auto* title = titleOf(chart_))
@@ -124,111 +119,67 @@ void Tfrm_main::onNew() {
 }
 
 void Tfrm_main::cancelNewTest() {
-    if (library_ && newSid_) {
+    if (library_ && run_) {
         try {
-            library_->removeTestRow(newSid_);
+            library_->removeTestRow(run_->sid());
         } catch (const std::exception&) {
             // The row stays; the clean-up at close removes it, having no samples.
         }
     }
-    batch_.clear();
-    newSid_ = 0;
-    onStop();
-    act_new_->setText("New");
-    act_start_->setEnabled(false);
-    act_save_->setEnabled(false);
-    setLibraryActionsEnabled(true);
-    act_new_->setEnabled(true);
-    newtest_ = false;
+    run_.reset();
+    refreshActions();
     reopenTests();
 }
 
 void Tfrm_main::onStart() {
-    startMs_ = clock_();
-    // A recording continued after "Stop" goes on from the last X, so no X repeats within the test.
-    xOffset_ = batch_.empty() ? 0 : batch_.back().cstm * 1000;
-    curx_ = 0;
-    testing_ = true;
-    act_start_->setEnabled(false);
-    act_stop_->setEnabled(true);
-    act_save_->setEnabled(true);
+    if (!run_)
+        return;
+    run_->start(clock_());
+    refreshActions();
 }
 
 void Tfrm_main::onStop() {
-    testing_ = false;
-    act_stop_->setEnabled(false);
-    // A pending test can be run again; it goes on where it stopped.
-    act_start_->setEnabled(newtest_);
+    if (run_)
+        run_->stop();
+    refreshActions();
+}
+
+const std::vector<Sample>& Tfrm_main::pendingSamples() const {
+    static const std::vector<Sample> none;
+    return run_ ? run_->samples() : none;
 }
 
 void Tfrm_main::recordSample(const QString& sign, const QString& value) {
     emit sampleDecoded(sign, value);
-    const qint64 elapsed = clock_() - startMs_;
-    curx_ = tsmsmode_ == ForceDisplace ? double(elapsed) * tsmsvalue_ : double(elapsed);
-    curx_ += xOffset_;
-    const double x = curx_ / 1000;
-    // Two frames within one millisecond would share the sample's key; the first one stands.
-    if (!batch_.empty() && x <= batch_.back().cstm)
+    const std::optional<Sample> s = run_->record(sign.toStdString(), value.toStdString(), clock_());
+    if (!s)
         return;
-
-    double magnitude = dialogNumber(value);
-    if (tsmsmode_ == PressureTime && tsmsvalue_ != 0) {
-        const double pressure = tonewton(unittext_.toStdString(), magnitude / tsmsvalue_, gravity_);
-        magnitude = std::stod(curveNumber(pressure, '.'));
-    }
-    const double y = sign == "-" ? -magnitude : magnitude;
-    batch_.push_back({x, y});
-    samples_->append({x, y});
-    addCurvePoint(x, y);
+    samples_->append(*s);
+    addCurvePoint(s->cstm, s->cssj);
 }
 
 void Tfrm_main::onSave() {
-    onStop();
-    act_save_->setEnabled(false);
-    act_new_->setText("New");
-    act_start_->setEnabled(false);
-    setLibraryActionsEnabled(true);
-    newtest_ = false;
-    act_new_->setEnabled(linked_);
+    if (!run_)
+        return;
+    const TestRun run = std::move(*run_);
+    run_.reset();
+    refreshActions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-
-    const std::int32_t sid = newSid_;
-    newSid_ = 0;
-    std::vector<Sample> batch;
-    batch.swap(batch_);
     try {
         if (!library_)
             throw std::runtime_error("no test library is open");
-        library_->addSamples(sid, batch);
+        library_->addSamples(run.sid(), run.samples());
         // A test without samples has no summary to store.
-        if (!curve_.empty()) {
-            const std::filesystem::path tmp = folder_ / "tmp";
-            std::filesystem::remove(tmp);
-            {
-                std::ofstream out(tmp, std::ios::binary);
-                out << writeCurveText(curve_, decimalSeparator());
-            }
-            std::ifstream in(tmp, std::ios::binary);
+        if (const std::optional<CurveSummary> s = summarise(curve_, run.settings(), decimalSeparator())) {
             TestSummary summary;
-            summary.chartdata.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            in.close();
-            const auto [minIt, maxIt] =
-                std::minmax_element(curve_.begin(), curve_.end(),
-                                    [](const CurvePoint& a, const CurvePoint& b) { return a.y < b.y; });
-            summary.ymax = maxIt->y;
-            summary.ymin = minIt->y;
-            summary.fz = std::fabs(summary.ymax) > std::fabs(summary.ymin) ? summary.ymax : summary.ymin;
-            if (tsmsmode_ == ForceDisplace) {
-                const auto widest =
-                    std::max_element(curve_.begin(), curve_.end(),
-                                     [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
-                summary.wy = curveNumber(widest->x, decimalSeparator());
-                QString unit = tsmsunit_;
-                summary.wydw = unit.remove("/s").toStdString();
-            }
-            summary.tsdw = chart_->yAxis->label().remove("Unit:").toStdString();
-            library_->saveSummary(sid, summary);
-            std::filesystem::remove(tmp);
+            summary.ymax = s->ymax;
+            summary.ymin = s->ymin;
+            summary.fz = s->fz;
+            summary.wy = s->wy;
+            summary.wydw = s->wydw;
+            summary.tsdw = s->tsdw;
+            summary.chartdata.assign(s->chartdata.begin(), s->chartdata.end());
+            library_->saveSummary(run.sid(), summary);
         }
     } catch (const std::exception& e) {
         // The engine writes each step whole or not at all; say what was not kept.
@@ -237,7 +188,7 @@ void Tfrm_main::onSave() {
                            suite::MessageIcon::Error);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    reopenTests(sid);
+    reopenTests(run.sid());
     QApplication::restoreOverrideCursor();
     livechart_ = false;
 }

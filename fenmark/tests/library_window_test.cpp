@@ -282,6 +282,7 @@ TEST_F(Library, CloseRemovesTestsWithoutSamplesAndDeleteRemovesSamplesThenRow) {
         act("act_save")->trigger();
     }
     newTest(0, {}, {}, "never recorded");
+    act("act_start")->trigger(); // run and saved before the first frame arrived
     act("act_save")->trigger();
     ASSERT_EQ(window_->library()->tests().size(), 3u);
     EXPECT_EQ(text("grdeh1_footer"), "3list");

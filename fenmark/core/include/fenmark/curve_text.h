@@ -10,6 +10,8 @@ struct CurvePoint {
     double x = 0;
     double y = 0;
     bool null = false; // a point without value ("Null"/"Empty" in place of Y)
+
+    bool operator==(const CurvePoint&) const = default;
 };
 
 // The stored curve of a test (the chartdata column): a header line naming three channels, then one line

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fenmark/sample.h"
 #include "jet/database.h"
 
 #include <cstdint>
@@ -44,11 +45,6 @@ struct NewTestRow {
     std::string sddw;
     std::optional<double> jmj; // pressure mode
     std::string jmjdw;
-};
-
-struct Sample {
-    double cstm = 0; // X: seconds or displacement
-    double cssj = 0; // Y: the signed reading
 };
 
 // What "Save" writes into the test's row.
