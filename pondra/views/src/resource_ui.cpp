@@ -4,6 +4,7 @@
 #include "pondra/resource_bundle.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,11 @@ QWidget* EmbedTemplate(int id, QWidget* host) {
     if (!root)
         return nullptr;
     root->setWindowFlags(Qt::Widget); // a dialog template becomes the host's content
+    // The template still takes Escape and Enter as a dialog does; the host ends with it instead of
+    // staying open around a hidden template.
+    if (auto* inner = qobject_cast<QDialog*>(root))
+        if (auto* outer = qobject_cast<QDialog*>(host))
+            QObject::connect(inner, &QDialog::finished, outer, &QDialog::done);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);

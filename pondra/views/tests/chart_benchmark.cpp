@@ -1,7 +1,7 @@
-// Speed of the series chart with 100 000 readings: one repaint of the whole chart and one added reading
-// (stored, ranges followed, plot repainted), each the median of many runs. Two layouts of the readings:
-// one every 0.1 s (the view shows 200 of them) and all of them inside the 20 s view (every one drawn).
-// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Speed of the series chart with 100 000 readings: one repaint of the whole chart (plot and both axes)
+// and one added reading (stored, ranges followed, chart repainted), each the median of many runs. Two layouts
+// of the readings: one every 0.1 s (the view shows 200 of them) and all of them inside the 20 s view (every
+// one drawn). Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "pondra/device_registry.h"
 #include "pondra/real_time_chart.h"
 #include "pondra/series_document.h"
@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QSettings>
 
 namespace {
@@ -52,16 +54,30 @@ void measure(const char* name, double spacing, bool scrollToEnd) {
         chart.OnScroll(pondra::ScrollAction::Drag, 1000);
     QApplication::processEvents();
 
-    double repaint = medianMicroseconds(31, [&] { chart.repaint(); });
-    double time = kPoints * spacing;
+    // The three windows repaint at once, each through its off-screen buffer.
+    auto repaintChart = [&] {
+        chart.Plot().repaint();
+        chart.ValueAxis().repaint();
+        chart.TimeAxis().repaint();
+    };
+    double repaint = medianMicroseconds(31, repaintChart);
+    // The drawing alone, into an image of the plot's size.
+    QImage image(chart.Plot().PlotArea().size(), QImage::Format_RGB32);
+    double drawing = medianMicroseconds(31, [&] {
+        QPainter painter(&image);
+        pondra::PaintPlot(painter, image.size(), chart.State(), chart.TimeAxis().Step(),
+                          chart.ValueAxis().Step());
+    });
+    double time = chart.State().curves.at(0).points.rbegin()->first;
     double added = medianMicroseconds(101, [&] {
         time += spacing;
         chart.AddPoint(0, time, 12.5);
-        chart.Plot().repaint();
+        repaintChart();
     });
     std::printf(
-        "%-28s load %8.1f ms   repaint %8.1f us   added point %8.1f us   (%zu points drawn)\n", name, loadMs,
-        repaint, added,
+        "%-22s load %6.1f ms  repaint %8.1f us (plot drawing %8.1f us)  added point %8.1f us  "
+        "(%zu points in view)\n",
+        name, loadMs, repaint, drawing, added,
         pondra::VisiblePoints(chart.State().curves.at(0), chart.State().viewStart, chart.State().ViewEnd())
             .size());
 }

@@ -123,6 +123,11 @@ TEST_F(Printing, SolidDensitySpinsWithinTenToThirtyPointNineDegrees) {
     EXPECT_EQ(dialog.ResultText(), "9,99730");
     down->click();
     EXPECT_EQ(dialog.TemperaturePosition(), 0);
+
+    // Escape in a field closes the whole dialog, not just its contents.
+    QTest::keyClick(dialog.findChild<QLineEdit*>("1033"), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST_F(Printing, DensityPagePrintsEveryTextOfTheReport) {
