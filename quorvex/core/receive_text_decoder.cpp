@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr char kShownForInvisible = '.';
-
 // Length of the sequence a lead byte starts (0 for a byte that cannot start one) and the allowed range of
 // the byte after it, which rules out overlong forms, surrogates and values above U+10FFFF.
 struct Lead {
@@ -34,12 +32,12 @@ Lead LeadOf(std::uint8_t b) {
 
 // How many bytes of `s` from `at` form a valid sequence: its length, 0 when it is invalid, -1 when it is
 // valid so far but the bytes end before it does.
-int SequenceAt(const std::string& s, std::size_t at) {
+int SequenceAt(const char* s, std::size_t size, std::size_t at) {
     const Lead lead = LeadOf(std::uint8_t(s[at]));
     if (lead.length == 0)
         return 0;
     for (int i = 1; i < lead.length; ++i) {
-        if (at + std::size_t(i) >= s.size())
+        if (at + std::size_t(i) >= size)
             return -1;
         const std::uint8_t b = std::uint8_t(s[at + std::size_t(i)]);
         const std::uint8_t low = i == 1 ? lead.low : 0x80;
@@ -51,6 +49,24 @@ int SequenceAt(const std::string& s, std::size_t at) {
 }
 
 } // namespace
+
+ShownUnit ShownUnitAt(const char* data, std::size_t size, std::size_t at) {
+    const std::uint8_t b = std::uint8_t(data[at]);
+    if (b == '\t')
+        return {1, false};
+    if (b < 0x20 || b == 0x7F)
+        return {1, true};
+    if (b < 0x80)
+        return {1, false};
+    const int n = SequenceAt(data, size, at);
+    if (n < 0)
+        return {0, false};
+    if (n == 0)
+        return {1, true};
+    // C2 80 to C2 9F are the C1 control characters.
+    const bool control = n == 2 && b == 0xC2 && std::uint8_t(data[at + 1]) <= 0x9F;
+    return {std::size_t(n), control};
+}
 
 std::string ReceiveTextDecoder::Decode(const char* data, std::size_t length) {
     std::string bytes = std::move(pending_);
@@ -69,29 +85,21 @@ std::string ReceiveTextDecoder::Decode(const char* data, std::size_t length) {
             continue;
         }
         pendingCr_ = b == '\r';
-        if (b == '\r' || b == '\t') {
-            out += b == '\r' ? '\n' : '\t';
+        if (b == '\r') {
+            out += '\n';
             ++i;
-        } else if (b < 0x20 || b == 0x7F) {
-            out += kShownForInvisible;
-            ++i;
-        } else if (b < 0x80) {
-            out += char(b);
-            ++i;
-        } else {
-            const int n = SequenceAt(bytes, i);
-            if (n < 0) {
-                pending_ = bytes.substr(i);
-                break;
-            }
-            // C2 80 to C2 9F are the C1 control characters.
-            const bool control = n == 2 && b == 0xC2 && std::uint8_t(bytes[i + 1]) <= 0x9F;
-            if (n == 0 || control)
-                out += kShownForInvisible;
-            else
-                out.append(bytes, i, std::size_t(n));
-            i += n == 0 ? 1 : std::size_t(n);
+            continue;
         }
+        const ShownUnit unit = ShownUnitAt(bytes.data(), bytes.size(), i);
+        if (unit.length == 0) {
+            pending_ = bytes.substr(i);
+            break;
+        }
+        if (unit.dot)
+            out += kShownForInvisible;
+        else
+            out.append(bytes, i, unit.length);
+        i += unit.length;
     }
     return out;
 }

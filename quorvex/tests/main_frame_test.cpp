@@ -23,7 +23,7 @@ namespace {
 
 class MainFrameTest : public FrameTest {
 protected:
-    std::string shownText() const { return frame->TextView()->toPlainText().toStdString(); }
+    std::string shownText() const { return frame->TextView()->ShownText().toStdString(); }
     const ReceiveStore& store() const { return frame->HexView()->Store(); }
 };
 
@@ -145,7 +145,7 @@ TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo) {
 
     boxes.clear();
     frame->SetHexDisplay(false);
-    frame->TextView()->selectAll();
+    frame->TextView()->SelectAll();
     frame->CopySelection();
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(QApplication::clipboard()->text().size(), 32768);
@@ -157,7 +157,7 @@ TEST_F(MainFrameTest, CopyTakesAtMost32KAndSaysSo) {
         euros += "\xE2\x82\xAC";
     frame->AppendReceived(euros.data(), euros.size());
     ASSERT_TRUE(WaitUntil([&] { return frame->TextView()->ShownLength() == euros.size(); }));
-    frame->TextView()->selectAll();
+    frame->TextView()->SelectAll();
     frame->CopySelection();
     EXPECT_EQ(QApplication::clipboard()->text(), QString(32768 / 3, QChar(0x20AC)));
 }

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include <QMouseEvent>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,13 +125,13 @@ TEST(TextViewTest, ACharacterSplitBetweenTwoBlocksShowsOnceAndCopiesAsUtf8) {
     store.Append("a\xC3\xA9 ", 4);
     store.Append(euro.data(), 1);
     view.CatchUp(store);
-    EXPECT_EQ(view.toPlainText(), QString::fromUtf8("a\xC3\xA9 "));
+    EXPECT_EQ(view.ShownText(), QString::fromUtf8("a\xC3\xA9 "));
     store.Append(euro.data() + 1, 2);
     store.Append(std::string("\0\x01\xFF\r\nz", 6).data(), 6);
     view.CatchUp(store);
-    EXPECT_EQ(view.toPlainText(), QString::fromUtf8("a\xC3\xA9 \xE2\x82\xAC...\nz"));
+    EXPECT_EQ(view.ShownText(), QString::fromUtf8("a\xC3\xA9 \xE2\x82\xAC...\nz"));
     EXPECT_EQ(view.ShownLength(), store.Size());
-    view.selectAll();
+    view.SelectAll();
     EXPECT_EQ(view.SelectedBytes(), "a\xC3\xA9 \xE2\x82\xAC...\r\nz");
 
     // After a clear nothing of an unfinished character is left over.
@@ -138,7 +141,43 @@ TEST(TextViewTest, ACharacterSplitBetweenTwoBlocksShowsOnceAndCopiesAsUtf8) {
     view.CatchUp(store);
     store.Append("ok", 2);
     view.CatchUp(store);
-    EXPECT_EQ(view.toPlainText(), "ok");
+    EXPECT_EQ(view.ShownText(), "ok");
+}
+
+TEST(TextViewTest, FollowsTheEndAndAMouseDragSelectsTheStoreBytesShownUnderIt) {
+    TestApp();
+    CTamselView view;
+    view.resize(400, 300);
+    view.show();
+    ReceiveStore store;
+    const std::string head = "first line\r\nsecond \xE2\x82\xAC line\xE2\x82\r\nthird\r\n";
+    store.Append(head.data(), head.size());
+    for (int i = 0; i < 500; ++i)
+        store.Append("more\n", 5);
+    view.CatchUp(store);
+    QScrollBar* bar = view.verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 400);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(view.LineCount(), 504);
+
+    bar->setValue(0);
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    const int line = view.fontMetrics().height();
+    send(QEvent::MouseButtonPress, QPoint(1, line / 2), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(390, line + line / 2), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(390, line + line / 2), Qt::NoButton);
+    ASSERT_TRUE(view.HasSelection());
+    EXPECT_EQ(view.SelectionStart(), 0u);
+    // The unfinished character before the line end shows, and copies, as one dot per byte.
+    EXPECT_EQ(view.SelectedBytes(), "first line\r\nsecond \xE2\x82\xAC line..");
+
+    view.ClearView();
+    EXPECT_FALSE(view.HasSelection());
+    EXPECT_EQ(view.ShownText(), "");
 }
 
 } // namespace

@@ -184,7 +184,7 @@ void CMainFrame::FollowCommandState() {
         readClipboard();
         UpdateCommandStates();
     });
-    connect(textView_, &QPlainTextEdit::selectionChanged, this, update);
+    connect(textView_, &CTamselView::selectionChanged, this, update);
     connect(hexView_, &CHexEditView::selectionChanged, this, update);
     connect(dataListBar_, &QDockWidget::visibilityChanged, this, update);
     connect(mainBar_, &QToolBar::visibilityChanged, this, update);
@@ -489,7 +489,7 @@ CommandState CMainFrame::CurrentCommandState() const {
     s.hexDisplay = context_.Flag(sysbit::HexDisplay);
     s.terminalMode = context_.Flag(sysbit::TerminalMode) || !context_.Flag(sysbit::MonitorMode);
     s.storeEmpty = hexView_->Store().Empty();
-    s.receiveSelection = s.hexDisplay ? hexView_->HasSelection() : textView_->textCursor().hasSelection();
+    s.receiveSelection = s.hexDisplay ? hexView_->HasSelection() : textView_->HasSelection();
     s.addCrLf = context_.Flag(sysbit::AddCrLf);
     s.echo = context_.Flag(sysbit::Echo);
     s.toolBarVisible = mainBar_->isVisible();
@@ -717,7 +717,7 @@ void CMainFrame::SelectAll() {
     if (context_.Flag(sysbit::HexDisplay))
         hexView_->SelectAll();
     else
-        textView_->selectAll();
+        textView_->SelectAll();
 }
 
 void CMainFrame::CopySelection() {
