@@ -26,6 +26,22 @@ CommandStatus StatusOf(Command command, const CommandState& s) {
         return {s.terminalMode, s.sendingBarVisible};
     case Command::TerminalMode:
         return {{}, s.terminalMode};
+    case Command::MonitorMode:
+        return {s.monitorSupport, s.monitorSupport && !s.terminalMode};
+    case Command::StartMonitor:
+        return {s.monitorSupport && !s.monitoring, {}};
+    case Command::StopMonitor:
+        return {s.monitorSupport && s.monitoring, {}};
+    case Command::CaptureEvents:
+        return {s.monitorSupport, s.captureEvents};
+    case Command::AutoScroll:
+        return {s.monitorSupport, s.autoScroll};
+    case Command::ShowHex:
+        return {s.monitorSupport, s.showHex};
+    case Command::ClearAll:
+        return {s.monitorSupport && !s.terminalMode, {}};
+    case Command::ChooseMonitorPort:
+        return {s.monitorSupport, {}};
     case Command::SendData:
         return {s.portOpen, {}};
     case Command::ClearOutput:

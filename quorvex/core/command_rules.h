@@ -33,6 +33,12 @@ struct CommandState {
     bool dataListVisible = false;
     bool predefinedListShown = false;
     bool autoAckListShown = false;
+    // The port monitor (all off while monitor support is off).
+    bool monitorSupport = false;
+    bool monitoring = false;
+    bool captureEvents = true;
+    bool autoScroll = false;
+    bool showHex = false;
     // Set while a transmit pane editor has the focus: the edit commands act on it then.
     std::optional<FocusedEditorState> editor;
 };

@@ -37,9 +37,9 @@ constexpr CommandInfo kCommands[] = {
      true},
     // Monitor
     {C::ClearAll, "Clear &All", "", {}, {"C", 170, 60, 60}},
-    {C::AutoScroll, "Auto Scroll\tAlt+A", "", {"Alt+A"}, {"v", 90, 90, 170}},
-    {C::ShowHex, "Show Hex\tCtrl+H", "", {"Ctrl+H"}, {"H", 170, 90, 40}},
-    {C::CaptureEvents, "&Capture Events\tCtrl+E", "", {"Ctrl+E"}, {}},
+    {C::AutoScroll, "Auto Scroll\tAlt+A", "", {"Alt+A"}, {"v", 90, 90, 170}, true},
+    {C::ShowHex, "Show Hex\tCtrl+H", "", {"Ctrl+H"}, {"H", 170, 90, 40}, true},
+    {C::CaptureEvents, "&Capture Events\tCtrl+E", "", {"Ctrl+E"}, {}, true},
     {C::StartMonitor, "&Start Monitor", "", {}, {">", 40, 140, 70}},
     {C::StopMonitor, "S&top  Monitor", "", {}, {"#", 170, 60, 60}},
     // Tools

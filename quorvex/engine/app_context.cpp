@@ -13,7 +13,7 @@ constexpr std::size_t kTextLimit = 260;
 constexpr std::uint32_t kListedSwitches =
     sysbit::TxHexEntry | sysbit::RealTimeSend | sysbit::CustomBaud | sysbit::HexDisplay |
     sysbit::ExportAddress | sysbit::ExportChars | sysbit::AddCrLf | sysbit::AutoSend | sysbit::AutoOpen |
-    sysbit::MonitorOption13 | sysbit::Echo | sysbit::EnterToSend | sysbit::PromptSave | sysbit::Kept17 |
+    sysbit::MonitorAutoScroll | sysbit::Echo | sysbit::EnterToSend | sysbit::PromptSave | sysbit::Kept17 |
     sysbit::PredefShown | sysbit::RemindUpdate | sysbit::ReloadFile;
 
 } // namespace
@@ -63,6 +63,7 @@ void CAppContext::Load() {
     CopyHexDumpMode = int(number("CopyHexDumpMode", CopyHexDumpMode));
     SelectCharMode = int(number("SelectCharMode", SelectCharMode));
     MaxLogSize_MB = int(number("MaxLogSize_MB", MaxLogSize_MB));
+    MonitorSupport = int(number("MonitorSupport", MonitorSupport));
     TextColor = static_cast<std::uint32_t>(number("TextColor", TextColor));
     BgColor = static_cast<std::uint32_t>(number("BgColor", BgColor));
     UnpackSysParameter(static_cast<std::uint32_t>(number("SysParameter", long(switches_))));
@@ -95,6 +96,7 @@ bool CAppContext::Save() {
     number("CopyHexDumpMode", CopyHexDumpMode);
     number("SelectCharMode", SelectCharMode);
     number("MaxLogSize_MB", MaxLogSize_MB);
+    number("MonitorSupport", MonitorSupport);
     number("TextColor", long(TextColor));
     number("BgColor", long(BgColor));
     number("SysParameter", long(PackSysParameter()));

@@ -22,9 +22,9 @@ constexpr std::uint32_t AddCrLf = 1u << 7;
 constexpr std::uint32_t AutoSend = 1u << 8;
 constexpr std::uint32_t TerminalMode = 1u << 9;
 constexpr std::uint32_t MonitorMode = 1u << 10;
-constexpr std::uint32_t MonitorOption11 = 1u << 11;
+constexpr std::uint32_t MonitorShowHex = 1u << 11;
 constexpr std::uint32_t AutoOpen = 1u << 12;
-constexpr std::uint32_t MonitorOption13 = 1u << 13;
+constexpr std::uint32_t MonitorAutoScroll = 1u << 13;
 constexpr std::uint32_t Echo = 1u << 14;
 constexpr std::uint32_t EnterToSend = 1u << 15;
 constexpr std::uint32_t PromptSave = 1u << 16;
@@ -36,7 +36,7 @@ constexpr std::uint32_t SendingBar = 1u << 24;
 constexpr std::uint32_t ReloadFile = 1u << 28;
 // Bits written back exactly as they were stored.
 constexpr std::uint32_t CarriedOver =
-    TerminalMode | MonitorMode | MonitorOption11 | MonitorLogHeader | SendingBar;
+    TerminalMode | MonitorMode | MonitorShowHex | MonitorLogHeader | SendingBar;
 constexpr std::uint32_t Default = 18352744;
 } // namespace sysbit
 
@@ -72,6 +72,9 @@ public:
     int CopyHexDumpMode = 0;
     int SelectCharMode = 0;
     int MaxLogSize_MB = 6;
+    // Monitor support: off as delivered; "MonitorSupport=1" or the Monitor Control page turns it on (from
+    // the next start).
+    int MonitorSupport = 0;
     std::uint32_t TextColor = 0;
     std::uint32_t BgColor = 0xFFFFFF;
     std::string SendFile;

@@ -25,6 +25,7 @@ TEST(SettingsFileTest, FreshFileIsWrittenCompleteWithDefaults) {
         {"CopyHexDumpMode", "0"},
         {"SelectCharMode", "0"},
         {"MaxLogSize_MB", "6"},
+        {"MonitorSupport", "0"},
         {"TextColor", "0"},
         {"BgColor", "16777215"},
         {"SendFile", ""},

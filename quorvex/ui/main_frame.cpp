@@ -8,9 +8,11 @@
 #include "hex_dump.h"
 #include "hex_edit_view.h"
 #include "language_manager.h"
+#include "monitor_mode.h"
 #include "options_dialog.h"
 #include "qt_conversions.h"
 #include "serial_exception.h"
+#include "serial_monitor_view.h"
 #include "status_pane.h"
 #include "string_table.h"
 #include "suite/message_box.h"
@@ -39,6 +41,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolBar>
@@ -122,7 +125,37 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     hexView_->setObjectName("CHexEditView");
     views_->addWidget(textView_);
     views_->addWidget(hexView_);
-    setCentralWidget(views_);
+    if (context_.MonitorSupport) {
+        // The capture helper sits beside the program.
+        const fs::path helper = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "tevo";
+        monitor_ = new CMonitorMode(context_, language_, helper, this);
+        views_->addWidget(monitor_->View());
+        monitor_->showState = [this](const QString& title, const QString& status) {
+            setWindowTitle(title);
+            portPane_->setText(status);
+        };
+        // The work-mode tabs sit below the views.
+        auto* central = new QWidget(this);
+        auto* layout = new QVBoxLayout(central);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(views_, 1);
+        modeTabs_ = new QTabBar(central);
+        modeTabs_->setObjectName("WorkModeTabs");
+        modeTabs_->setShape(QTabBar::RoundedSouth);
+        modeTabs_->addTab(QString());
+        modeTabs_->addTab(QString());
+        layout->addWidget(modeTabs_);
+        setCentralWidget(central);
+        connect(modeTabs_, &QTabBar::tabBarClicked, this, [this](int tab) {
+            if (tab == 0)
+                SetTerminalMode();
+            else if (tab == 1)
+                SetMonitorMode();
+        });
+    } else {
+        setCentralWidget(views_);
+    }
     for (QWidget* view : {static_cast<QWidget*>(textView_), static_cast<QWidget*>(hexView_)})
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint& p) { ShowContextMenu(view->mapToGlobal(p)); });
@@ -158,11 +191,16 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     ApplyLook();
     ShowView(context_.Flag(sysbit::HexDisplay) ? static_cast<QWidget*>(hexView_) : textView_);
     counterTimerId_ = startTimer(1000);
+    const bool startInMonitorMode = monitor_ && context_.Flag(sysbit::MonitorMode);
     if (context_.Flag(sysbit::AutoOpen))
         OpenPortCommand();
     else
         UpdatePortStatus(PortState::Closed);
     RestoreLayout();
+    if (startInMonitorMode)
+        SetMonitorMode();
+    else if (monitor_)
+        SetTerminalMode();
     resize(std::max(width(), 760), std::max(height(), 560));
     FollowCommandState();
 }
@@ -241,8 +279,18 @@ void CMainFrame::Handle(Command command, std::function<void()> handler) {
 
 void CMainFrame::AttachHandlers() {
     using C = Command;
-    Handle(C::FileSave, [this] { doc_.OnFileSave(); });
-    Handle(C::FileSaveAs, [this] { doc_.OnFileSaveAs(); });
+    // In monitor mode an empty list has nothing to save.
+    auto nothingToSave = [this] {
+        return monitor_ && context_.Flag(sysbit::MonitorMode) && monitor_->Empty();
+    };
+    Handle(C::FileSave, [this, nothingToSave] {
+        if (!nothingToSave())
+            doc_.OnFileSave();
+    });
+    Handle(C::FileSaveAs, [this, nothingToSave] {
+        if (!nothingToSave())
+            doc_.OnFileSaveAs();
+    });
     Handle(C::ExportHexDump, [this] { ExportHexDump(); });
     Handle(C::AppExit, [this] { close(); });
     for (Command edit : {C::EditUndo, C::EditCut, C::EditCopy, C::EditPaste, C::EditDelete, C::EditSelectAll})
@@ -291,6 +339,39 @@ void CMainFrame::AttachHandlers() {
     Handle(C::HideDataList, [this] { dataListBar_->HideBar(); });
     Handle(C::WorkMode, [] {});
     Handle(C::TerminalMode, [this] { SetTerminalMode(); });
+    if (!monitor_)
+        return;
+    Handle(C::MonitorMode, [this] { SetMonitorMode(); });
+    Handle(C::StartMonitor, [this] {
+        SetMonitorMode();
+        monitor_->StartMonitor();
+        UpdateCommandStates();
+    });
+    Handle(C::StopMonitor, [this] {
+        monitor_->StopMonitor();
+        UpdateCommandStates();
+    });
+    Handle(C::CaptureEvents, [this] {
+        monitor_->ToggleCaptureEvents();
+        UpdateCommandStates();
+    });
+    Handle(C::AutoScroll, [this] {
+        monitor_->ToggleAutoScroll();
+        UpdateCommandStates();
+    });
+    Handle(C::ShowHex, [this] {
+        monitor_->ToggleShowHex();
+        UpdateCommandStates();
+    });
+    Handle(C::ClearAll, [this] {
+        monitor_->ClearAll();
+        UpdateCommandStates();
+    });
+    Handle(C::ChooseMonitorPort, [this] {
+        QWidget* button =
+            monitorBar_ ? monitorBar_->widgetForAction(Action(Command::ChooseMonitorPort)) : nullptr;
+        monitor_->ShowPortPopup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    });
 }
 
 QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english, std::initializer_list<Command> items) {
@@ -319,11 +400,16 @@ void CMainFrame::CreateMenus() {
             {C::EditUndo, gap, C::EditCut, C::EditCopy, C::EditPaste, C::EditDelete, gap, C::EditSelectAll});
     viewMenu_ =
         AddMenu(nullptr, "&View", {C::ViewToolBar, C::ViewStatusBar, C::SendingBar, gap, C::DisplayData});
-    // Monitor support is switched off in this build: the menu is there, disabled.
     monitorMenu_ = AddMenu(nullptr, "&Monitor",
                            {C::ClearAll, C::AutoScroll, C::ShowHex, gap, C::CaptureEvents, gap,
                             C::StartMonitor, C::StopMonitor});
-    monitorMenu_->menuAction()->setEnabled(false);
+    if (monitor_) {
+        monitorMenu_->addSeparator();
+        monitorMenu_->addMenu(monitor_->PortsMenu());
+    } else {
+        // Monitor support is off: the menu is there, disabled.
+        monitorMenu_->menuAction()->setEnabled(false);
+    }
     QMenu* tools = AddMenu(nullptr, "&Tools", {C::PortSwitch, C::TransferFile, C::Configuration, gap});
     AddMenu(tools, "Start &Debug",
             {C::DebugGo, C::DebugRestart, C::DebugStop, C::DebugBreak, gap, C::StepNext, C::RunToCursor});
@@ -433,6 +519,11 @@ void CMainFrame::Retranslate() {
     terminalBar_->setWindowTitle(Tr("Terminal"));
     monitorBar_->setWindowTitle(Tr("Monitor"));
     homeBar_->setWindowTitle(Tr("Home Page"));
+    if (monitor_) {
+        monitor_->Retranslate();
+        modeTabs_->setTabText(0, Tr("Terminal"));
+        modeTabs_->setTabText(1, Tr("Monitor"));
+    }
     if (languageMenu_)
         languageMenu_->setTitle(Str(ids::kLanguageMenu));
     if (txPane_) {
@@ -501,6 +592,18 @@ CommandState CMainFrame::CurrentCommandState() const {
     s.dataListVisible = dataListBar_->isVisible();
     s.predefinedListShown = dataListBar_->ShowsList(CDataListBar::Predefined);
     s.autoAckListShown = dataListBar_->ShowsList(CDataListBar::AutoAck);
+    if (monitor_) {
+        s.monitorSupport = true;
+        s.monitoring = monitor_->Session().Monitoring();
+        s.captureEvents = monitor_->Session().captureEvents;
+        s.autoScroll = context_.Flag(sysbit::MonitorAutoScroll);
+        s.showHex = context_.Flag(sysbit::MonitorShowHex);
+        if (!s.terminalMode) {
+            // Copy and select all act on the monitor list.
+            s.storeEmpty = monitor_->Empty();
+            s.receiveSelection = monitor_->View()->selectionModel()->hasSelection();
+        }
+    }
     if (const QPlainTextEdit* edit = txPane_->FocusedEdit()) {
         FocusedEditorState e;
         e.selection = edit->textCursor().hasSelection();
@@ -744,6 +847,8 @@ void CMainFrame::CopyBytes(const std::string& bytes, bool utf8) {
 }
 
 bool CMainFrame::SaveReceived(const QString& file) {
+    if (monitor_ && context_.Flag(sysbit::MonitorMode))
+        return monitor_->SaveLog(file.toStdString());
     return SaveStoreToFile(hexView_->Store(), file.toStdString());
 }
 
@@ -913,9 +1018,32 @@ void CMainFrame::SetTerminalMode() {
     std::uint32_t word = context_.PackSysParameter();
     context_.UnpackSysParameter((word | sysbit::TerminalMode) & ~sysbit::MonitorMode);
     monitorBar_->hide();
+    terminalBar_->show();
+    if (context_.Flag(sysbit::SendingBar))
+        txPane_->show();
     ShowView(context_.Flag(sysbit::HexDisplay) ? static_cast<QWidget*>(hexView_) : textView_);
     if (context_.port.IsOpen() && showLineStatus)
         showLineStatus(true);
+    if (modeTabs_)
+        modeTabs_->setCurrentIndex(0);
+    // Back from monitor mode the title tells the port's state again.
+    if (monitor_ && lastState_ != PortState::Failed)
+        UpdatePortStatus(lastState_);
+    UpdateCommandStates();
+}
+
+void CMainFrame::SetMonitorMode() {
+    if (!monitor_)
+        return;
+    std::uint32_t word = context_.PackSysParameter();
+    context_.UnpackSysParameter((word | sysbit::MonitorMode) & ~sysbit::TerminalMode);
+    views_->setCurrentWidget(monitor_->View());
+    monitorBar_->show();
+    terminalBar_->hide();
+    txPane_->hide();
+    if (showLineStatus)
+        showLineStatus(false);
+    modeTabs_->setCurrentIndex(1);
     UpdateCommandStates();
 }
 
@@ -935,13 +1063,15 @@ void CMainFrame::RestoreLayout() {
         restoreGeometry(profile.value("MainFrame/WP").toByteArray());
     if (profile.contains("BarState/State"))
         restoreState(profile.value("BarState/State").toByteArray());
-    // Monitor support is off: its bar stays hidden whatever the saved layout says.
+    // The monitor bar shows in monitor mode only, whatever the saved layout says.
     monitorBar_->hide();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
+        if (monitor_)
+            monitor_->StopMonitor();
         killTimer(counterTimerId_);
         SaveLayout();
         context_.Save();
@@ -979,6 +1109,14 @@ void CMainFrame::EditCommand(Command command) {
         default:
             break;
         }
+        return;
+    }
+    if (monitor_ && context_.Flag(sysbit::MonitorMode)) {
+        if (command == Command::EditCopy)
+            CopyBytes(monitor_->SelectedText());
+        else if (command == Command::EditSelectAll)
+            monitor_->SelectAll();
+        UpdateCommandStates();
         return;
     }
     switch (command) {

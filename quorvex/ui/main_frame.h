@@ -18,6 +18,7 @@ class CAppContext;
 struct CommandState;
 class CDataListBar;
 class CHexEditView;
+class CMonitorMode;
 class COptionsSheet;
 class CStatusPane;
 class CTxPane;
@@ -28,6 +29,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QTabBar;
 class QToolBar;
 
 enum class PortState { Opened, Closed, Failed };
@@ -72,6 +74,10 @@ public:
     void OpenHelp();
 
     CTamselView* TextView() const { return textView_; }
+    // The port monitor; null while monitor support is off.
+    CMonitorMode* Monitor() const { return monitor_; }
+    QTabBar* WorkModeTabs() const { return modeTabs_; }
+    void SetMonitorMode();
     CHexEditView* HexView() const { return hexView_; }
     CTamselDoc& Document() { return doc_; }
     QAction* Action(Command command) const;
@@ -149,6 +155,8 @@ private:
     CDataListBar* dataListBar_ = nullptr;
     Command highlightedCommand_ = Command::None;
     QStackedWidget* views_ = nullptr;
+    CMonitorMode* monitor_ = nullptr;
+    QTabBar* modeTabs_ = nullptr;
     CTamselView* textView_ = nullptr;
     CHexEditView* hexView_ = nullptr;
     QLabel* portPane_ = nullptr;

@@ -471,7 +471,14 @@ class MonitorPage : public COptionsPage {
 public:
     MonitorPage(CAppContext& c, const LanguageManager& l) : context_(c) {
         auto tr = [&](const char* e) { return Utf8(l.Translate(e)); };
-        auto* row = new QHBoxLayout(this);
+        auto* column = new QVBoxLayout(this);
+        auto* row = new QHBoxLayout;
+        column->addLayout(row);
+        support_ = new QCheckBox(tr("Enable monitor support (from the next start)"));
+        support_->setObjectName("MonitorSupport");
+        support_->setChecked(c.MonitorSupport != 0);
+        column->addWidget(support_);
+        column->addStretch(1);
         size_ = Named(new QSpinBox, 1014);
         size_->setRange(1, 4096);
         size_->setSingleStep(1);
@@ -484,11 +491,13 @@ public:
     void Apply() override {
         const int value = size_->value();
         context_.MaxLogSize_MB = value == 0 || value > 4096 ? 6 : value;
+        context_.MonitorSupport = support_->isChecked() ? 1 : 0;
     }
 
 private:
     CAppContext& context_;
     QSpinBox* size_;
+    QCheckBox* support_;
 };
 
 } // namespace

@@ -85,6 +85,7 @@ public:
     bool Busy(int comNumber) const;
     bool HelperLoaded() const { return connection_ != nullptr; }
     bool HelperUsed() const { return used_; }
+    void SetHelperProgram(std::filesystem::path program) { helperProgram_ = std::move(program); }
     const CMonitorCapture* Capture() const { return capture_.get(); }
 
     // Capture events: on by default; off, records are read and dropped.
