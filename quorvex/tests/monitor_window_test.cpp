@@ -17,6 +17,8 @@
 #include <regex>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QTabBar>
 
@@ -251,6 +253,32 @@ TEST_F(MonitorWindowTest, CaptureEventsOffKeepsTheListAndAPortInUseIsRefused) {
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, "Cannot start monitor for COM5. Port maybe already opened");
     ::close(holder);
+}
+
+TEST_F(MonitorWindowTest, CopyTakesTheSelectedRowsAsLogLinesUpTo32K) {
+    StartOnCom5();
+    const int program = ::open(sandbox.portLink().c_str(), O_RDWR | O_NOCTTY);
+    const std::string block(40000, 'x');
+    ASSERT_EQ(::write(program, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    EXPECT_EQ(sandbox.device().read(block.size()).size(), block.size());
+    ASSERT_TRUE(WaitUntil([&] {
+        std::size_t bytes = 0;
+        for (int row = 1; row < Rows(); ++row)
+            bytes += frame->Monitor()->Store().Row(static_cast<std::size_t>(row))->data.size();
+        return bytes == block.size();
+    }));
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->Action(Command::EditSelectAll)->isEnabled());
+    frame->Action(Command::EditSelectAll)->trigger();
+    frame->Action(Command::EditCopy)->trigger();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied.size(), 32768);
+    EXPECT_TRUE(copied.startsWith("1       ["));
+    EXPECT_TRUE(copied.contains("IRP_MJ_CREATE                   Port Opened - "));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text,
+              "Max buffer size of clipboard is 32K bytes, redundant data will be discarded.");
+    ::close(program);
 }
 
 } // namespace

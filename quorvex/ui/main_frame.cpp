@@ -1113,7 +1113,7 @@ void CMainFrame::EditCommand(Command command) {
     }
     if (monitor_ && context_.Flag(sysbit::MonitorMode)) {
         if (command == Command::EditCopy)
-            CopyBytes(monitor_->SelectedText());
+            CopyBytes(monitor_->SelectedText(), false);
         else if (command == Command::EditSelectAll)
             monitor_->SelectAll();
         UpdateCommandStates();

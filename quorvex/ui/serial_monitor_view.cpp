@@ -19,11 +19,19 @@ CMonitorListModel::CMonitorListModel(const monitor::CMonitorRecordStore& store, 
 
 void CMonitorListModel::SetRowCount(std::size_t rows) {
     const int count = static_cast<int>(rows);
-    if (count == rows_)
-        return;
-    beginResetModel();
-    rows_ = count;
-    endResetModel();
+    const std::uint64_t discarded = store_.Discarded();
+    if (count > rows_ && discarded == discarded_) {
+        // New rows at the end: selection and scroll position stay.
+        beginInsertRows({}, rows_, count - 1);
+        rows_ = count;
+        endInsertRows();
+    } else if (count != rows_ || discarded != discarded_) {
+        // Cleared, or started over at the size limit: every row is another one now.
+        beginResetModel();
+        rows_ = count;
+        discarded_ = discarded;
+        endResetModel();
+    }
 }
 
 void CMonitorListModel::SetHex(bool hex) {

@@ -29,6 +29,7 @@ public:
 private:
     const monitor::CMonitorRecordStore& store_;
     int rows_ = 0;
+    std::uint64_t discarded_ = 0; // the store's count when the rows were last taken
     bool hex_ = false;
     QStringList titles_;
 };

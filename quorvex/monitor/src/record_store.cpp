@@ -22,9 +22,11 @@ int makeTemporary(const std::filesystem::path& folder, const char* prefix, std::
     return fd;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+// Runs pread or pwrite until all `size` bytes have moved.
+template <typename Byte, typename Transfer>
+bool transferAll(Transfer transfer, int fd, Byte* data, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        const ssize_t n = transfer(fd, data, size, static_cast<off_t>(offset));
         if (n <= 0) {
             if (n < 0 && errno == EINTR)
                 continue;
@@ -37,19 +39,12 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t 
     return true;
 }
 
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    return transferAll(::pwrite, fd, data, size, offset);
+}
+
 bool readAll(int fd, std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return transferAll(::pread, fd, data, size, offset);
 }
 
 } // namespace

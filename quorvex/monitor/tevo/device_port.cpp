@@ -1,5 +1,7 @@
 #include "device_port.h"
 
+#include "suite/serial_line_frame.h"
+
 #include <cerrno>
 
 #include <asm/ioctls.h>
@@ -13,25 +15,17 @@ namespace device_port {
 
 namespace {
 
-std::uint8_t parityCode(const termios2& tio, bool enabled) {
-    if (tio.c_cflag & CMSPAR)
-        return (tio.c_cflag & PARODD) ? 3 : 4;
-    if (!enabled)
-        return 0;
-    return (tio.c_cflag & PARODD) ? 1 : 2;
+suite::LineFrame frameOf(const LineSettings& settings) {
+    return {settings.baud, settings.control.dataBits, static_cast<suite::LineParity>(settings.control.parity),
+            settings.control.stopBits != 0};
 }
 
-std::uint8_t dataBits(const termios2& tio) {
-    switch (tio.c_cflag & CSIZE) {
-    case CS5:
-        return 5;
-    case CS6:
-        return 6;
-    case CS7:
-        return 7;
-    default:
-        return 8;
-    }
+void takeFrame(const termios2& tio, LineSettings& settings) {
+    const suite::LineFrame frame = suite::lineFrameOf(tio);
+    settings.baud = frame.baud;
+    settings.control.stopBits = frame.twoStopBits ? 2 : 0;
+    settings.control.parity = static_cast<std::uint8_t>(frame.parity);
+    settings.control.dataBits = static_cast<std::uint8_t>(frame.dataBits);
 }
 
 } // namespace
@@ -83,10 +77,7 @@ bool readDevice(int fd, LineSettings& settings) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return false;
-    settings.baud = tio.c_ospeed;
-    settings.control.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 0;
-    settings.control.parity = parityCode(tio, (tio.c_cflag & PARENB) != 0);
-    settings.control.dataBits = dataBits(tio);
+    takeFrame(tio, settings);
     settings.rtsCts = (tio.c_cflag & CRTSCTS) != 0;
     settings.xonXoff = (tio.c_iflag & (IXON | IXOFF)) != 0;
     return true;
@@ -96,32 +87,12 @@ bool writeDevice(int fd, const LineSettings& settings) {
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return false;
-    if (settings.baud != 0) {
-        tio.c_cflag = (tio.c_cflag & ~tcflag_t(CBAUD | (CBAUD << IBSHIFT))) | BOTHER | (BOTHER << IBSHIFT);
-        tio.c_ospeed = tio.c_ispeed = settings.baud;
-    }
-    tio.c_cflag &= ~tcflag_t(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
-    static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-    const int bits = settings.control.dataBits;
-    tio.c_cflag |= (bits >= 5 && bits <= 8) ? sizes[bits - 5] : CS8;
-    if (settings.control.stopBits != 0)
-        tio.c_cflag |= CSTOPB;
-    switch (settings.control.parity) {
-    case 1:
-        tio.c_cflag |= PARENB | PARODD;
-        break;
-    case 2:
-        tio.c_cflag |= PARENB;
-        break;
-    case 3:
-        tio.c_cflag |= PARENB | PARODD | CMSPAR;
-        break;
-    case 4:
-        tio.c_cflag |= PARENB | CMSPAR;
-        break;
-    default:
-        break;
-    }
+    LineSettings wanted = settings;
+    if (wanted.baud == 0)
+        wanted.baud = tio.c_ospeed; // B0 hangs up; the speed stays
+    if (!suite::setLineFrame(tio, frameOf(wanted)))
+        return false;
+    tio.c_cflag &= ~tcflag_t(CRTSCTS);
     if (settings.rtsCts)
         tio.c_cflag |= CRTSCTS;
     tio.c_iflag &= ~tcflag_t(IXON | IXOFF);
@@ -135,13 +106,19 @@ LineSettings readProgram(int master, const LineSettings& device) {
     termios2 tio{};
     if (::ioctl(master, TCGETS2, &tio) != 0)
         return settings;
-    if (tio.c_ospeed != 0)
-        settings.baud = tio.c_ospeed;
-    settings.control.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 0;
-    // PARODD and CMSPAR survive on a pseudo-terminal, PARENB and CSIZE do not.
-    if (tio.c_cflag & (PARODD | CMSPAR))
-        settings.control.parity = parityCode(tio, true);
-    else if (device.control.parity != 2)
+    // PARODD and CMSPAR survive on a pseudo-terminal, PARENB and CSIZE do not: odd, mark and space show,
+    // even and none look alike and the device's own choice between them stands.
+    const bool parityShows = (tio.c_cflag & (PARODD | CMSPAR)) != 0;
+    if (parityShows)
+        tio.c_cflag |= PARENB;
+    LineSettings shown;
+    takeFrame(tio, shown);
+    if (shown.baud != 0)
+        settings.baud = shown.baud;
+    settings.control.stopBits = shown.control.stopBits;
+    if (parityShows)
+        settings.control.parity = shown.control.parity;
+    else if (device.control.parity != static_cast<std::uint8_t>(suite::LineParity::Even))
         settings.control.parity = 0;
     settings.rtsCts = (tio.c_cflag & CRTSCTS) != 0;
     settings.xonXoff = (tio.c_iflag & (IXON | IXOFF)) != 0;
@@ -156,17 +133,9 @@ bool preparePseudoTerminal(int master, const LineSettings& device) {
     if (::ioctl(master, TCGETS2, &tio) != 0)
         return false;
     tio.c_lflag |= EXTPROC;
-    if (device.baud != 0) {
-        tio.c_cflag = (tio.c_cflag & ~tcflag_t(CBAUD | (CBAUD << IBSHIFT))) | BOTHER | (BOTHER << IBSHIFT);
-        tio.c_ospeed = tio.c_ispeed = device.baud;
-    }
-    tio.c_cflag &= ~tcflag_t(CSTOPB | PARODD | CMSPAR);
-    if (device.control.stopBits != 0)
-        tio.c_cflag |= CSTOPB;
-    if (device.control.parity == 1 || device.control.parity == 3)
-        tio.c_cflag |= PARODD;
-    if (device.control.parity >= 3)
-        tio.c_cflag |= CMSPAR;
+    // The slave starts with the device's speed, stop bits and parity (of which odd, mark and space show).
+    if (device.baud != 0)
+        suite::setLineFrame(tio, frameOf(device));
     return ::ioctl(master, TCSETS2, &tio) == 0;
 }
 
