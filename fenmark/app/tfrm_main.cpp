@@ -91,6 +91,7 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
     buildToolbar();
     buildCentre();
     buildStatusBar();
+    buildReportActions();
     resize(1024, 700);
 }
 

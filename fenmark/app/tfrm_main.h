@@ -7,15 +7,19 @@
 #include "fenmark/settings.h"
 #include "fenmark/test_library.h"
 #include "fenmark/test_run.h"
+#include "report_designer.h"
 #include "tfrm_newtest.h"
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include <QDateTime>
+#include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 class QAction;
@@ -31,9 +35,17 @@ class QCPItemStraightLine;
 namespace fenmark {
 
 class LedDisplay;
+class ReportPreview;
+struct ReportTemplate;
 class ParameterInspector;
 class SampleTableModel;
 class TestTableModel;
+
+// A file chosen in a save dialog with a filter list.
+struct ChosenFile {
+    QString path;
+    int filter = 1;
+};
 
 // What the main window needs from outside: the gauge's transfer calls, the folder of the program's own
 // files, and the first command-line argument.
@@ -65,6 +77,10 @@ public:
         std::function<int()> missingLibrary;
         // The "New" dialog; nothing when cancelled.
         std::function<std::optional<NewTestInput>(const NewTestInput& preset)> newTest;
+        // The export's save dialog: title, filter ("text|pattern|..."), preset name in; the chosen path
+        // and the 1-based filter entry out (empty path when cancelled).
+        std::function<ChosenFile(const QString& title, const QString& filter, const QString& preset)>
+            exportFile;
     };
     Prompts& prompts() { return prompts_; }
     // Milliseconds of the clock that times samples. Replaceable for tests.
@@ -112,6 +128,11 @@ public:
     const std::vector<Sample>& pendingSamples() const;
     // The state the enable rules look at, as it stands now.
     WindowState state() const;
+    // Exports a grid (grdeh1 or grdeh2) in the format of the chosen filter entry.
+    void exportgrid(QTableView* grid);
+    // The report template file beside the program.
+    QString templatePath() const;
+    ReportDesigner* designer() const { return designer_; }
     ParameterInspector* inspector() const { return inspector_; }
     QCustomPlot* chart() const { return chart_; }
 
@@ -164,6 +185,16 @@ private:
     void onSave();
     void clearCurve();
     void addCurvePoint(double x, double y);
+    void buildReportActions();
+    void onPrintFormat();
+    void onPrintData();
+    void onPrintChart();
+    // print.rmf, installed from the default the first time; a damaged one is reported and left empty.
+    std::shared_ptr<const ReportTemplate> loadReportTemplate();
+    // The chart in its print colours, saved as tmp.jpg and read back; the chart is restored after.
+    QImage chartPicture();
+    ReportPreview* showReport(std::shared_ptr<const ReportTemplate> report, ReportData data,
+                              std::map<QString, QImage> pictures, const QString& title);
     QAction* action(const QString& name, const QString& caption, bool enabled = true);
     char decimalSeparator() const;
 
@@ -232,6 +263,7 @@ private:
     QAction* act_view_toolbar_ = nullptr;
     QAction* act_view_chartbar_ = nullptr;
     QAction* act_view_statusbar_ = nullptr;
+    QPointer<ReportDesigner> designer_;
 };
 
 } // namespace fenmark

@@ -1,0 +1,315 @@
+// Reports, chart print and grid exports from the main window, on a library with a test recorded from
+// the gauge simulator. Exports and PDFs are read back by readers that share no code with ours.
+#include "fenmark/export/export_formats.h"
+#include "fenmark/report/template_file.h"
+#include "report_designer.h"
+#include "report_preview.h"
+#include "window_fixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <qcustomplot.h>
+
+namespace {
+
+class Reports : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        startSim({"--profile", "sine", "--amplitude", "20", "--period", "2"});
+        openWindow();
+    }
+    void recordTest(const QString& name, int ticks) {
+        goOnline();
+        newTestAnswer_ = NewTestInput{name, "lot 9", "spring check", 0, {}, {}};
+        act("act_new")->trigger();
+        ASSERT_TRUE(window_->newtest());
+        act("act_start")->trigger();
+        for (int i = 0; i < ticks; ++i) {
+            clockMs_ += 100;
+            window_->pollTick();
+        }
+        act("act_save")->trigger();
+        ASSERT_FALSE(window_->newtest());
+    }
+    void answerExport(const QString& path, int filter) {
+        window_->prompts().exportFile = [this, path, filter](const QString& title, const QString& f,
+                                                             const QString& preset) {
+            asked_.push_back("export:" + title + "|" + f + "|" + preset);
+            return ChosenFile{path, filter};
+        };
+    }
+    // The rows an independent reader sees: [sheet 0] rows of cells as text (numbers as JSON numbers).
+    std::vector<std::vector<QJsonValue>> readBack(const QString& kind, const QString& file) {
+        QProcess p;
+        p.start(qEnvironmentVariable("EXPORT_PYTHON", "python3"),
+                {qEnvironmentVariable("EXPORT_READER"), kind, file});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        std::vector<std::vector<QJsonValue>> rows;
+        const auto sheets = QJsonDocument::fromJson(p.readAllStandardOutput()).object()["sheets"].toArray();
+        if (sheets.isEmpty())
+            return rows;
+        for (const auto row : sheets[0].toObject()["rows"].toArray()) {
+            std::vector<QJsonValue> cells;
+            for (const auto cell : row.toArray()) {
+                const QJsonObject c = cell.toObject();
+                cells.push_back(c.contains("n") ? c["n"] : c["t"]);
+            }
+            rows.push_back(std::move(cells));
+        }
+        return rows;
+    }
+    // Every visible column of a grid, title and cells, as the grid shows them.
+    std::vector<std::vector<QString>> shown(QTableView* grid) {
+        std::vector<std::vector<QString>> rows(1);
+        const auto* m = grid->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                rows[0].push_back(m->headerData(c, Qt::Horizontal).toString());
+        for (int r = 0; r < m->rowCount(); ++r) {
+            rows.emplace_back();
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (!grid->isColumnHidden(c))
+                    rows.back().push_back(m->data(m->index(r, c)).toString());
+        }
+        return rows;
+    }
+    ReportPreview* lastPreview() {
+        const auto previews = window_->findChildren<ReportPreview*>();
+        if (previews.isEmpty())
+            return nullptr;
+        ReportPreview* p = previews.back();
+        if (!p->isPrepared()) {
+            QSignalSpy ready(p, &ReportPreview::preparationFinished);
+            ready.wait(30000);
+        }
+        return p;
+    }
+    QString pdfText(const QString& pdf) {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+};
+
+} // namespace
+
+TEST_F(Reports, ExportsOfBothGridsReadBackEqualToTheGrids) {
+    recordTest("Spring <A7>, \"left\"", 12);
+    QTableView* tests = child<QTableView>("grdeh1");
+    QTableView* samples = child<QTableView>("grdeh2");
+    act("act_viewdata")->trigger();
+    ASSERT_EQ(samples->model()->rowCount(), 12);
+
+    const char* kinds[] = {"xls", "csv", "htm", "rtf", "txt"};
+    for (int filter = 1; filter <= 5; ++filter) {
+        for (QTableView* grid : {tests, samples}) {
+            const bool sampleGrid = grid == samples;
+            const QString kind = kinds[filter - 1];
+            SCOPED_TRACE((kind + (sampleGrid ? " samples" : " tests")).toStdString());
+            const QString base = path((sampleGrid ? "samples" : "tests") + std::to_string(filter));
+            answerExport(base, filter);
+            boxes_.clear();
+            if (sampleGrid)
+                child<QPushButton>("btn_export")->click();
+            else
+                act("act_exportdata")->trigger();
+            ASSERT_EQ(boxes_.shown().size(), 1u);
+            EXPECT_EQ(boxes_.last().text, "Lead-out data successfully!");
+            EXPECT_EQ(boxes_.last().caption, "NOte");
+            EXPECT_EQ(asked_.back(), "export:The data be lead-out,please choose the position to save...|" +
+                                         exportFilter() + "|Lead-out document");
+
+            const auto expected = shown(grid);
+            const auto got = readBack(kind, base + "." + kind);
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_EQ(expected[0].size(), sampleGrid ? 2u : 20u);
+            for (std::size_t r = 0; r < expected.size(); ++r) {
+                ASSERT_EQ(got[r].size(), expected[r].size()) << "row " << r;
+                for (std::size_t c = 0; c < expected[r].size(); ++c) {
+                    const QJsonValue& v = got[r][c];
+                    if (v.isDouble())
+                        EXPECT_EQ(v.toDouble(), expected[r][c].toDouble()) << "row " << r << " column " << c;
+                    else if (kind == "rtf")
+                        EXPECT_EQ(v.toString().simplified(), expected[r][c].simplified()) << r << "," << c;
+                    else
+                        EXPECT_EQ(v.toString(), expected[r][c]) << "row " << r << " column " << c;
+                }
+            }
+            if (kind == "xls" && sampleGrid) {
+                EXPECT_TRUE(got[1][0].isDouble() && got[1][1].isDouble()) << "numbers stay numbers";
+            }
+            if (kind == "xls" && !sampleGrid) {
+                EXPECT_TRUE(got[1][1].isString()) << "the test name stays text";
+                EXPECT_TRUE(got[1][6].isDouble()) << "the up limit is a number";
+            }
+        }
+    }
+}
+
+TEST_F(Reports, ExportAsksCancelsAndKeepsAnExtensionInAnyCase) {
+    // No test yet: the sample grid's query is not open.
+    boxes_.clear();
+    child<QPushButton>("btn_export")->click();
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.last().text, "No data will be lead-out");
+    EXPECT_EQ(boxes_.last().caption, "Error");
+    EXPECT_EQ(boxes_.last().icon, MessageIcon::Warning);
+    EXPECT_EQ(boxes_.last().buttons, suite::MessageButtons::YesNo);
+
+    recordTest("t", 3);
+    answerExport({}, 2);
+    act("act_exportdata")->trigger();
+    EXPECT_EQ(boxes_.last().text, "Cancel lead-out data!");
+    EXPECT_EQ(boxes_.last().caption, "Note");
+    EXPECT_EQ(boxes_.last().icon, MessageIcon::Information);
+
+    answerExport(path("upper.CSV"), 2);
+    act("act_exportdata")->trigger();
+    EXPECT_TRUE(QFile::exists(path("upper.CSV")));
+    EXPECT_FALSE(QFile::exists(path("upper.CSV.csv")));
+    answerExport(path("plain"), 2);
+    act("act_exportdata")->trigger();
+    EXPECT_TRUE(QFile::exists(path("plain.csv")));
+}
+
+TEST_F(Reports, TestReportFromTheDefaultTemplateHoldsFieldsSamplesAndTheChart) {
+    window_->resize(1280, 1000);
+    recordTest("Spring A7", 30);
+    act("act_openchart")->trigger(); // the chart shows the test's curve
+    ASSERT_FALSE(QFile::exists(path("print.rmf")));
+    act("act_printdata")->trigger();
+    EXPECT_TRUE(QFile::exists(path("print.rmf"))) << "the default template is installed on first use";
+    ReportPreview* preview = lastPreview();
+    ASSERT_TRUE(preview && preview->isPrepared());
+    const QString pdf = path("report.pdf");
+    ASSERT_EQ(preview->saveAsPdf(pdf), QString());
+
+    const QString out = pdfText(pdf);
+    const TestRecord test = window_->library()->tests().front();
+    for (const std::string& field : {test.csmc, test.cspc, test.ms, test.xh, test.tsms, test.dw})
+        EXPECT_TRUE(out.contains(QString::fromStdString(field))) << field;
+    const QStringList lines = out.split('\n');
+    const auto samples = window_->library()->samples(test.sid);
+    ASSERT_EQ(samples.size(), 30u);
+    QTableView* grid = child<QTableView>("grdeh2");
+    act("act_viewdata")->trigger();
+    for (int i = 0; i < 30; ++i) {
+        const QString x = grid->model()->data(grid->model()->index(i, 1)).toString();
+        const QString y = grid->model()->data(grid->model()->index(i, 2)).toString();
+        const QRegularExpression line(QString("^\\s*%1\\s+%2\\s+%3\\s*$")
+                                          .arg(i + 1)
+                                          .arg(QRegularExpression::escape(x), QRegularExpression::escape(y)));
+        EXPECT_EQ(lines.filter(line).size(), 1)
+            << "sample " << i + 1 << ": " << x.toStdString() << " " << y.toStdString();
+    }
+
+    // Page 1 rendered: the chart picture sits in its frame, on white paper with its curve, lines and texts.
+    QProcess raster;
+    raster.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-png", pdf, path("report")});
+    ASSERT_TRUE(raster.waitForFinished(60000));
+    const QImage page(path("report-1.png"));
+    ASSERT_FALSE(page.isNull());
+    if (!qEnvironmentVariableIsEmpty("FENMARK_SCREENSHOTS"))
+        page.save(qEnvironmentVariable("FENMARK_SCREENSHOTS") + "/report-page1.png");
+    const double dotsPerMm = 100 / 25.4;
+    const QRect picture(int(20 * dotsPerMm), int(76 * dotsPerMm), int(170 * dotsPerMm), int(88 * dotsPerMm));
+    int marked = 0, light = 0;
+    for (int y = picture.top(); y < picture.bottom(); ++y)
+        for (int x = picture.left(); x < picture.right(); ++x) {
+            const int grey = qGray(page.pixel(x, y));
+            marked += grey < 245;
+            light += grey > 240;
+        }
+    const int all = picture.width() * picture.height();
+    EXPECT_GT(light, all / 2) << "the chart is printed on white";
+    EXPECT_GT(marked, all / 200) << "curve, limit lines, grid and labels show (nothing without the picture)";
+
+    // tmp.jpg stays beside the program: a progressive JPEG (SOF2 marker).
+    QFile jpg(path("tmp.jpg"));
+    ASSERT_TRUE(jpg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(jpg.readAll().contains(QByteArray("\xFF\xC2", 2)));
+}
+
+TEST_F(Reports, PrintChartRestoresTheChartAndPrintsTheTestsOneRecord) {
+    recordTest("Chart me", 10);
+    act("act_openchart")->trigger();
+    QCustomPlot* chart = window_->chart();
+    auto* title = qobject_cast<QCPTextElement*>(chart->plotLayout()->element(0, 0));
+    ASSERT_TRUE(title);
+    const QString titleText = title->text();
+    const QColor titleColour = title->textColor();
+    const QBrush background = chart->background();
+    const QColor xLabels = chart->xAxis->tickLabelColor(), yTitle = chart->yAxis->labelColor();
+
+    act("act_print_chart")->trigger();
+    EXPECT_EQ(title->text(), titleText);
+    EXPECT_TRUE(title->visible());
+    EXPECT_EQ(title->textColor(), titleColour);
+    EXPECT_EQ(chart->background(), background);
+    EXPECT_EQ(chart->xAxis->tickLabelColor(), xLabels);
+    EXPECT_EQ(chart->yAxis->labelColor(), yTitle);
+
+    ReportPreview* preview = lastPreview();
+    ASSERT_TRUE(preview && preview->isPrepared());
+    ASSERT_EQ(preview->pageCount(), 1);
+    const QStringList texts = preview->prepared()->pageTexts(0);
+    EXPECT_TRUE(texts.contains("Chart me"));
+    EXPECT_TRUE(texts.contains("1")) << "one record";
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(Reports, PrintChartOfAnEmptyLibraryPrintsTheTemplateWithoutARecord) {
+    act("act_print_chart")->trigger();
+    ReportPreview* preview = lastPreview();
+    ASSERT_TRUE(preview && preview->isPrepared());
+    ASSERT_EQ(preview->pageCount(), 1);
+    const QStringList texts = preview->prepared()->pageTexts(0);
+    EXPECT_TRUE(texts.contains("Force test report"));
+    EXPECT_TRUE(texts.contains("Test name:"));
+    EXPECT_TRUE(texts.contains("0")) << "no records";
+    EXPECT_TRUE(boxes_.empty()) << "nothing to report";
+}
+
+TEST_F(Reports, DamagedTemplateIsReportedAndTheReportShownEmpty) {
+    recordTest("t", 3);
+    dir_.writeFile("print.rmf", "<report version=\"1\"><band kind=\"title\" height=\"oops\"/></report>");
+    act("act_print_chart")->trigger();
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_NE(boxes_.last().text.find("print.rmf cannot be read (line 1"), std::string::npos)
+        << boxes_.last().text;
+    EXPECT_EQ(boxes_.last().icon, MessageIcon::Warning);
+    ReportPreview* preview = lastPreview();
+    ASSERT_TRUE(preview && preview->isPrepared());
+    EXPECT_TRUE(preview->prepared()->pageTexts(0).isEmpty());
+    EXPECT_EQ(dir_.readFile("print.rmf").substr(0, 7), "<report") << "the program never rewrites it";
+}
+
+TEST_F(Reports, PrintFormatDefinitionOpensTheDesignerOnTheReportsFields) {
+    recordTest("t", 4);
+    act("act_printformat")->trigger();
+    ReportDesigner* designer = window_->designer();
+    ASSERT_TRUE(designer);
+    EXPECT_EQ(designer->templatePath(), path("print.rmf"));
+    EXPECT_FALSE(designer->editor().report().empty()) << "the default template";
+    auto* fields = designer->findChild<QListWidget*>("lst_fields");
+    EXPECT_FALSE(fields->findItems("tcssj.cssj", Qt::MatchExactly).isEmpty());
+    EXPECT_FALSE(fields->findItems("tcslist.csmc", Qt::MatchExactly).isEmpty());
+    ReportPreview* preview = designer->showPreview();
+    QSignalSpy ready(preview, &ReportPreview::preparationFinished);
+    ASSERT_TRUE(preview->isPrepared() || ready.wait(30000));
+    const QStringList texts = preview->prepared()->pageTexts(0);
+    for (const char* line : {"1", "2", "3", "4"})
+        EXPECT_TRUE(texts.contains(line)) << "sample row " << line;
+    EXPECT_FALSE(texts.contains("5"));
+    act("act_printformat")->trigger();
+    EXPECT_EQ(window_->findChildren<ReportDesigner*>().size(), 1) << "one designer at a time";
+}
