@@ -13,7 +13,15 @@ T = {
             liquid='Density of a liquid', solid='Density of a solid', sinker_air='Weight of the sinker in air (g)',
             sinker_liquid='Weight of the sinker in the liquid (g)', sinker_volume='Sinker volume (cm\u00b3)',
             solid_air='Weight in air (g)', solid_water='Weight in water (g)', water_temp='Water temperature (\u00b0C)',
-            density='Density (g/cm\u00b3)', print='Print...'),
+            density='Density (g/cm\u00b3)', print='Print...',
+            transfer='Transfer', finder='Drag the finder tool onto the window that receives the values:',
+            target='Target window', run_start='Start', run_stop='Stop', settings='Settings...', iface_page='Interface',
+            transfer_page='Transfer', by_key='By trigger key', by_interval='By interval', key='Trigger key',
+            beep_transfer='Beep after every transfer', bigview='Show the big value display', measure_page='What is typed',
+            value='Value', point='Decimal point', comma='Decimal comma', unit='Unit', time='Time', date='Date',
+            t24='13:45:30', t12='01:45:30 PM', d_dot='31.12.2025', d_slash='12/31/2025', macro='Macro %d', record='Record',
+            recorder='Record a macro', recorder_hint='Press the keys of the macro. Backspace ends the recording.',
+            bigvalue='Value'),
  'cn': dict(device='设备', command='命令', iface='接口', baud='波特率', parity='校验', data='数据位', stop='停止位',
             hs='握手', ip='IP 地址', port='端口', test='测试...', hours='时', minutes='分', seconds='秒', tenths='十分之一秒',
             beep='每次读数时鸣响', unitcheck='只保留带单位的读数', interval='请求间隔', devmenu='设备...', name='名称',
@@ -22,7 +30,13 @@ T = {
             newdev='新设备', chgcmd='修改命令', ifacetest='接口测试', headers='表头', progress='请稍候...', textlog='文本记录',
             comport='端口', liquid='液体密度', solid='固体密度', sinker_air='沉锤在空气中的重量 (g)',
             sinker_liquid='沉锤在液体中的重量 (g)', sinker_volume='沉锤体积 (cm\u00b3)', solid_air='空气中重量 (g)',
-            solid_water='水中重量 (g)', water_temp='水温 (\u00b0C)', density='密度 (g/cm\u00b3)', print='打印...'),
+            solid_water='水中重量 (g)', water_temp='水温 (\u00b0C)', density='密度 (g/cm\u00b3)', print='打印...',
+            transfer='传送', finder='把查找工具拖到接收数值的窗口上：', target='目标窗口', run_start='开始', run_stop='停止',
+            settings='设置...', iface_page='接口', transfer_page='传送', by_key='按触发键', by_interval='按间隔',
+            key='触发键', beep_transfer='每次传送后鸣响', bigview='显示大数值窗口', measure_page='键入内容', value='数值',
+            point='小数点', comma='小数逗号', unit='单位', time='时间', date='日期', t24='13:45:30', t12='01:45:30 PM',
+            d_dot='31.12.2025', d_slash='12/31/2025', macro='宏 %d', record='录制', recorder='录制宏',
+            recorder_hint='按下宏的按键。按退格键结束录制。', bigvalue='数值'),
 }
 BAUD = ['110','300','600','1200','2400','4800','9600','19200']
 PAR = {'en': ['None','Odd','Even','Mark','Space'], 'cn': ['无','奇','偶','标记','空格']}
@@ -43,6 +57,11 @@ def widget(cls, name, extra='', items=None):
 def label(text, n=[0]):
     n[0] += 1
     return widget('QLabel', f'label_{n[0]}', prop('text', 'string', text))
+
+def tlabel(text, n=[0]):
+    # The transfer windows' labels are counted apart, so adding them renames no label of older templates.
+    n[0] += 1
+    return widget('QLabel', f'transfer_label_{n[0]}', prop('text', 'string', text))
 
 def grid(rows, name='grid'):
     s = f'<layout class="QGridLayout" name="{name}">'
@@ -74,7 +93,7 @@ def button(name, text):
 def check(name, text):
     return widget('QCheckBox', name, prop('text', 'string', text))
 
-def interface_rows(t, lang):
+def interface_rows(t, lang, label=label):
     return [[label(t['iface']), combo('1008', IFACE), label(t['ip']), edit('1057')],
             [label(t['baud']), combo('1000', BAUD), label(t['port']), edit('1058', 5)],
             [label(t['parity']), combo('1002', PAR[lang]), None, button('1076', t['test'])],
@@ -85,6 +104,14 @@ def interface_rows(t, lang):
 def device_rows(t):
     return [[label(t['device']), combo('1010', []), None, button('1063', t['devmenu'])],
             [label(t['command']), edit('1009', 32)]]
+
+def radio(name, text):
+    return widget('QRadioButton', name, prop('text', 'string', text))
+
+def pair(name, a, b):
+    # Each pair of radio buttons in its own box, so the pairs exclude only each other.
+    return widget('QGroupBox', name, prop('flat', 'bool', 'true') +
+                  f'<layout class="QHBoxLayout" name="{name}_layout"><item>{a}</item><item>{b}</item></layout>')
 
 def okcancel(t):
     return [(f'<layout class="QHBoxLayout" name="buttons">'
@@ -139,6 +166,35 @@ for lang, folder in (('en', 'english'), ('cn', 'chinese')):
                           [label(t['water_temp']), widget('QLineEdit', '1037', readonly), spin],
                           [label(t['density']), (result, 2)],
                           close_row]), 420, 200)
+    files[106] = ui('QWidget', 'page106', t['iface_page'], grid(interface_rows(t, lang, tlabel) + [[spacer]]), 460, 300)
+    keys = [f'F{n}' for n in range(2, 13)]
+    files[134] = ui('QWidget', 'page134', t['transfer_page'],
+                    grid([[tlabel(t['device']), combo('1010', []), None, button('1063', t['devmenu'])],
+                          [tlabel(t['command']), edit('1009', 10)],
+                          [(pair('trigger', radio('1013', t['by_key']), radio('1014', t['by_interval'])), 4)],
+                          [tlabel(t['key']), combo('1015', keys)],
+                          [tlabel(t['hours']), edit('1005', 3), tlabel(t['minutes']), edit('1006', 2)],
+                          [tlabel(t['seconds']), edit('1007', 2)],
+                          [(check('1011', t['beep_transfer']), 4)], [(check('1071', t['bigview']), 4)], [spacer]]), 460, 320)
+    macro_rows = [[check(str(c), t['macro'] % (i + 1)), edit(str(e)), button(str(r), t['record'])]
+                  for i, (c, e, r) in enumerate(((1036, 1044, 1045), (1037, 1048, 1049), (1038, 1050, 1051), (1039, 1052, 1053)))]
+    files[136] = ui('QWidget', 'page136', t['measure_page'],
+                    grid([[check('1040', t['value']), (pair('decimal', radio('1046', t['point']), radio('1047', t['comma'])), 2)],
+                          [check('1041', t['unit'])],
+                          [check('1042', t['time']), (pair('timeformat', radio('1054', t['t24']), radio('1055', t['t12'])), 2)],
+                          [check('1043', t['date']), (pair('dateformat', radio('1056', t['d_dot']), radio('1057', t['d_slash'])), 2)]]
+                         + macro_rows + [[spacer]]), 480, 340)
+    files[137] = ui('QDialog', 'dialog137', t['recorder'],
+                    grid([[(widget('QLabel', 'hint', prop('text', 'string', t['recorder_hint']) + prop('wordWrap', 'bool', 'true')), 2)],
+                          [(edit('1060', 80), 2)],
+                          [button('1', t['ok']), button('2', t['cancel'])]]), 380, 120)
+    files[102] = ui('QDialog', 'dialog102', t['transfer'],
+                    grid([[(widget('QLabel', 'finder_hint', prop('text', 'string', t['finder']) + prop('wordWrap', 'bool', 'true')), 3),
+                           None, None, widget('QLabel', '1003')],
+                          [tlabel(t['target']), widget('QLabel', '1068'), (widget('QLabel', '1067'), 2)],
+                          [button('32773', t['run_start']), button('32771', t['run_stop']), button('1020', t['settings']), button('1000', t['close'])]]),
+                    440, 150)
+    files[146] = ui('QDialog', 'dialog146', t['bigvalue'], '', 520, 160)
     for n, text in files.items():
         with open(os.path.join(out, f'{n}.ui'), 'w', encoding='utf-8') as f:
             f.write(text)

@@ -260,4 +260,12 @@ int CX11KeyboardLayout::UnshiftedChar(int virtualKey) const {
     return kc != 0 ? plainChar_[kc] : 0;
 }
 
+int CX11KeyboardLayout::VirtualKeyOf(unsigned keycode) const {
+    for (int key = 1; key <= 0xFF; ++key) {
+        if (keycode != 0 && keycodeOfKey_[static_cast<std::size_t>(key)] == keycode)
+            return key;
+    }
+    return 0;
+}
+
 } // namespace pondra

@@ -24,6 +24,8 @@ public:
 
     // The X keycode of a virtual key, 0 when the keyboard has no such key.
     unsigned Keycode(int virtualKey) const;
+    // The virtual key of an X keycode (a key event's), 0 when the layout names none.
+    int VirtualKeyOf(unsigned keycode) const;
 
 private:
     _XDisplay* display_;

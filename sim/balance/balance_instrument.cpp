@@ -55,6 +55,8 @@ std::string BalanceInstrument::Answer(std::string_view request, bool serial) {
         return {};
     if (request == "I4" || request.starts_with("I31"))
         return headerAnswer(request);
+    if (!options_.fixedReply.empty())
+        return serial ? options_.fixedReply : options_.fixedReply + "\r\n";
     return applyFault(FormatReading(options_.values.Next(), serial));
 }
 
@@ -123,6 +125,10 @@ bool ParseInstrumentOption(std::string_view name, std::string_view value, Instru
     } else if (name == "--ramp") {
         if (std::sscanf(text.c_str(), "%lf:%lf", &options.values.start, &options.values.step) != 2)
             error = "ramp is start:step";
+    } else if (name == "--reply") {
+        options.fixedReply = text;
+        if (text.empty())
+            error = "reply needs a text";
     } else if (name == "--fault") {
         if (value == "none")
             options.fault = Fault::None;

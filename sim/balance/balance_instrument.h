@@ -37,6 +37,9 @@ struct InstrumentOptions {
     char unitDigit = '5'; // STX layout: 5 kg, 6 lb, 9 HA
     Fault fault = Fault::None;
     ValueProfile values;
+    // When set, every reading request is answered with exactly this text (what an instrument with a
+    // damaged or unusual display might send), CR LF added over TCP/IP.
+    std::string fixedReply;
 };
 
 // The instrument's side of the protocol: a request command gets a reading, "I4" the identification,

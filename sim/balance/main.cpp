@@ -3,7 +3,7 @@
 // CR LF).
 //
 //   balancesim [--tcp HOST:PORT] [--pty-link PATH] [--layout nv|stx] [--decimals N] [--unit-digit D]
-//              [--values a,b,c | --ramp start:step] [--fault none|silence|garbage|lost|slow]
+//              [--values a,b,c | --ramp start:step | --reply TEXT] [--fault none|silence|garbage|lost|slow]
 //              [--slow-ms N]
 //
 // Once listening it prints "ready tcp=HOST:PORT pty=DEVICE" (port 0 picks a free port).

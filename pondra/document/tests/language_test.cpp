@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <regex>
+#include <set>
+
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,7 @@ QString bundlePath(const char* name) {
 }
 
 std::vector<int> requiredStrings() {
-    std::vector<int> ids{100, 150, 151, 152, 153, 1002, 11000, 11001, 18000, 61593};
+    std::vector<int> ids{100, 150, 151, 152, 153, 1001, 1002, 11000, 11001, 18000, 61593};
     for (int id = 15000; id <= 15003; ++id)
         ids.push_back(id);
     for (int id = 17000; id <= 17008; ++id)
@@ -78,6 +81,58 @@ TEST(ResourceBundle, BothBundlesLoadAndHoldEveryStringNumber) {
     EXPECT_EQ(englishIds, chineseIds);
     EXPECT_EQ(english.String(153), "\nTime [s];Value;Unit\n");
     EXPECT_NE(english.String(11000), chinese.String(11000));
+}
+
+// The numbered controls of a dialog template (the names the program finds them by).
+std::set<QString> numberedControls(const QByteArray& ui) {
+    std::set<QString> names;
+    QXmlStreamReader xml(ui);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"widget") {
+            QString name = xml.attributes().value("name").toString();
+            bool number = false;
+            name.toInt(&number);
+            if (number)
+                names.insert(name);
+        }
+    }
+    return names;
+}
+
+TEST(ResourceBundle, BothBundlesHoldTheSameDialogsControlsMenusAndPictures) {
+    CResourceBundle english;
+    CResourceBundle chinese;
+    ASSERT_TRUE(english.Load(bundlePath("english.dll")));
+    ASSERT_TRUE(chinese.Load(bundlePath("chinese.dll")));
+    for (int id : {100, 101, 102, 103, 106, 130, 134, 136, 137, 140, 141, 145, 146, 149}) {
+        QByteArray en = english.Data(QStringLiteral("dialogs/%1.ui").arg(id));
+        QByteArray cn = chinese.Data(QStringLiteral("dialogs/%1.ui").arg(id));
+        ASSERT_FALSE(en.isEmpty()) << "dialog " << id;
+        ASSERT_FALSE(cn.isEmpty()) << "dialog " << id;
+        EXPECT_EQ(numberedControls(en), numberedControls(cn)) << "dialog " << id;
+    }
+    // The page of what is typed uses every number from 1036 to 1057.
+    auto controls = numberedControls(english.Data("dialogs/136.ui"));
+    for (int id = 1036; id <= 1057; ++id)
+        EXPECT_TRUE(controls.count(QString::number(id))) << id;
+    std::regex item("ITEM (\\d+) ");
+    for (int id : {128, 129, 131, 139, 143, 1001}) {
+        std::string en = english.Data(QStringLiteral("menus/%1.menu").arg(id)).toStdString();
+        std::string cn = chinese.Data(QStringLiteral("menus/%1.menu").arg(id)).toStdString();
+        std::vector<std::string> enItems;
+        std::vector<std::string> cnItems;
+        for (auto it = std::sregex_iterator(en.begin(), en.end(), item); it != std::sregex_iterator(); ++it)
+            enItems.push_back((*it)[1]);
+        for (auto it = std::sregex_iterator(cn.begin(), cn.end(), item); it != std::sregex_iterator(); ++it)
+            cnItems.push_back((*it)[1]);
+        EXPECT_FALSE(enItems.empty()) << "menu " << id;
+        EXPECT_EQ(enItems, cnItems) << "menu " << id;
+    }
+    for (const char* picture : {"icons/128.png", "icons/132.png", "icons/133.png", "icons/144.png",
+                                "icons/1001.png", "icons/1002.png", "cursors/130.png"}) {
+        EXPECT_FALSE(english.Data(picture).isEmpty()) << picture;
+        EXPECT_FALSE(chinese.Data(picture).isEmpty()) << picture;
+    }
 }
 
 TEST(ResourceBundle, FormatTextsUseOnlyKnownTimeCodes) {

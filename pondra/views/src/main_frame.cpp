@@ -11,6 +11,9 @@
 #include "pondra/text_document.h"
 #include "pondra/text_log_frame.h"
 #include "pondra/time_stamp.h"
+#include "pondra/transfer_dialog.h"
+#include "transfer_settings.h"
+#include "x11_key_player.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -64,7 +67,8 @@ QStyle::StandardPixmap standardPixmapFor(CommandIcon icon) {
 } // namespace
 
 CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Services services, QWidget* parent)
-    : QMainWindow(parent), devices_(devices), settings_(settings), services_(std::move(services)) {
+    : QMainWindow(parent), player_(CX11KeyPlayer::Open()), devices_(devices), settings_(settings),
+      services_(std::move(services)) {
     setObjectName("CMainFrame");
     setWindowTitle(kProgramTitle);
     setWindowIcon(QIcon(Resources().IconPath(128)));
@@ -101,6 +105,21 @@ CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Servi
     commandUpdate_.setInterval(250);
     connect(&commandUpdate_, &QTimer::timeout, this, &CMainFrame::updateCommands);
     commandUpdate_.start();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::RunTransferDialog() {
+    TransferSettings transfer = TransferSettings::Read(settings_);
+    {
+        CTransferDlg dialog(transfer, devices_, player_.get(), this);
+        if (transferDialogCreated)
+            transferDialogCreated(dialog);
+        dialog.exec();
+    }
+    // Written back whichever way the dialog ended.
+    transfer.Write(settings_);
+    show();
 }
 
 void CMainFrame::updateClock() {
@@ -229,6 +248,9 @@ bool CMainFrame::OnCommand(Command command) {
             OpenFile(RecentFiles().front());
         return true;
     }
+    case Command::Transfer:
+        RunTransferDialog();
+        return true;
     case Command::HeaderLines: {
         CHeaderLineDlg dialog(this);
         dialog.exec();

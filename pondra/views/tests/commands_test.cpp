@@ -24,8 +24,9 @@ TEST(CommandTable, EveryCommandOnceAndEveryMenuItemOfBothBundlesKnown) {
     for (const CommandInfo& info : CommandTable())
         EXPECT_TRUE(numbers.insert(CommandNumber(info.command)).second) << CommandNumber(info.command);
     for (const std::optional<Command>& command : ToolbarCommands()) {
-        if (command)
+        if (command) {
             EXPECT_NE(FindCommand(CommandNumber(*command)), nullptr) << CommandNumber(*command);
+        }
     }
     QRegularExpression item("^ITEM (\\d+) ", QRegularExpression::MultilineOption);
     for (const char* name : {"english.dll", "chinese.dll"}) {
@@ -42,8 +43,9 @@ TEST(CommandTable, EveryCommandOnceAndEveryMenuItemOfBothBundlesKnown) {
         EXPECT_GT(items, 40) << name;
         // Status texts of the table are in the bundle.
         for (const CommandInfo& info : CommandTable()) {
-            if (info.textId != 0)
+            if (info.textId != 0) {
                 EXPECT_TRUE(bundle.HasString(info.textId)) << name << " " << info.textId;
+            }
         }
     }
 }

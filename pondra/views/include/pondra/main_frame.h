@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
@@ -20,6 +21,8 @@ class CChildFrame;
 class CDeviceRegistry;
 class CSettingsStore;
 class CTextChildFrame;
+class CTransferDlg;
+class CX11KeyPlayer;
 
 // The program's main window: series and text log windows inside, menus and toolbar from the language
 // bundle, a status bar with the clock.
@@ -33,6 +36,7 @@ public:
 
     CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Services services,
                QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     CChildFrame* NewSeries();
     CTextChildFrame* NewTextLog();
@@ -47,6 +51,12 @@ public:
     QAction* Action(Command command) const;
     QString ClockText() const;
     QStringList RecentFiles() const;
+    // The process's keystroke player; null without an X display.
+    CX11KeyPlayer* KeyPlayer() const { return player_.get(); }
+    // Command 32780: the transfer dialog with every transfer setting read before and written back after.
+    void RunTransferDialog();
+    // Told about the transfer dialog once it exists, before it runs (tests drive it from here).
+    std::function<void(CTransferDlg&)> transferDialogCreated;
 
     bool OnCommand(Command command) override;
     bool OnUpdateCommand(Command command, CommandState& state) override;
@@ -67,6 +77,8 @@ private:
     QMdiSubWindow* addChild(QWidget* frame);
     CCommandTarget* activeTarget() const;
 
+    // Declared first: it lives as long as the frame.
+    std::unique_ptr<CX11KeyPlayer> player_;
     CDeviceRegistry& devices_;
     CSettingsStore& settings_;
     Services services_;

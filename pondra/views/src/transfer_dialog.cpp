@@ -1,0 +1,443 @@
+#include "pondra/transfer_dialog.h"
+
+#include "filter.h"
+#include "pondra/balance_sheet.h"
+#include "pondra/beep.h"
+#include "pondra/big_value_dialog.h"
+#include "pondra/interface_string.h"
+#include "pondra/link_messages.h"
+#include "pondra/messages.h"
+#include "pondra/resource_bundle.h"
+#include "pondra/resource_ui.h"
+#include "pondra/time_stamp.h"
+#include "transfer_text.h"
+#include "trigger_event_filter.h"
+#include "x11_key_player.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCursor>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimerEvent>
+
+namespace pondra {
+
+namespace {
+
+constexpr int kCloseButton = 1000, kFinder = 1003, kSettingsButton = 1020, kTargetTitle = 1067,
+              kTargetIcon = 1068;
+constexpr int kIconDialog = 128, kIconFinderDragging = 132, kIconFinderAtRest = 133, kIconOverDialog = 144,
+              kCursorFinder = 130;
+constexpr int kIntervalTimerPeriodMs = 1000;
+constexpr int kTriggerTimerId = 2;
+constexpr int kMaxTitleLength = 49;
+
+QPixmap resourceIcon(int id) {
+    return QPixmap(Resources().IconPath(id));
+}
+
+QCursor finderCursor() {
+    QPixmap picture(Resources().Path(QStringLiteral("cursors/%1.png").arg(kCursorFinder)));
+    if (picture.isNull())
+        return QCursor(Qt::CrossCursor);
+    return QCursor(picture, picture.width() / 2, picture.height() / 2);
+}
+
+QPixmap iconPixmap(const x11::WindowIcon& icon) {
+    QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+    for (int y = 0; y < icon.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < icon.width; ++x)
+            line[x] = icon.argb[static_cast<std::size_t>(y * icon.width + x)];
+    }
+    return QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+} // namespace
+
+CTransferDlg::CTransferDlg(TransferSettings& settings, CDeviceRegistry& devices, CX11KeyPlayer* player,
+                           QWidget* parent)
+    : QDialog(parent), settings_(settings), devices_(devices), player_(player) {
+    setObjectName("CTransferDlg");
+    setWindowIcon(QIcon(resourceIcon(kIconDialog)));
+    root_ = EmbedTemplate(102, this);
+    finder_ = Control<QLabel>(root_, kFinder);
+    targetIcon_ = Control<QLabel>(root_, kTargetIcon);
+    targetTitle_ = Control<QLabel>(root_, kTargetTitle);
+    if (finder_) {
+        finder_->setPixmap(resourceIcon(kIconFinderAtRest));
+        finder_->installEventFilter(this);
+    }
+    if (targetIcon_)
+        targetIcon_->setFixedSize(32, 32);
+    if (targetTitle_) {
+        QFont font = targetTitle_->font();
+        font.setPixelSize(14);
+        targetTitle_->setFont(font);
+    }
+    if (auto* close = Control<QPushButton>(root_, kCloseButton))
+        connect(close, &QPushButton::clicked, this, &CTransferDlg::reject);
+    if (auto* settingsButton = Control<QPushButton>(root_, kSettingsButton))
+        connect(settingsButton, &QPushButton::clicked, this, &CTransferDlg::RunSettings);
+    for (Command command : {Command::TransferStart, Command::TransferStop}) {
+        if (auto* button = Control<QPushButton>(root_, CommandNumber(command))) {
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this, [this, command] { OnCommand(command); });
+        }
+    }
+    // Always on top, without moving or resizing.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    deviceType_ = settings_.balance;
+    intervalSeconds_ = settings_.IntervalSeconds();
+    intervalTimer_.setInterval(kIntervalTimerPeriodMs);
+    connect(&intervalTimer_, &QTimer::timeout, this, &CTransferDlg::OnIntervalTimer);
+
+    tray_ = new QSystemTrayIcon(this);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { OnTrayActivated(static_cast<int>(reason)); });
+    showTrayIcon(1002);
+    tray_->show();
+}
+
+CTransferDlg::~CTransferDlg() {
+    if (filterInstalled_)
+        UninstallFilter();
+    link_.Disconnect();
+}
+
+_XDisplay* CTransferDlg::display() const {
+    return player_ ? player_->Display() : nullptr;
+}
+
+bool CTransferDlg::Initialise() {
+    // The filter sends the trigger key to this window, so the window must exist first.
+    winId();
+    trigger_ = std::make_unique<CTriggerEventFilter>(*this);
+    filterInstalled_ = InstallFilter(static_cast<unsigned long>(winId())) == 1;
+    if (!filterInstalled_)
+        ShowMessageId(17102);
+    return filterInstalled_;
+}
+
+int CTransferDlg::exec() {
+    if (!Initialise()) {
+        done(Rejected);
+        return Rejected;
+    }
+    return QDialog::exec();
+}
+
+void CTransferDlg::done(int result) {
+    // Every way out gives the trigger key back, Enter as well as Esc and the close button.
+    if (filterInstalled_) {
+        UninstallFilter();
+        filterInstalled_ = false;
+    }
+    trigger_.reset();
+    stopRun();
+    QDialog::done(result);
+}
+
+bool CTransferDlg::OnCommand(Command command) {
+    switch (command) {
+    case Command::TransferStart:
+        startRun();
+        return true;
+    case Command::TransferStop:
+        stopRun();
+        show();
+        raise();
+        activateWindow();
+        return true;
+    case Command::ShowBigDisplay:
+        if (isVisible()) {
+            settings_.bigView = true; // the display opens with the next run
+        } else if (!bigDisplay_) {
+            openBigDisplay();
+            settings_.bigView = true;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTransferDlg::RunSettings() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CBalanceSheet sheet(settings_, devices_, deviceType_, player_ ? &player_->Layout() : nullptr, this);
+    QApplication::restoreOverrideCursor();
+    if (runSheet)
+        runSheet(sheet);
+    else
+        sheet.exec();
+    // Whatever the sheet's outcome: the trigger key, the interval and the device type follow the settings.
+    SetHotkey(static_cast<unsigned long>(settings_.TriggerVirtualKey()));
+    intervalSeconds_ = settings_.IntervalSeconds();
+    deviceType_ = settings_.balance;
+}
+
+void CTransferDlg::startRun() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    link_.Disconnect();
+    closeBigDisplay();
+    showTrayIcon(1002);
+    run_.Stop();
+    intervalTimer_.stop();
+    QApplication::restoreOverrideCursor();
+
+    RunSettings();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (settings_.bigView)
+        openBigDisplay();
+    if (target_ == 0 && !settings_.bigView) {
+        showTrayIcon(1002);
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    connectLink();
+    if (link_.IsConnected()) {
+        run_.Start(settings_.triggerMode, intervalSeconds_);
+        if (settings_.triggerMode == TransferSettings::kTriggerByInterval)
+            intervalTimer_.start();
+        showTrayIcon(1001);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void CTransferDlg::connectLink() {
+    assembler_.Clear();
+    reply_.clear();
+    auto device = std::make_shared<CWaage>();
+    device->name = deviceType_;
+    device->command = settings_.command;
+    device->interface = settings_.serial;
+    link_.SetKind(ConnectionKindFor(settings_.serial));
+    link_.Connect(device, this, [this](int message, unsigned wParam, int) {
+        if (message == WM_LINK_RXCHAR)
+            onSerialByte(static_cast<unsigned char>(wParam));
+    });
+}
+
+void CTransferDlg::stopRun() {
+    link_.Disconnect();
+    closeBigDisplay();
+    intervalTimer_.stop();
+    run_.Stop();
+    showTrayIcon(1002);
+}
+
+void CTransferDlg::openBigDisplay() {
+    auto* big = new CBigValueDlg(this);
+    big->setAttribute(Qt::WA_DeleteOnClose);
+    big->SetDecimalPoint(settings_.decimalFormat != 1);
+    big->OnClosed([this] {
+        settings_.bigView = false;
+        bigDisplay_ = nullptr;
+        if (target_ == 0) { // nothing left to serve: the run ends
+            showTrayIcon(1002);
+            run_.Stop();
+            intervalTimer_.stop();
+        }
+    });
+    bigDisplay_ = big;
+    big->show();
+}
+
+void CTransferDlg::closeBigDisplay() {
+    if (bigDisplay_) {
+        CBigValueDlg* big = bigDisplay_;
+        bigDisplay_ = nullptr;
+        big->OnClosed(nullptr);
+        delete big;
+    }
+}
+
+void CTransferDlg::showTrayIcon(int id) {
+    trayIcon_ = id;
+    tray_->setIcon(QIcon(resourceIcon(id)));
+    tray_->setToolTip(Resources().String(id).left(63));
+}
+
+QMenu* CTransferDlg::TrayMenu() {
+    QMenu* menu = BuildPopupMenu(1001, this, [this](Command command) { OnCommand(command); });
+    const QList<QAction*> actions = menu->actions();
+    if (!actions.isEmpty())
+        menu->setDefaultAction(actions.front());
+    for (QAction* action : actions) {
+        CommandState state =
+            TrayCommandStateOf(static_cast<Command>(action->data().toInt()), settings_.bigView);
+        action->setEnabled(state.enabled);
+    }
+    return menu;
+}
+
+void CTransferDlg::OnTrayActivated(int reason) {
+    if (reason == QSystemTrayIcon::Context) {
+        QMenu* menu = TrayMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        activateWindow();
+        menu->popup(QCursor::pos());
+    } else if (reason == QSystemTrayIcon::DoubleClick) {
+        std::unique_ptr<QMenu> menu(TrayMenu());
+        if (!menu->actions().isEmpty())
+            OnCommand(static_cast<Command>(menu->actions().front()->data().toInt()));
+    }
+}
+
+// ---- Requests and the hand-over --------------------------------------------------------------------
+
+void CTransferDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == kTriggerTimerId) {
+        OnTriggerKey();
+        return;
+    }
+    QDialog::timerEvent(event);
+}
+
+void CTransferDlg::OnIntervalTimer() {
+    if (!CTransferRun::TimersCount(run_.Stopped(), x11::WindowExists(display(), target_), settings_.bigView))
+        return;
+    if (run_.OnIntervalTick())
+        request();
+}
+
+void CTransferDlg::OnTriggerKey() {
+    ++triggerKeys_;
+    if (!CTransferRun::TimersCount(run_.Stopped(), x11::WindowExists(display(), target_), settings_.bigView))
+        return;
+    if (run_.OnTriggerKey())
+        request();
+}
+
+void CTransferDlg::request() {
+    if (ConnectionKindFor(settings_.serial) == 0)
+        return;
+    ++requests_;
+    std::optional<std::string> received = link_.Request(settings_.command);
+    if (received) // TCP/IP: the reply is here; a serial reply comes byte by byte
+        HandOver(CutAtCarriageReturn(*received));
+}
+
+void CTransferDlg::onSerialByte(unsigned char byte) {
+    if (std::optional<std::string> reply = assembler_.Feed(byte, deviceType_, false))
+        HandOver(*reply);
+}
+
+void CTransferDlg::HandOver(const std::string& reply) {
+    reply_ = reply;
+    ++handOvers_;
+    int delivered = TransferValue();
+    bool shown = false;
+    if (bigDisplay_) {
+        if (std::optional<Reading> reading = ParseTransfer(reply_, deviceType_)) {
+            bigDisplay_->SetValue(TextToDouble(reading->valueText));
+            bigDisplay_->SetUnit(reading->unit);
+            shown = true;
+        }
+    }
+    if (CTransferRun::ShouldBeep(frontIsTarget() || bigDisplay_, settings_.beep, delivered == 1 || shown))
+        Beep(700, 100);
+    reply_.clear();
+}
+
+bool CTransferDlg::frontIsTarget() const {
+    return target_ != 0 && x11::FrontTopLevel(display()) == target_;
+}
+
+int CTransferDlg::TransferValue() {
+    const bool busy = player_ && player_->Player().IsBusy();
+    const bool exists = x11::WindowExists(display(), target_);
+    lastRefusal_ = CheckTransfer(busy, run_.Stopped(), exists, exists && frontIsTarget());
+    if (lastRefusal_ != TransferRefusal::NotRefused)
+        return 0;
+    std::optional<Reading> reading = ParseTransfer(reply_, deviceType_);
+    if (!reading)
+        return 0;
+    std::string keys = ComposeTransferText(settings_, *reading, [] { return TimeStamp::Now(); });
+    // A key string the player refuses is not typed and not reported; the reading still counts.
+    player_->Player().Play(keys);
+    return 1;
+}
+
+// ---- The finder tool -------------------------------------------------------------------------------
+
+bool CTransferDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == finder_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                BeginFinder();
+            return true;
+        case QEvent::MouseMove:
+            if (finderActive_)
+                UpdateFinder();
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (finderActive_)
+                EndFinder();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CTransferDlg::BeginFinder() {
+    finderActive_ = true;
+    if (finder_) {
+        finder_->setPixmap(resourceIcon(kIconFinderDragging));
+        finder_->grabMouse(finderCursor());
+    }
+}
+
+void CTransferDlg::UpdateFinder() {
+    _XDisplay* d = display();
+    x11::WindowId under = x11::TopLevelUnderPointer(d);
+    if (under == 0)
+        return;
+    if (under == x11::TopLevelOf(d, static_cast<x11::WindowId>(winId()))) {
+        target_ = 0;
+        if (targetIcon_)
+            targetIcon_->setPixmap(resourceIcon(kIconOverDialog));
+        if (targetTitle_)
+            targetTitle_->clear();
+        return;
+    }
+    std::optional<x11::WindowIcon> icon = x11::IconOf(d, under);
+    if (!icon) { // a window without an icon cannot be a target
+        if (finder_)
+            finder_->setPixmap(resourceIcon(kIconFinderDragging));
+        return;
+    }
+    target_ = under;
+    if (targetIcon_)
+        targetIcon_->setPixmap(iconPixmap(*icon));
+    if (targetTitle_)
+        targetTitle_->setText(QString::fromStdString(x11::TitleOf(d, under)).left(kMaxTitleLength));
+}
+
+void CTransferDlg::EndFinder() {
+    if (finder_) {
+        finder_->setPixmap(resourceIcon(kIconFinderAtRest));
+        finder_->releaseMouse();
+    }
+    finderActive_ = false;
+}
+
+void CTransferDlg::SetTarget(x11::WindowId window) {
+    target_ = window;
+}
+
+QString CTransferDlg::TargetTitle() const {
+    return targetTitle_ ? targetTitle_->text() : QString();
+}
+
+} // namespace pondra

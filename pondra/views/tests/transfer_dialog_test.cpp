@@ -1,0 +1,194 @@
+#include "pondra/balance_sheet.h"
+#include "pondra/big_value_dialog.h"
+#include "pondra/testing/balance_sim.h"
+#include "pondra/transfer_dialog.h"
+#include "window_test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+
+using namespace pondra;
+using pondra::testing::SpinUntil;
+
+namespace {
+
+// The dialog's rules without a display: no filter, no player; the connection is real (balancesim).
+class TransferDialogTest : public pondra::testing::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        sim = std::make_unique<pondra::testing::BalanceSim>(std::vector<std::string>{"--values", "12.5"});
+        ASSERT_TRUE(sim->Started()) << "BALANCESIM not set or balancesim did not start";
+        devices.Add({"NV-ZE", "SI", sim->InterfaceString()});
+        transfer.balance = "NV-ZE";
+        transfer.command = "SI";
+        dialog = std::make_unique<CTransferDlg>(transfer, devices, nullptr);
+        dialog->runSheet = [this](CBalanceSheet& sheet) {
+            ++sheetRuns;
+            sheet.accept();
+        };
+    }
+
+    std::unique_ptr<pondra::testing::BalanceSim> sim;
+    TransferSettings transfer;
+    std::unique_ptr<CTransferDlg> dialog;
+    int sheetRuns = 0;
+};
+
+template <class T>
+T* control(QWidget& page, int id) {
+    return page.findChild<T*>(QString::number(id));
+}
+
+} // namespace
+
+TEST_F(TransferDialogTest, TrayMenuStatesAndDoubleClick) {
+    EXPECT_EQ(dialog->TrayIcon(), 1002);
+    for (bool bigView : {false, true}) {
+        transfer.bigView = bigView;
+        std::unique_ptr<QMenu> menu(dialog->TrayMenu());
+        ASSERT_EQ(menu->actions().size(), 3);
+        EXPECT_EQ(menu->defaultAction(), menu->actions().front());
+        for (QAction* action : menu->actions()) {
+            bool isBigDisplay = action->data().toInt() == CommandNumber(Command::ShowBigDisplay);
+            EXPECT_EQ(action->isEnabled(), !(isBigDisplay && bigView)) << action->text().toStdString();
+        }
+    }
+    // Double-click runs the first item, start: the sheet runs; with neither a target nor the big display
+    // the dialog stays stopped.
+    transfer.bigView = false;
+    dialog->OnTrayActivated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(sheetRuns, 1);
+    EXPECT_TRUE(dialog->Run().Stopped());
+    EXPECT_EQ(dialog->TrayIcon(), 1002);
+    EXPECT_FALSE(dialog->IsConnected());
+}
+
+TEST_F(TransferDialogTest, BigDisplayOnAndOffRules) {
+    // Asked for while the dialog is visible: only switched on, it opens with the next run.
+    dialog->show();
+    ASSERT_TRUE(dialog->OnCommand(Command::ShowBigDisplay));
+    EXPECT_TRUE(transfer.bigView);
+    EXPECT_EQ(dialog->BigDisplay(), nullptr);
+
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    ASSERT_NE(dialog->BigDisplay(), nullptr);
+    EXPECT_FALSE(dialog->Run().Stopped());
+    EXPECT_EQ(dialog->TrayIcon(), 1001);
+    dialog->HandOver("1 12.50");
+    EXPECT_EQ(dialog->BigDisplay()->ShownText(), "12.5");
+
+    // With a target the run outlives the display.
+    dialog->SetTarget(0x1234);
+    dialog->BigDisplay()->close();
+    EXPECT_EQ(dialog->BigDisplay(), nullptr);
+    EXPECT_FALSE(transfer.bigView);
+    EXPECT_FALSE(dialog->Run().Stopped());
+
+    // Without one, closing the display ends the run.
+    dialog->SetTarget(0);
+    transfer.bigView = true;
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    ASSERT_NE(dialog->BigDisplay(), nullptr);
+    dialog->BigDisplay()->close();
+    EXPECT_TRUE(dialog->Run().Stopped());
+    EXPECT_EQ(dialog->TrayIcon(), 1002);
+
+    // Hidden dialog (minimised to the tray): the display opens at once, with the decimal comma.
+    dialog->hide();
+    transfer.decimalFormat = 1;
+    ASSERT_TRUE(dialog->OnCommand(Command::ShowBigDisplay));
+    ASSERT_NE(dialog->BigDisplay(), nullptr);
+    dialog->BigDisplay()->SetValue(12.0);
+    EXPECT_EQ(dialog->BigDisplay()->ShownText(), "12,");
+    // Stop destroys it without touching the setting.
+    dialog->OnCommand(Command::TransferStop);
+    EXPECT_EQ(dialog->BigDisplay(), nullptr);
+    EXPECT_TRUE(transfer.bigView);
+}
+
+TEST_F(TransferDialogTest, SettingsStepsRunEvenWhenTheSheetIsCancelled) {
+    transfer.timerM = 1;
+    transfer.timerS = 5;
+    dialog->runSheet = [](CBalanceSheet& sheet) { sheet.reject(); };
+    transfer.balance = "RV-100K"; // as read from the store
+    dialog->RunSettings();
+    EXPECT_EQ(dialog->DeviceType(), "RV-100K");
+}
+
+TEST_F(TransferDialogTest, SheetPagesEnableRulesValidationAndApply) {
+    devices.Add({"RV-100K", "SIR", "COM2: baud=19200 parity=E data=7 stop=2"});
+    transfer.balance = "RV-100K";
+    CBalanceSheet sheet(transfer, devices, "RV-100K", nullptr);
+    EXPECT_EQ(sheet.windowTitle(), Resources().String(15000));
+    ASSERT_EQ(sheet.Tabs().count(), 3);
+    EXPECT_EQ(sheet.Tabs().widget(0), &sheet.Measure());
+    EXPECT_EQ(sheet.Tabs().widget(1), &sheet.Transfer());
+    EXPECT_EQ(sheet.Tabs().widget(2), &sheet.Interface());
+    EXPECT_FALSE(sheet.ApplyButton().isEnabled());
+
+    // What is typed: each switch enables its controls; typing a macro does not enable Apply.
+    QWidget& measure = sheet.Measure();
+    EXPECT_TRUE(control<QRadioButton>(measure, 1046)->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(measure, 1044)->isEnabled());
+    control<QLineEdit>(measure, 1048)->setText("{TAB}");
+    EXPECT_FALSE(sheet.ApplyButton().isEnabled());
+    control<QCheckBox>(measure, 1036)->click();
+    EXPECT_TRUE(control<QLineEdit>(measure, 1044)->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(measure, 1045)->isEnabled());
+    EXPECT_TRUE(sheet.ApplyButton().isEnabled());
+    control<QCheckBox>(measure, 1040)->click();
+    EXPECT_FALSE(control<QRadioButton>(measure, 1047)->isEnabled());
+    sheet.Measure().recordMacro = [](QString& text) {
+        text = "{ENTER}{ENTER}";
+        return true;
+    };
+    control<QPushButton>(measure, 1045)->click();
+    EXPECT_EQ(control<QLineEdit>(measure, 1044)->text(), "{ENTER}{ENTER}");
+
+    // Transfer page: the device type is selected and applied; its interface is the sheet's.
+    QWidget& page = sheet.Transfer();
+    EXPECT_EQ(control<QComboBox>(page, 1010)->currentText(), "RV-100K");
+    EXPECT_EQ(control<QLineEdit>(page, 1009)->text(), "SIR");
+    EXPECT_EQ(sheet.Interface().BuiltInterface(), "COM2:  baud=19200 parity=E data=7 stop=2");
+    EXPECT_TRUE(control<QComboBox>(page, 1015)->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(page, 1007)->isEnabled());
+    control<QRadioButton>(page, 1014)->click();
+    EXPECT_FALSE(control<QComboBox>(page, 1015)->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(page, 1007)->isEnabled());
+
+    // Interval mode without an interval: 17103, nothing stored, the sheet stays open.
+    for (int id : {1005, 1006, 1007})
+        control<QLineEdit>(page, id)->setText("0");
+    sheet.show();
+    sheet.accept();
+    EXPECT_EQ(boxes.last().text, LoadString(17103));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.Tabs().currentWidget(), &sheet.Transfer());
+    EXPECT_EQ(transfer.triggerMode, 0);
+    // Hours beyond 100: the range message.
+    control<QLineEdit>(page, 1005)->setText("101");
+    sheet.accept();
+    EXPECT_EQ(boxes.last().text, "Please enter an integer between 0 and 100.");
+
+    control<QLineEdit>(page, 1005)->setText("2");
+    control<QLineEdit>(page, 1009)->setText("S{ESC}");
+    sheet.accept();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(transfer.triggerMode, 1);
+    EXPECT_EQ(transfer.timerH, 2);
+    EXPECT_EQ(transfer.IntervalSeconds(), 7200);
+    EXPECT_EQ(transfer.command, "S{ESC}");
+    EXPECT_EQ(devices.Find("RV-100K")->command, "SIR"); // the page's command is its own
+    EXPECT_EQ(transfer.balance, "RV-100K");
+    EXPECT_EQ(transfer.serial, "COM2:  baud=19200 parity=E data=7 stop=2");
+    EXPECT_TRUE(transfer.macro[0]);
+    EXPECT_EQ(transfer.macroString[0], "{ENTER}{ENTER}");
+    EXPECT_EQ(transfer.macroString[1], "{TAB}");
+    EXPECT_FALSE(transfer.value);
+}

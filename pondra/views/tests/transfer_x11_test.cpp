@@ -1,0 +1,355 @@
+// The transfer end to end on a real X display: balancesim over TCP/IP and a pseudo-terminal, the trigger
+// key library, the keystroke player and xterm as the application in front.
+#include "pondra/big_value_dialog.h"
+#include "pondra/macro_record_dialog.h"
+#include "pondra/main_frame.h"
+#include "transfer_x11_support.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+using namespace pondra;
+using namespace pondra::testing;
+
+namespace {
+
+class TransferX11 : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!OnXcb())
+            GTEST_SKIP() << "needs an X display";
+        player = CX11KeyPlayer::Open();
+        ASSERT_TRUE(player);
+        wm = std::make_unique<WindowManager>(player->Display());
+        sim = std::make_unique<BalanceSim>(std::vector<std::string>{"--values", "12.5"});
+        ASSERT_TRUE(sim->Started()) << "BALANCESIM not set or balancesim did not start";
+        device = devices.Add({"NV-ZE", "SI", sim->InterfaceString()});
+        transfer.balance = "NV-ZE";
+        transfer.command = "SI";
+        dialog = std::make_unique<CTransferDlg>(transfer, devices, player.get());
+        dialog->runSheet = [this](CBalanceSheet& sheet) {
+            ++sheetRuns;
+            sheet.accept();
+        };
+        ASSERT_TRUE(dialog->Initialise());
+        dialog->show();
+        terminal = std::make_unique<CatTerminal>(dir / "typed.txt", "Transfer target");
+        ASSERT_NE(terminal->Window(), 0u);
+    }
+    void TearDown() override {
+        if (dialog)
+            dialog->done(QDialog::Rejected);
+        dialog.reset();
+        terminal.reset();
+        WindowTest::TearDown();
+    }
+
+    // Starts a run with the current settings, the terminal in front.
+    void start() {
+        ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+        ASSERT_FALSE(dialog->Run().Stopped());
+        ASSERT_EQ(dialog->TrayIcon(), 1001);
+        ASSERT_TRUE(terminal->Activate());
+    }
+    // Presses F2 through XTest and waits until its reply has been handed over.
+    void pressTrigger() {
+        int before = dialog->HandOvers();
+        ASSERT_TRUE(Xdotool({"key", "F2"}));
+        ASSERT_TRUE(SpinUntil([&] { return dialog->HandOvers() > before; })) << "no reply handed over";
+    }
+    // Waits until the terminal's file has grown by exactly `text`.
+    ::testing::AssertionResult typed(const std::string& before, const std::string& text) {
+        std::string expected = before + text;
+        SpinUntil(
+            [&] { return terminal->Content().size() >= expected.size() && !player->Player().IsBusy(); });
+        SpinUntil([] { return false; }, std::chrono::milliseconds(150)); // anything extra would show now
+        std::string content = terminal->Content();
+        if (content == expected)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "file holds \"" << content << "\", expected \"" << expected << "\"";
+    }
+
+    std::unique_ptr<CX11KeyPlayer> player;
+    std::unique_ptr<WindowManager> wm;
+    std::unique_ptr<BalanceSim> sim;
+    CDeviceRegistry::Device device;
+    TransferSettings transfer;
+    std::unique_ptr<CTransferDlg> dialog;
+    std::unique_ptr<CatTerminal> terminal;
+    int sheetRuns = 0;
+};
+
+TEST_F(TransferX11, FinderChoosesTheTerminalAndF2TypesEachComposition) {
+    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+    EXPECT_EQ(dialog->TargetTitle(), "Transfer target");
+    Screenshot("transfer_dialog_target.png");
+
+    struct Case {
+        const char* name;
+        std::function<void(TransferSettings&)> set;
+        std::function<std::string()> text; // what the terminal receives
+    };
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    const QString todayUs = QDate::currentDate().toString("MM/dd/yyyy");
+    const Case cases[] = {
+        {"defaults: the value alone", [](TransferSettings&) {}, [] { return std::string("12.5"); }},
+        {"decimal comma, tab, unit, enter",
+         [](TransferSettings& s) {
+             s.decimalFormat = 1;
+             s.unit = true;
+             s.macro = {true, true, false, false};
+             s.macroString = {"{TAB}", "{ENTER}", "", ""};
+         },
+         [] { return std::string("12,5\tHA\n"); }},
+        {"date day first, macro 4 enter",
+         [](TransferSettings& s) {
+             s.value = false;
+             s.date = true;
+             s.macro = {false, false, false, true};
+             s.macroString = {"", "", "", "{ENTER}"};
+         },
+         [&] { return today.toStdString() + "\n"; }},
+        {"date month first",
+         [](TransferSettings& s) {
+             s.value = false;
+             s.date = true;
+             s.dateFormat = 1;
+         },
+         [&] { return todayUs.toStdString(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferSettings fresh;
+        fresh.balance = transfer.balance;
+        fresh.command = transfer.command;
+        transfer = fresh;
+        c.set(transfer);
+        start();
+        std::string before = terminal->Content();
+        pressTrigger();
+        EXPECT_EQ(dialog->LastRefusal(), TransferRefusal::NotRefused);
+        EXPECT_TRUE(typed(before, c.text()));
+        dialog->OnCommand(Command::TransferStop);
+    }
+
+    // Time: 24-hour and 12-hour clock, read when typed.
+    for (int format : {0, 1}) {
+        transfer = TransferSettings{};
+        transfer.balance = "NV-ZE";
+        transfer.command = "SI";
+        transfer.value = false;
+        transfer.time = true;
+        transfer.timeFormat = format;
+        transfer.macro = {false, false, false, true};
+        transfer.macroString = {"", "", "", "{ENTER}"};
+        start();
+        std::string before = terminal->Content();
+        pressTrigger();
+        // The line is complete when its Enter has arrived.
+        ASSERT_TRUE(SpinUntil([&] {
+            return terminal->Content().size() > before.size() && terminal->Content().back() == '\n';
+        }));
+        std::string line = terminal->Content().substr(before.size());
+        QRegularExpression pattern(format == 0 ? "^([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d\n$"
+                                               : "^(0\\d|1[0-2]):[0-5]\\d:[0-5]\\d (AM|PM)\n$");
+        EXPECT_TRUE(pattern.match(QString::fromStdString(line)).hasMatch()) << line;
+        dialog->OnCommand(Command::TransferStop);
+    }
+    EXPECT_EQ(terminal->Content().find('\x1b'), std::string::npos) << "F2 reached the terminal";
+}
+
+TEST_F(TransferX11, NothingTypedWhileAnotherWindowIsInFrontOrThePlayerIsBusy) {
+    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+    start();
+
+    // The transfer dialog in front instead of the terminal.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", QString::number(dialog->winId())}));
+    std::string before = terminal->Content();
+    pressTrigger();
+    EXPECT_EQ(dialog->LastRefusal(), TransferRefusal::TargetNotInFront);
+
+    // Back in front, the player still typing a long string: a reply arriving now is dropped, not queued.
+    ASSERT_TRUE(terminal->Activate());
+    const std::string filler(600, 'x');
+    ASSERT_EQ(player->Player().Play(filler), CKeyStringPlayer::Started);
+    dialog->HandOver("1 12.50");
+    EXPECT_EQ(dialog->LastRefusal(), TransferRefusal::PlayerBusy);
+    EXPECT_TRUE(typed(before, filler));
+
+    // A vanished target (and no big display): the trigger key is ignored, nothing is asked or typed.
+    dialog->SetTarget(0x7ffffff0);
+    int triggers = dialog->TriggerKeys();
+    int handOvers = dialog->HandOvers();
+    ASSERT_TRUE(Xdotool({"key", "F2"}));
+    ASSERT_TRUE(SpinUntil([&] { return dialog->TriggerKeys() > triggers; }));
+    EXPECT_EQ(dialog->HandOvers(), handOvers);
+    dialog->HandOver("1 12.50"); // even a reply arriving now
+    EXPECT_EQ(dialog->LastRefusal(), TransferRefusal::NoTarget);
+    EXPECT_TRUE(typed(before, filler));
+}
+
+TEST_F(TransferX11, IntervalModeTypesEachSecondAndSwallowsTheTriggerKey) {
+    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+    transfer.triggerMode = TransferSettings::kTriggerByInterval;
+    transfer.timerS = 59; // no interval request during the trigger check
+    start();
+    int triggers = dialog->TriggerKeys();
+    ASSERT_TRUE(Xdotool({"key", "F2"}));
+    ASSERT_TRUE(SpinUntil([&] { return dialog->TriggerKeys() > triggers; }));
+    EXPECT_EQ(dialog->Requests(), 0);
+    EXPECT_EQ(terminal->Content(), "");
+    dialog->OnCommand(Command::TransferStop);
+
+    transfer.timerS = 1;
+    start();
+    ASSERT_TRUE(SpinUntil([&] { return terminal->Content().size() >= 12; }, std::chrono::seconds(12)));
+    dialog->OnCommand(Command::TransferStop);
+    SpinUntil([&] { return !player->Player().IsBusy(); });
+    std::string content = terminal->Content();
+    EXPECT_EQ(content.substr(0, 12), "12.512.512.5");
+    EXPECT_GE(dialog->Requests(), 3);
+}
+
+TEST_F(TransferX11, KeyNotationInAReplyIsTypedLiterally) {
+    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+    // The value field is the five characters after the sign; the unit of "NV-ZE" is "HA".
+    struct Case {
+        const char* reply;
+        const char* typed;
+    };
+    transfer.unit = true;
+    for (Case c : {Case{"1%{F4}", "%{F4}HA"}, Case{"1^c~+(", "^c~+(HA"}, Case{"1{ENTE", "{ENTEHA"},
+                   Case{"1+%a~)", "+%a~)HA"}}) {
+        SCOPED_TRACE(c.reply);
+        BalanceSim odd({"--reply", c.reply});
+        ASSERT_TRUE(odd.Started());
+        device->interface = odd.InterfaceString();
+        start();
+        std::string before = terminal->Content();
+        pressTrigger();
+        EXPECT_TRUE(typed(before, c.typed));
+        dialog->OnCommand(Command::TransferStop);
+    }
+}
+
+TEST_F(TransferX11, SerialInstrumentOnAPseudoTerminal) {
+    BalanceSim serialSim({"--values", "7.25"}, dir / "comports" / "COM3");
+    ASSERT_TRUE(serialSim.Started());
+    device->interface = "COM3: baud=9600 parity=N data=8 stop=1";
+    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+    transfer.macro = {true, false, false, false};
+    start();
+    EXPECT_TRUE(dialog->IsConnected());
+    std::string before = terminal->Content();
+    pressTrigger();
+    // The transfer parser reads the five places after the sign.
+    EXPECT_TRUE(typed(before, "7.2\n"));
+}
+
+TEST_F(TransferX11, BigValueWindowShowsTheReading) {
+    transfer.bigView = true;
+    transfer.decimalFormat = 1;
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    ASSERT_NE(dialog->BigDisplay(), nullptr);
+    EXPECT_FALSE(dialog->Run().Stopped()); // no target, but the big display keeps the run going
+    dialog->BigDisplay()->resize(640, 200);
+    dialog->BigDisplay()->move(40, 360);
+    pressTrigger();
+    EXPECT_EQ(dialog->BigDisplay()->ShownText(), "12,5");
+    EXPECT_EQ(dialog->BigDisplay()->ShownUnit(), "HA");
+    SpinUntil([] { return false; }, std::chrono::milliseconds(300));
+    Screenshot("transfer_big_value.png");
+    // Closing it without a target ends the run.
+    dialog->BigDisplay()->close();
+    EXPECT_TRUE(dialog->Run().Stopped());
+    EXPECT_FALSE(transfer.bigView);
+    EXPECT_EQ(dialog->TrayIcon(), 1002);
+}
+
+TEST_F(TransferX11, MacroRecorderOnTheActiveLayout) {
+    struct Case {
+        QStringList keys; // xdotool key names
+        const char* text;
+        bool full;
+    };
+    QStringList many;
+    for (int i = 0; i < 63; ++i)
+        many << "a";
+    QStringList overflow = many;
+    overflow << "b";
+    const Case cases[] = {
+        {{"shift+1", "shift+comma", "shift+period", "a", "shift+b", "Tab", "Return", "Escape", "BackSpace"},
+         "'1;:aB{TAB}{ENTER}{ESC}",
+         false},
+        {{"ctrl+Home", "Page_Up", "Left", "Down", "bracketleft", "space", "BackSpace"},
+         "^{HOME}{PgUp}{LEFT}{DOWN} ",
+         false},
+        {overflow, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        CMacroRecordDlg recorder(&player->Layout(), dialog.get());
+        recorder.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&recorder));
+        ASSERT_TRUE(Xdotool({"windowactivate", "--sync", QString::number(recorder.winId())}));
+        SpinUntil([&] { return recorder.isActiveWindow(); });
+        QStringList arguments{"key", "--delay", "5"};
+        arguments << c.keys;
+        int boxesBefore = static_cast<int>(boxes.shown().size());
+        ASSERT_TRUE(Xdotool(arguments));
+        ASSERT_TRUE(SpinUntil([&] {
+            return recorder.result() == QDialog::Accepted && !recorder.isVisible();
+        })) << recorder.Text().toStdString();
+        if (c.full) {
+            EXPECT_EQ(recorder.Text().toStdString(), std::string(63, 'a'));
+            ASSERT_EQ(static_cast<int>(boxes.shown().size()), boxesBefore + 1);
+            EXPECT_EQ(boxes.last().text, LoadString(17104));
+        } else {
+            EXPECT_EQ(recorder.Text().toStdString(), c.text);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransferX11, MainFrameReadsEverySettingAndWritesItBack) {
+    dialog->done(QDialog::Rejected); // the frame opens its own
+    dialog.reset();
+    settings.WriteInt("TimerS", 7);
+    settings.WriteString("Makro3String", "{TAB}");
+    CMainFrame frame(devices, settings, CMainFrame::Services{});
+    ASSERT_NE(frame.KeyPlayer(), nullptr);
+    ASSERT_TRUE(frame.StateOf(Command::Transfer).enabled);
+    bool ran = false;
+    frame.transferDialogCreated = [&](CTransferDlg& shown) {
+        shown.runSheet = [](CBalanceSheet& sheet) {
+            if (auto* unit = sheet.Measure().findChild<QCheckBox*>("1041"))
+                unit->click();
+            sheet.accept();
+        };
+        QTimer::singleShot(0, &shown, [&ran, &shown] {
+            ran = shown.isVisible();
+            shown.RunSettings();
+            shown.reject();
+        });
+    };
+    ASSERT_TRUE(frame.Dispatch(Command::Transfer));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(settings.ReadInt("Unit"), 1);
+    EXPECT_EQ(settings.ReadInt("TimerS"), 7);
+    EXPECT_EQ(settings.ReadString("Makro3String"), "{TAB}");
+    EXPECT_EQ(settings.ReadString("Makro1String"), "{ENTER}");
+    EXPECT_EQ(settings.ReadString("Serial").toStdString(), sim->InterfaceString());
+    EXPECT_EQ(settings.ReadString("Balance"), "NV-ZE");
+    frame.NewSeries();
+    EXPECT_FALSE(frame.StateOf(Command::Transfer).enabled);
+}
+
+} // namespace
