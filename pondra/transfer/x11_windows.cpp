@@ -50,6 +50,26 @@ bool hasWmState(Display* display, Window window) {
     return readProperty(display, window, "WM_STATE", AnyPropertyType).data != nullptr;
 }
 
+// Where a window sits in the tree: its root, its parent and its children.
+struct TreeNode {
+    bool ok = false;
+    Window root = 0;
+    Window parent = 0;
+    std::vector<Window> children;
+};
+
+TreeNode queryTree(Display* display, Window window) {
+    TreeNode node;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    node.ok = XQueryTree(display, window, &node.root, &node.parent, &children, &count) != 0;
+    if (children) {
+        node.children.assign(children, children + count);
+        XFree(children);
+    }
+    return node;
+}
+
 // Breadth-first search below `window` for the client window carrying WM_STATE.
 Window clientBelow(Display* display, Window window) {
     std::vector<Window> level{window};
@@ -58,14 +78,8 @@ Window clientBelow(Display* display, Window window) {
         for (Window w : level) {
             if (hasWmState(display, w))
                 return w;
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree(display, w, &root, &parent, &children, &count) && children) {
-                next.insert(next.end(), children, children + count);
-                XFree(children);
-            }
+            TreeNode node = queryTree(display, w);
+            next.insert(next.end(), node.children.begin(), node.children.end());
         }
         level = std::move(next);
     }
@@ -111,19 +125,14 @@ WindowId TopLevelOf(_XDisplay* display, WindowId window) {
     for (;;) {
         if (hasWmState(display, current))
             return current;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, current, &root, &parent, &children, &count))
+        TreeNode node = queryTree(display, current);
+        if (!node.ok)
             return 0;
-        if (children)
-            XFree(children);
-        if (parent == 0 || parent == root) {
+        if (node.parent == 0 || node.parent == node.root) {
             rootChild = current;
             break;
         }
-        current = parent;
+        current = node.parent;
     }
     if (rootChild == DefaultRootWindow(display))
         return 0;

@@ -248,8 +248,8 @@ TEST_F(TransferX11, SerialInstrumentOnAPseudoTerminal) {
     EXPECT_TRUE(dialog->IsConnected());
     std::string before = terminal->Content();
     pressTrigger();
-    // The transfer parser reads the five places after the sign.
-    EXPECT_TRUE(typed(before, "7.2\n"));
+    // On the serial line the reply is the sign, five places and CR.
+    EXPECT_TRUE(typed(before, "7.25\n"));
 }
 
 TEST_F(TransferX11, BigValueWindowShowsTheReading) {
