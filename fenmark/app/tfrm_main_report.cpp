@@ -40,20 +40,21 @@ QStringList qtFilters(const QString& windowsFilter) {
     return filters;
 }
 
-// The chart in the print colours (white paper, black texts, no title, no cursor) for as long as it
-// lives; everything is put back when it goes, however the print ends.
+// The chart in the print colours (white paper, black texts and axes, no title) for as long as it lives;
+// everything is put back when it goes, however the print ends. The plot keeps no readable background
+// brush, so the screen's background colour comes from the chart settings.
 class PrintColours {
 public:
-    explicit PrintColours(QCustomPlot& chart) : chart_(chart) {
+    PrintColours(QCustomPlot& chart, QColor screenBackground) : chart_(chart), background_(screenBackground) {
         title_ = qobject_cast<QCPTextElement*>(chart.plotLayout()->element(0, 0));
-        background_ = chart.background();
         if (title_) {
             titleText_ = title_->text();
             titleColour_ = title_->textColor();
             titleVisible_ = title_->visible();
         }
         for (QCPAxis* axis : {chart.xAxis, chart.yAxis})
-            axes_.push_back({axis, axis->labelColor(), axis->tickLabelColor()});
+            axes_.push_back({axis, axis->labelColor(), axis->tickLabelColor(), axis->basePen(),
+                             axis->tickPen(), axis->subTickPen()});
         chart.setBackground(Qt::white);
         if (title_) {
             title_->setTextColor(Qt::black);
@@ -62,6 +63,9 @@ public:
         for (QCPAxis* axis : {chart.xAxis, chart.yAxis}) {
             axis->setLabelColor(Qt::black);
             axis->setTickLabelColor(Qt::black);
+            axis->setBasePen(QPen(Qt::black));
+            axis->setTickPen(QPen(Qt::black));
+            axis->setSubTickPen(QPen(Qt::black));
         }
         chart.replot();
     }
@@ -75,6 +79,9 @@ public:
         for (const Axis& a : axes_) {
             a.axis->setLabelColor(a.label);
             a.axis->setTickLabelColor(a.ticks);
+            a.axis->setBasePen(a.base);
+            a.axis->setTickPen(a.tick);
+            a.axis->setSubTickPen(a.subTick);
         }
         chart_.replot();
     }
@@ -85,10 +92,11 @@ private:
     struct Axis {
         QCPAxis* axis;
         QColor label, ticks;
+        QPen base, tick, subTick;
     };
     QCustomPlot& chart_;
+    QColor background_;
     QCPTextElement* title_ = nullptr;
-    QBrush background_;
     QString titleText_;
     QColor titleColour_;
     bool titleVisible_ = true;
@@ -142,7 +150,8 @@ std::shared_ptr<const ReportTemplate> Tfrm_main::loadReportTemplate() {
 }
 
 QImage Tfrm_main::chartPicture() {
-    PrintColours print(*chart_);
+    const long bgr = settings_.chart.backGround; // Windows colour 0x00BBGGRR
+    PrintColours print(*chart_, QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
     const QImage image = chart_->toPixmap().toImage();
     // The picture goes through tmp.jpg beside the program, as the print has always done.
     const QString file = QString::fromStdString((folder_ / kChartImage).string());

@@ -247,14 +247,16 @@ TEST_F(Reports, PrintChartRestoresTheChartAndPrintsTheTestsOneRecord) {
     ASSERT_TRUE(title);
     const QString titleText = title->text();
     const QColor titleColour = title->textColor();
-    const QBrush background = chart->background();
+    const QImage before = chart->toPixmap().toImage();
     const QColor xLabels = chart->xAxis->tickLabelColor(), yTitle = chart->yAxis->labelColor();
 
     act("act_print_chart")->trigger();
     EXPECT_EQ(title->text(), titleText);
     EXPECT_TRUE(title->visible());
     EXPECT_EQ(title->textColor(), titleColour);
-    EXPECT_EQ(chart->background(), background);
+    const QImage after = chart->toPixmap().toImage();
+    EXPECT_EQ(after.pixelColor(3, 3), before.pixelColor(3, 3)) << "the screen background";
+    EXPECT_EQ(after, before) << "the chart looks as before";
     EXPECT_EQ(chart->xAxis->tickLabelColor(), xLabels);
     EXPECT_EQ(chart->yAxis->labelColor(), yTitle);
 
