@@ -133,6 +133,7 @@ TEST(ReportDesigner, TemplateBuiltWithTheMouseAndPanelReopensIdentically) {
     EXPECT_EQ(t.text, "Test: [tcslist.csmc]");
     EXPECT_TRUE(t.font.bold);
     EXPECT_EQ(t.font.size, 14);
+    EXPECT_EQ(t.font.family, "Arial") << "the substitute the font list shows is not written back";
     EXPECT_EQ(t.format, "0.00");
     EXPECT_TRUE(built.bands[0].objects[3].fill.isValid());
 

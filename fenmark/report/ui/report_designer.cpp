@@ -644,6 +644,8 @@ void ReportDesigner::loadPanel() {
         if (text_->toPlainText() != o->text)
             text_->setPlainText(o->text);
         fontFamily_->setCurrentFont(QFont(o->font.family));
+        shownFamily_ =
+            fontFamily_->currentFont().family(); // may be a substitute ("Arial" -> its metric twin)
         fontSize_->setValue(o->font.size);
         bold_->setChecked(o->font.bold);
         italic_->setChecked(o->font.italic);
@@ -689,7 +691,8 @@ void ReportDesigner::applyPanel() {
     o.rect = QRectF(x_->value(), y_->value(), w_->value(), h_->value());
     if (o.kind == ObjectKind::Text) {
         o.text = text_->toPlainText();
-        o.font.family = fontFamily_->currentFont().family();
+        if (fontFamily_->currentFont().family() != shownFamily_) // only a family the user picked replaces it
+            o.font.family = fontFamily_->currentFont().family();
         o.font.size = fontSize_->value();
         o.font.bold = bold_->isChecked();
         o.font.italic = italic_->isChecked();

@@ -126,6 +126,7 @@ private:
     QComboBox* currentBandCombo_ = nullptr;
     QDoubleSpinBox* bandHeight_ = nullptr;
     QColor colorValue_, fillValue_;
+    QString shownFamily_;
 };
 
 } // namespace fenmark
