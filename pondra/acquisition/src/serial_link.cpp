@@ -85,6 +85,7 @@ bool SerialLink::Open(QObject* owner, Handler handler, std::string_view interfac
         ::close(fd_);
         fd_ = -1;
     }
+    lost_ = false;
     auto resolved = suite::resolveComPort(interfaceString.substr(0, 4));
     if (!resolved.ok())
         return false;
@@ -228,6 +229,14 @@ void SerialLink::report(std::string_view step, int error) {
         show();
 }
 
+void SerialLink::deviceLost(std::string_view step, int error) {
+    // Reported once; nothing more is written to the line and the owner closes the link.
+    if (lost_.exchange(true) || shutdown_)
+        return;
+    report(step, error);
+    deliverMessage(WM_LINK_LOST, 0);
+}
+
 void SerialLink::run() {
     {
         std::lock_guard guard(lock_);
@@ -278,7 +287,7 @@ void SerialLink::run() {
             }
             if (queued <= 0 && !shutdown_) {
                 watchPort = false;
-                report("WaitCommEvent()", EIO);
+                deviceLost("WaitCommEvent()", EIO);
             }
         }
         if (shutdown_)
@@ -307,7 +316,7 @@ void SerialLink::drainInput() {
 
 void SerialLink::writePending() {
     std::unique_lock guard(lock_);
-    if (fd_ < 0)
+    if (fd_ < 0 || lost_)
         return;
     ::tcflush(fd_, TCIOFLUSH); // bytes that arrived since the last request belong to no reply
     std::string data = writeBuffer_;
@@ -329,7 +338,10 @@ void SerialLink::writePending() {
         }
         int error = errno;
         guard.unlock();
-        report("WriteFile()", error);
+        if (error == EIO || error == ENXIO || error == ENODEV)
+            deviceLost("WriteFile()", error); // the device went away between two requests
+        else
+            report("WriteFile()", error);
         return;
     }
 }

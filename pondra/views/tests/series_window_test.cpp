@@ -109,6 +109,61 @@ TEST_F(SeriesWindow, CollectsReadingsOverASerialLine) {
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(SeriesWindow, SerialInstrumentLostDuringAutomaticRequestsIsReportedOnceAndCanBeReconnected) {
+    auto pty = std::make_unique<suite::testing::PseudoTerminal>();
+    auto link = dir / "comports" / "COM4";
+    std::filesystem::create_symlink(pty->slavePath(), link);
+    auto frame = OpenSeries("COM4: baud=9600 parity=N data=8 stop=1");
+    CVoskBCDoc& doc = frame->Document();
+    ASSERT_TRUE(frame->ShowTab(1)); // stores the form's interval
+    doc.SetInterval(2);             // a request every 200 ms
+    frame->OnCommand(Command::Connect);
+    ASSERT_TRUE(doc.IsConnected());
+    frame->OnCommand(Command::Automatic);
+    auto answer = [&](suite::testing::PseudoTerminal& line, std::size_t records) {
+        std::string asked;
+        if (!SpinUntil([&] {
+                asked += line.readAvailable(std::chrono::milliseconds(5));
+                return asked.find("SI") != std::string::npos;
+            }))
+            return false;
+        line.write("112.34\r");
+        return SpinUntil([&] { return doc.Data().records.size() >= records; });
+    };
+    for (std::size_t i = 1; i <= 3; ++i)
+        ASSERT_TRUE(answer(*pty, i));
+
+    // The adapter is pulled in the middle of the collection.
+    pty->releaseSlave();
+    pty->hangUp();
+    ASSERT_TRUE(SpinUntil([&] { return !doc.IsConnected(); }));
+    SpinUntil([] { return false; }, std::chrono::milliseconds(1500)); // several request intervals
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.last().text.find("WaitCommEvent()"), std::string::npos);
+    EXPECT_FALSE(doc.IsConnected());
+    EXPECT_FALSE(doc.IsAutomatic());
+    EXPECT_EQ(doc.Data().records.size(), 3u);
+    EXPECT_EQ(frame->Grid().rowCount(), 3);
+    EXPECT_TRUE(frame->Tabs().isTabEnabled(0));
+    CommandState state;
+    frame->OnUpdateCommand(Command::Disconnect, state);
+    EXPECT_FALSE(state.enabled);
+    frame->OnUpdateCommand(Command::Connect, state);
+    EXPECT_TRUE(state.enabled);
+
+    // Plugged in again: the same series connects and goes on collecting.
+    pty = std::make_unique<suite::testing::PseudoTerminal>();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pty->slavePath(), link);
+    frame->OnCommand(Command::Connect);
+    ASSERT_TRUE(doc.IsConnected());
+    frame->OnCommand(Command::Automatic);
+    ASSERT_TRUE(answer(*pty, 4));
+    EXPECT_EQ(frame->Chart().State().curves.at(0).points.size(), 4u);
+    frame->OnCommand(Command::Disconnect);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
 TEST_F(SeriesWindow, ChartFollowsARampFromTheSimulator) {
     pondra::testing::BalanceSim sim({"--ramp", "1:0.75"});
     ASSERT_TRUE(sim.Started());

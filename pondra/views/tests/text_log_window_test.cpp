@@ -82,6 +82,32 @@ TEST_F(TextLogWindow, BalanceOverASerialLineFillsTheLogLineByLine) {
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(TextLogWindow, SerialInstrumentLostDuringAutomaticRequestsIsReportedOnce) {
+    suite::testing::PseudoTerminal pty;
+    std::filesystem::create_symlink(pty.slavePath(), dir / "comports" / "COM2");
+    auto frame = OpenTextLog("COM2: baud=9600 parity=N data=8 stop=1");
+    CTextFileDoc& doc = frame->Document();
+    frame->OnCommand(Command::Connect);
+    ASSERT_TRUE(doc.IsConnected());
+    frame->OnCommand(Command::Automatic);
+    std::string asked;
+    ASSERT_TRUE(SpinUntil([&] {
+        asked += pty.readAvailable(std::chrono::milliseconds(5));
+        return asked.find("SI") != std::string::npos;
+    }));
+    pty.write("112.34\r");
+    ASSERT_TRUE(SpinUntil([&] { return frame->View().PlainText() == "112.34\n"; }));
+
+    pty.releaseSlave();
+    pty.hangUp();
+    ASSERT_TRUE(SpinUntil([&] { return !doc.IsConnected(); }));
+    SpinUntil([] { return false; }, std::chrono::milliseconds(2500)); // two request intervals
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(frame->View().PlainText(), "112.34\n");
+    auto* interfaceList = frame->View().Form().Root()->findChild<QComboBox*>("1008");
+    EXPECT_TRUE(interfaceList->isEnabled());
+}
+
 TEST_F(TextLogWindow, SavesLoadsAndExportsWithSemicolons) {
     auto frame = OpenTextLog("TCP/IP: 127.0.0.1:4001");
     frame->View().TextArea()->setPlainText("1\t2\nx\ty\tz\n");

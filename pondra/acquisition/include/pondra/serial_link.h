@@ -57,6 +57,8 @@ private:
     void drainInput();
     void writePending();
     void report(std::string_view step, int error);
+    // The device went away: one report, a WM_LINK_LOST for the owner, no more writes.
+    void deviceLost(std::string_view step, int error);
     // Runs `work` on the owner's thread and waits for it, or until the link shuts down.
     void deliver(std::function<void()> work);
     void deliverMessage(int message, unsigned wParam);
@@ -73,6 +75,7 @@ private:
     std::atomic<bool> shutdown_{false};
     std::atomic<bool> suspended_{false};
     std::atomic<bool> writeRequested_{false};
+    std::atomic<bool> lost_{false};
     std::shared_ptr<Channel> channel_;
 };
 
