@@ -425,6 +425,15 @@ void Database::Impl::collectKeys(const TableState& t, const Row& row, RowPointer
     }
 }
 
+Error Database::Impl::duplicateKey(const TableState& t, std::size_t realIndex) const {
+    std::string name;
+    for (const auto& li : t.logicalIndexes)
+        if (li.realIndex == realIndex)
+            name = li.name;
+    return Error(ErrorKind::DuplicateKey, "table " + t.name + ": the key is already in the unique index " +
+                                              name + "; nothing was written");
+}
+
 void Database::Impl::applyIndexChanges(TableState& t, std::vector<IndexChange>& changes) {
     for (std::size_t k = 0; k < t.realIndexes.size() && k < changes.size(); ++k) {
         IndexChange& ch = changes[k];
@@ -464,15 +473,8 @@ void Database::Impl::applyIndexChanges(TableState& t, std::vector<IndexChange>& 
                     }
                     ++pos;
                 }
-                if (!allNull) {
-                    std::string name;
-                    for (const auto& li : t.logicalIndexes)
-                        if (li.realIndex == k)
-                            name = li.name;
-                    throw Error(ErrorKind::DuplicateKey, "table " + t.name +
-                                                             ": the key is already in the unique index " +
-                                                             name + "; nothing was written");
-                }
+                if (!allNull)
+                    throw duplicateKey(t, k);
             }
         }
         std::vector<std::uint32_t> pages, freed;
@@ -489,23 +491,92 @@ void Database::Impl::applyIndexChanges(TableState& t, std::vector<IndexChange>& 
     }
 }
 
-std::vector<RowId> Database::Impl::insertRows(TableState& t, std::span<const Row> rows) {
+std::vector<RowId> Database::Impl::insertRows(TableState& t, std::span<const Row> rows, bool mayCheckpoint) {
     std::vector<RowId> ids;
     ids.reserve(rows.size());
-    std::vector<IndexChange> changes(t.realIndexes.size());
-    for (const Row& given : rows) {
+    std::size_t next = 0;
+    insertRows(
+        t,
+        [&](Row& row) {
+            if (next == rows.size())
+                return false;
+            row = rows[next++];
+            return true;
+        },
+        &ids, mayCheckpoint);
+    return ids;
+}
+
+std::size_t Database::Impl::insertRows(TableState& t, const std::function<bool(Row&)>& next,
+                                       std::vector<RowId>* ids, bool mayCheckpoint) {
+    // Rows whose keys come in index order (a test's samples, a sorted import) go straight into leaf pages;
+    // an index that meets a key out of order collects the rest and merges them at the end.
+    struct Feed {
+        std::unique_ptr<IndexAppender> appender;
+        bool streaming = true;
+    };
+    std::vector<Feed> feeds(t.realIndexes.size());
+    std::vector<IndexChange> merged(t.realIndexes.size()), rowKeys;
+    auto finishAppender = [&](std::size_t k) {
+        Feed& feed = feeds[k];
+        feed.streaming = false;
+        if (!feed.appender || !feed.appender->changed())
+            return;
+        RealIndex& ri = t.realIndexes[k];
+        std::vector<std::uint32_t> added, freed;
+        ri.rootPage = feed.appender->finish(added, freed);
+        ri.entryCount = feed.appender->entryCount();
+        for (std::uint32_t p : freed)
+            setUsageMapBit(store, ri.usedPages, p, false);
+        for (std::uint32_t p : added)
+            setUsageMapBit(store, ri.usedPages, p, true);
+        feed.appender.reset();
+    };
+    Row given;
+    std::size_t count = 0;
+    while (next(given)) {
         const Row row = prepareRow(t, given);
         const ByteVec bytes = encodeRow(t, row, [&](std::size_t column, const ByteVec& data, bool mayInline) {
             return storeLongValue(t, column, data, mayInline);
         });
         const RowPointer at = placeRow(t, bytes);
-        collectKeys(t, row, at, changes, true);
-        ids.push_back(toId(at));
+        for (auto& keys : rowKeys)
+            keys.added.clear();
+        collectKeys(t, row, at, rowKeys, true);
+        for (std::size_t k = 0; k < rowKeys.size(); ++k) {
+            for (IndexEntry& e : rowKeys[k].added) {
+                Feed& feed = feeds[k];
+                const RealIndex& ri = t.realIndexes[k];
+                if (feed.streaming && !feed.appender) {
+                    feed.appender = std::make_unique<IndexAppender>(
+                        store, t.tdefPage, ri.rootPage, "table " + t.name + ", index " + std::to_string(k));
+                    feed.streaming = feed.appender->usable();
+                }
+                if (feed.streaming && feed.appender->sortsAfterLast(e)) {
+                    if ((ri.flags & real_index_entry::unique) && feed.appender->sameKeyAsLast(e.key) &&
+                        !allKeyColumnsNull(t, ri, row))
+                        throw duplicateKey(t, k);
+                    feed.appender->append(std::move(e));
+                    continue;
+                }
+                if (feed.streaming)
+                    finishAppender(k);
+                merged[k].added.push_back(std::move(e));
+            }
+        }
+        if (ids)
+            ids->push_back(toId(at));
         ++t.rowCount;
+        ++count;
+        if (mayCheckpoint)
+            store.checkpoint();
     }
-    applyIndexChanges(t, changes);
+    for (std::size_t k = 0; k < feeds.size(); ++k)
+        if (feeds[k].streaming)
+            finishAppender(k);
+    applyIndexChanges(t, merged);
     markDirty(t);
-    return ids;
+    return count;
 }
 
 void Database::Impl::removeRows(TableState& t, std::span<const RowId> ids) {

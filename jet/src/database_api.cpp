@@ -116,7 +116,12 @@ RowId Database::insert(std::string_view table, const Row& row) {
 
 std::vector<RowId> Database::insert(std::string_view table, std::span<const Row> rows) {
     impl_->requireData();
-    return impl_->operation([&] { return impl_->insertRows(impl_->table(table), rows); });
+    return impl_->operation([&] { return impl_->insertRows(impl_->table(table), rows, true); });
+}
+
+std::size_t Database::insertFrom(std::string_view table, const std::function<bool(Row&)>& next) {
+    impl_->requireData();
+    return impl_->operation([&] { return impl_->insertRows(impl_->table(table), next, nullptr, true); });
 }
 
 namespace {

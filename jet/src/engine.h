@@ -83,7 +83,15 @@ public:
     void collectKeys(const detail::TableState& t, const Row& row, detail::RowPointer at,
                      std::vector<IndexChange>& changes, bool adding);
 
-    std::vector<RowId> insertRows(detail::TableState& t, std::span<const Row> rows);
+    // A batch as one stream: each row is written as it comes, index entries in key order go straight
+    // into leaf pages, and with `mayCheckpoint` changed pages go out to the file (journal first) once
+    // more than a few MiB of them are held. Only the public write calls may checkpoint: nothing there
+    // holds a page reference between rows.
+    std::vector<RowId> insertRows(detail::TableState& t, std::span<const Row> rows,
+                                  bool mayCheckpoint = false);
+    std::size_t insertRows(detail::TableState& t, const std::function<bool(Row&)>& next,
+                           std::vector<RowId>* ids, bool mayCheckpoint);
+    Error duplicateKey(const detail::TableState& t, std::size_t realIndex) const;
     void removeRows(detail::TableState& t, std::span<const RowId> ids);
     void updateRow(detail::TableState& t, RowId id, const Row& row,
                    std::vector<IndexChange>* pending = nullptr);

@@ -417,6 +417,91 @@ std::vector<IndexEntry> seekIndex(PageStore& store, std::uint32_t root, const By
     return out;
 }
 
+IndexAppender::IndexAppender(PageStore& store, std::uint32_t tdefPage, std::uint32_t root,
+                             const std::string& context)
+    : store_(store), tdefPage_(tdefPage) {
+    const StoredIndex old = readIndex(store, root, context);
+    if (old.reordered || old.leaves.empty()) {
+        usable_ = false;
+        return;
+    }
+    entryCount_ = std::uint32_t(old.entries.size());
+    // Every leaf but the last stays; the last is filled again from its first entry.
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k + 1 < old.leaves.size(); ++k) {
+        pos += old.leafCounts[k];
+        leafPages_.push_back(old.leaves[k]);
+        lastOfLeaf_.push_back(leafBytes(old.entries[pos - 1]));
+    }
+    currentPage_ = old.leaves.back();
+    reusable_ = old.nodes;
+    for (std::size_t k = pos; k < old.entries.size(); ++k) {
+        --entryCount_; // counted again as it is appended
+        append(old.entries[k]);
+    }
+    appended_ = 0;
+}
+
+std::uint32_t IndexAppender::takePage() {
+    if (nextReuse_ < reusable_.size())
+        return reusable_[nextReuse_++];
+    const std::uint32_t page = store_.allocate();
+    added_.push_back(page);
+    return page;
+}
+
+void IndexAppender::closeLeaf() {
+    const std::uint32_t next = takePage();
+    writeIndexPage(store_.writable(currentPage_), kLeaf, tdefPage_,
+                   leafPages_.empty() ? 0 : leafPages_.back(), next, current_, 0, current_.size(),
+                   index_page::leafPointer);
+    leafPages_.push_back(currentPage_);
+    lastOfLeaf_.push_back(std::move(current_.back()));
+    current_.clear();
+    currentPage_ = next;
+}
+
+void IndexAppender::append(IndexEntry entry) {
+    ByteVec bytes = leafBytes(entry);
+    constexpr std::size_t trailer = index_page::leafPointer;
+    // The same greedy packing as packPages: the page's shared prefix shrinks as entries join it.
+    if (!current_.empty()) {
+        const std::size_t p =
+            std::min({prefix_, commonPrefix(current_.front(), bytes), bytes.size() - trailer + 3});
+        const std::size_t newSum = sum_ + bytes.size();
+        if (newSum - current_.size() * p > kEntrySpace) {
+            closeLeaf();
+        } else {
+            prefix_ = p;
+            sum_ = newSum;
+        }
+    }
+    if (current_.empty()) {
+        prefix_ = bytes.size() - trailer + 3;
+        sum_ = bytes.size();
+    }
+    current_.push_back(std::move(bytes));
+    last_ = std::move(entry);
+    hasLast_ = true;
+    ++entryCount_;
+    ++appended_;
+}
+
+std::uint32_t IndexAppender::finish(std::vector<std::uint32_t>& added, std::vector<std::uint32_t>& freed) {
+    writeIndexPage(store_.writable(currentPage_), kLeaf, tdefPage_,
+                   leafPages_.empty() ? 0 : leafPages_.back(), 0, current_, 0, current_.size(),
+                   index_page::leafPointer);
+    leafPages_.push_back(currentPage_);
+    if (!current_.empty())
+        lastOfLeaf_.push_back(current_.back());
+    std::vector<std::uint32_t> pages;
+    const std::uint32_t root = buildUpperLevels(
+        store_, tdefPage_, leafPages_, lastOfLeaf_, [this] { return takePage(); }, pages);
+    added = added_;
+    freed.assign(reusable_.begin() + std::ptrdiff_t(std::min(nextReuse_, reusable_.size())), reusable_.end());
+    return root;
+}
+
 std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredIndex& old,
                          const std::vector<IndexEntry>& entries, std::vector<std::uint32_t>& pages,
                          std::vector<std::uint32_t>& freed) {

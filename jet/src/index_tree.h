@@ -40,6 +40,45 @@ std::uint32_t writeIndex(PageStore& store, std::uint32_t tdefPage, const StoredI
                          const std::vector<IndexEntry>& entries, std::vector<std::uint32_t>& pages,
                          std::vector<std::uint32_t>& freed);
 
+// Adds entries that arrive in key order, each after every entry the index holds, writing each leaf as
+// soon as it is full: a batch of any size holds one leaf of entries in memory. The leaves of the stored
+// index stay as they are but for the last, which is packed again together with the first new entries,
+// as writeIndex does.
+class IndexAppender {
+public:
+    IndexAppender(PageStore& store, std::uint32_t tdefPage, std::uint32_t root, const std::string& context);
+    // False when the stored index is out of order (then entries cannot be appended to it).
+    bool usable() const { return usable_; }
+    bool sortsAfterLast(const IndexEntry& entry) const { return !hasLast_ || last_ < entry; }
+    bool sameKeyAsLast(const ByteVec& key) const { return hasLast_ && last_.key == key; }
+    void append(IndexEntry entry);
+    bool changed() const { return appended_ > 0; }
+    std::uint32_t entryCount() const { return entryCount_; }
+    // Writes the last leaf and the levels above it; returns the root. `added` receives the pages the
+    // index did not use before, `freed` those it no longer uses.
+    std::uint32_t finish(std::vector<std::uint32_t>& added, std::vector<std::uint32_t>& freed);
+
+private:
+    std::uint32_t takePage();
+    void closeLeaf();
+
+    PageStore& store_;
+    std::uint32_t tdefPage_;
+    bool usable_ = true;
+    std::vector<std::uint32_t> leafPages_; // finished leaves, in order
+    std::vector<ByteVec> lastOfLeaf_;      // the last entry (leaf bytes) of each
+    std::vector<std::uint32_t> reusable_;  // the old intermediate pages
+    std::size_t nextReuse_ = 0;
+    std::vector<std::uint32_t> added_;
+    std::vector<ByteVec> current_; // leaf bytes of the entries of the leaf being filled
+    std::uint32_t currentPage_ = 0;
+    std::size_t prefix_ = 0, sum_ = 0;
+    IndexEntry last_;
+    bool hasLast_ = false;
+    std::uint32_t entryCount_ = 0;
+    std::size_t appended_ = 0;
+};
+
 // An empty index: one empty leaf page.
 void initEmptyLeaf(Page& page, std::uint32_t tdefPage);
 

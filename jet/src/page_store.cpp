@@ -12,7 +12,15 @@ namespace jet::detail {
 
 namespace {
 
-constexpr char kJournalMagic[8] = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '1'};
+// The journal: a 16-byte header (magic, the page count before the operation, a check of both), then one
+// record per original page image (page number, image, check). Records are appended while an operation
+// runs; each is synced before its page is overwritten, so a torn last record belongs to a page the file
+// still holds unchanged. Files of the first journal form (one block with a checksum at the end) are
+// still rolled back.
+constexpr char kJournalMagic[8] = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '2'};
+constexpr char kOldJournalMagic[8] = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '1'};
+constexpr std::size_t kJournalHeader = 16;
+constexpr std::size_t kRecordSize = 4 + kPageSize + 8;
 
 [[noreturn]] void ioError(const std::string& what) {
     throw Error(ErrorKind::Io, what + ": " + std::strerror(errno));
@@ -90,6 +98,7 @@ PageStore::PageStore(std::filesystem::path file, bool writable, bool createNew)
 }
 
 PageStore::~PageStore() {
+    closeJournal(false);
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -99,37 +108,57 @@ void PageStore::recover() {
     const int jfd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
     if (jfd < 0)
         return;
-    struct stat st {};
-    ::fstat(jfd, &st);
-    std::vector<std::uint8_t> data(std::size_t(st.st_size));
-    const bool ok = readAll(jfd, data.data(), data.size(), 0);
-    ::close(jfd);
-    // Layout: magic, original page count, entry count, entries (page number + image), checksum.
-    const std::size_t entrySize = 4 + kPageSize;
-    bool valid = ok && data.size() >= 24 && std::memcmp(data.data(), kJournalMagic, 8) == 0;
+    std::uint8_t head[kJournalHeader];
+    const bool readHead = readAll(jfd, head, kJournalHeader, 0);
+    const bool current = readHead && std::memcmp(head, kJournalMagic, 8) == 0 &&
+                         std::uint32_t(fnv1a(head, 12)) == le32(head + 12);
+    const bool old = readHead && std::memcmp(head, kOldJournalMagic, 8) == 0;
+    std::vector<std::uint8_t> data; // the whole journal of the first form
     std::uint32_t originalPages = 0, entries = 0;
-    if (valid) {
-        originalPages = le32(data.data() + 8);
-        entries = le32(data.data() + 12);
-        valid = data.size() == 16 + std::size_t(entries) * entrySize + 8 &&
-                fnv1a(data.data(), data.size() - 8) == le64(data.data() + data.size() - 8);
+    bool valid = current;
+    if (old) {
+        struct stat st {};
+        ::fstat(jfd, &st);
+        data.resize(std::size_t(st.st_size));
+        const std::size_t entrySize = 4 + kPageSize;
+        valid = readAll(jfd, data.data(), data.size(), 0) && data.size() >= 24;
+        if (valid) {
+            entries = le32(data.data() + 12);
+            valid = data.size() == 16 + std::size_t(entries) * entrySize + 8 &&
+                    fnv1a(data.data(), data.size() - 8) == le64(data.data() + data.size() - 8);
+        }
     }
     if (!valid) {
         // The journal itself was cut short: the file was not touched yet.
+        ::close(jfd);
         if (writable_) {
             ::unlink(journal.c_str());
             syncDirectory(file_);
         }
         return;
     }
-    if (!writable_)
+    if (!writable_) {
+        ::close(jfd);
         throw Error(ErrorKind::Io,
                     file_.string() + " has an unfinished write; open it once for writing to roll it back");
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint8_t* e = data.data() + 16 + std::size_t(i) * entrySize;
-        writeAll(fd_, e + 4, kPageSize, off_t(le32(e)) * off_t(kPageSize),
-                 "cannot roll back " + file_.string());
     }
+    try {
+        if (old) {
+            originalPages = le32(data.data() + 8);
+            for (std::uint32_t i = 0; i < entries; ++i) {
+                const std::uint8_t* e = data.data() + 16 + std::size_t(i) * (4 + kPageSize);
+                writeAll(fd_, e + 4, kPageSize, off_t(le32(e)) * off_t(kPageSize),
+                         "cannot roll back " + file_.string());
+            }
+        } else {
+            originalPages = le32(head + 8);
+            restoreFromJournal(jfd);
+        }
+    } catch (...) {
+        ::close(jfd);
+        throw;
+    }
+    ::close(jfd);
     if (::ftruncate(fd_, off_t(originalPages) * off_t(kPageSize)) != 0)
         ioError("cannot roll back " + file_.string());
     if (::fsync(fd_) != 0)
@@ -138,12 +167,24 @@ void PageStore::recover() {
     syncDirectory(file_);
 }
 
+void PageStore::restoreFromJournal(int jfd) {
+    std::vector<std::uint8_t> record(kRecordSize);
+    for (off_t at = kJournalHeader; readAll(jfd, record.data(), kRecordSize, at); at += off_t(kRecordSize)) {
+        if (fnv1a(record.data(), 4 + kPageSize) != le64(record.data() + 4 + kPageSize))
+            break; // torn: its page was never overwritten
+        writeAll(fd_, record.data() + 4, kPageSize, off_t(le32(record.data())) * off_t(kPageSize),
+                 "cannot roll back " + file_.string());
+    }
+}
+
 void PageStore::readPage(std::uint32_t number, Page& into) const {
     if (!readAll(fd_, into.data(), kPageSize, off_t(number) * off_t(kPageSize)))
         throw Error(ErrorKind::Io, "cannot read page " + std::to_string(number) + " of " + file_.string());
 }
 
 const Page& PageStore::page(std::uint32_t number) {
+    if (failed_)
+        throw Error(ErrorKind::Io, file_.string() + " could not be rolled back in place; open it again");
     if (auto it = dirty_.find(number); it != dirty_.end())
         return *it->second;
     if (number >= pageCount_)
@@ -178,68 +219,135 @@ std::uint32_t PageStore::allocate() {
     return number;
 }
 
-void PageStore::rollback() {
-    dirty_.clear();
-    pageCount_ = committedPageCount_;
-}
-
-void PageStore::commit() {
-    if (dirty_.empty())
+void PageStore::journalDirtyPages() {
+    bool needed = pageCount_ != committedPageCount_;
+    for (const auto& entry : dirty_)
+        needed = needed || (entry.first < committedPageCount_ && !journaled_.count(entry.first));
+    if (!needed)
         return;
     const auto journal = journalPath(file_);
-    // 1. The original images of every existing page we overwrite.
-    std::vector<std::uint8_t> j;
-    j.insert(j.end(), kJournalMagic, kJournalMagic + 8);
-    append32(j, committedPageCount_);
-    append32(j, 0);
-    std::uint32_t entries = 0;
-    for (const auto& [number, image] : dirty_) {
-        if (number >= committedPageCount_)
-            continue;
-        append32(j, number);
-        Page before; // the committed image, not the dirty copy
-        if (auto it = cache_.find(number); it != cache_.end() && it->second)
-            before = *it->second;
-        else
-            readPage(number, before);
-        j.insert(j.end(), before.begin(), before.end());
-        ++entries;
-    }
-    put32(j.data() + 12, entries);
-    std::uint8_t sum[8];
-    put64(sum, fnv1a(j.data(), j.size()));
-    j.insert(j.end(), sum, sum + 8);
-    const bool needJournal = entries > 0 || pageCount_ != committedPageCount_;
-    if (needJournal) {
-        const int jfd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (jfd < 0)
+    const bool created = journalFd_ < 0;
+    if (created) {
+        journalFd_ = ::open(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (journalFd_ < 0)
             ioError("cannot create the journal " + journal.string());
-        try {
-            writeAll(jfd, j.data(), j.size(), 0, "cannot write the journal " + journal.string());
-            if (::fsync(jfd) != 0)
-                ioError("cannot sync the journal " + journal.string());
-        } catch (...) {
-            ::close(jfd);
-            ::unlink(journal.c_str());
-            throw;
-        }
-        ::close(jfd);
-        syncDirectory(file_);
+        journalSize_ = 0;
     }
-    // 2. The new page images, then a sync of the file.
+    try {
+        if (created) {
+            std::uint8_t head[kJournalHeader];
+            std::memcpy(head, kJournalMagic, 8);
+            put32(head + 8, committedPageCount_);
+            put32(head + 12, std::uint32_t(fnv1a(head, 12)));
+            writeAll(journalFd_, head, kJournalHeader, 0, "cannot write the journal " + journal.string());
+            journalSize_ = kJournalHeader;
+        }
+        std::vector<std::uint8_t> record(kRecordSize);
+        for (const auto& [number, image] : dirty_) {
+            if (number >= committedPageCount_ || journaled_.count(number))
+                continue;
+            // The committed image: the cache holds it when the page was read, else the file still does.
+            put32(record.data(), number);
+            Page before;
+            if (auto it = cache_.find(number); it != cache_.end() && it->second)
+                before = *it->second;
+            else
+                readPage(number, before);
+            std::copy(before.begin(), before.end(), record.begin() + 4);
+            put64(record.data() + 4 + kPageSize, fnv1a(record.data(), 4 + kPageSize));
+            writeAll(journalFd_, record.data(), kRecordSize, off_t(journalSize_),
+                     "cannot write the journal " + journal.string());
+            journalSize_ += kRecordSize;
+            journaled_.insert(number);
+        }
+        if (::fsync(journalFd_) != 0)
+            ioError("cannot sync the journal " + journal.string());
+    } catch (...) {
+        if (!spilled_)
+            closeJournal(true); // nothing in the file depends on it yet
+        throw;
+    }
+    if (created)
+        syncDirectory(file_);
+}
+
+void PageStore::writeDirtyPages() {
     for (const auto& [number, image] : dirty_)
         writeAll(fd_, image->data(), kPageSize, off_t(number) * off_t(kPageSize),
                  "cannot write " + file_.string());
+}
+
+void PageStore::closeJournal(bool remove) {
+    if (journalFd_ < 0)
+        return;
+    ::close(journalFd_);
+    journalFd_ = -1;
+    if (remove) {
+        ::unlink(journalPath(file_).c_str());
+        syncDirectory(file_);
+    }
+}
+
+void PageStore::checkpoint() {
+    if (dirty_.size() < kSpillPages) {
+        if (cache_.size() > kCachePages)
+            cache_.clear();
+        return;
+    }
+    journalDirtyPages();
+    spilled_ = true;
+    writeDirtyPages();
+    dirty_.clear();
+    // Cached images of pages just written are out of date; the rest are read again when needed.
+    cache_.clear();
+}
+
+void PageStore::rollback() {
+    dirty_.clear();
+    pageCount_ = committedPageCount_;
+    journaled_.clear();
+    if (!spilled_) {
+        closeJournal(true);
+        return;
+    }
+    // Pages of this operation are in the file already: put the originals back from the journal.
+    cache_.clear();
+    spilled_ = false;
+    try {
+        restoreFromJournal(journalFd_);
+        if (::ftruncate(fd_, off_t(committedPageCount_) * off_t(kPageSize)) != 0)
+            ioError("cannot roll back " + file_.string());
+        if (::fdatasync(fd_) != 0)
+            ioError("cannot sync " + file_.string());
+        closeJournal(true);
+    } catch (...) {
+        // The journal stays: the next open rolls the file back.
+        closeJournal(false);
+        failed_ = true;
+    }
+}
+
+void PageStore::commit() {
+    if (dirty_.empty() && !spilled_) {
+        closeJournal(true);
+        return;
+    }
+    // 1. The original images of every existing page about to be overwritten, synced.
+    journalDirtyPages();
+    // 2. The new page images, then a sync of the file. From here a failure needs the journal to undo it.
+    spilled_ = spilled_ || journalFd_ >= 0;
+    writeDirtyPages();
     if (::fdatasync(fd_) != 0)
         ioError("cannot sync " + file_.string());
     // 3. The write is complete once the journal is gone.
-    if (needJournal) {
-        ::unlink(journal.c_str());
-        syncDirectory(file_);
-    }
+    closeJournal(true);
+    if (cache_.size() + dirty_.size() > kCachePages)
+        cache_.clear();
     for (auto& [number, image] : dirty_)
         cache_[number] = std::move(image);
     dirty_.clear();
+    journaled_.clear();
+    spilled_ = false;
     committedPageCount_ = pageCount_;
 }
 

@@ -9,16 +9,21 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace jet::detail {
 
 using Page = std::array<std::uint8_t, kPageSize>;
 
-// The database file as pages. Changes made through writable() and allocate() stay in memory until
-// commit(), which makes them durable as one unit: the original images of the pages about to be
-// overwritten go to a rollback journal beside the file (synced) before the file is touched, and the
-// journal is removed once the file is synced. A journal found at open means a write was cut short;
-// its pages are put back, so the file is as it was after the last completed write.
+// The database file as pages. Changes made through writable() and allocate() are one operation, made
+// durable as a unit by commit(): the original image of every existing page is written to a rollback
+// journal beside the file (and synced) before the page is overwritten, and the journal is removed once
+// the file is synced. A journal found at open means a write was cut short; its pages are put back and
+// the file cut to its old length, so the file is as it was after the last completed write.
+//
+// A large operation does not have to fit in memory: checkpoint() writes the changed pages out early
+// (journal first) when more than kSpillPages are held, and rollback() then restores them from the
+// journal.
 class PageStore {
 public:
     PageStore(std::filesystem::path file, bool writable, bool createNew);
@@ -39,12 +44,21 @@ public:
 
     void commit();
     void rollback();
+    // Call only where no reference from page() or writable() is held: it may drop pages from memory.
+    void checkpoint();
 
+    static constexpr std::size_t kSpillPages = 1024; // 4 MiB of changed pages
+    static constexpr std::size_t kCachePages = 1024; // pages read and kept between operations
     static std::filesystem::path journalPath(const std::filesystem::path& file);
 
 private:
     void recover();
     void readPage(std::uint32_t number, Page& into) const;
+    // Journals the committed image of every dirty existing page not journaled yet; syncs the journal.
+    void journalDirtyPages();
+    void writeDirtyPages();
+    void closeJournal(bool remove);
+    void restoreFromJournal(int journalFd);
 
     std::filesystem::path file_;
     bool writable_;
@@ -53,6 +67,11 @@ private:
     std::uint32_t committedPageCount_ = 0; // on disk
     std::unordered_map<std::uint32_t, std::unique_ptr<Page>> cache_;
     std::map<std::uint32_t, std::unique_ptr<Page>> dirty_;
+    int journalFd_ = -1;                          // open while an operation has journaled pages
+    std::unordered_set<std::uint32_t> journaled_; // existing pages whose original image is in it
+    std::size_t journalSize_ = 0;
+    bool spilled_ = false; // the file holds pages of the unfinished operation
+    bool failed_ = false;  // a rollback could not be finished in place
 };
 
 } // namespace jet::detail

@@ -347,17 +347,13 @@ Value coerce(const ColumnDefinition& c, const Value& v) {
         }
         if (!r)
             badValue(c, d->toString() + " does not fit");
-        // Precision: digits before the point.
-        const std::string digits = r->toString();
+        // Precision: digits before the point (none for a value below 1).
+        u128 whole = (u128(r->high) << 64) | r->low;
+        for (int k = 0; k < r->scale; ++k)
+            whole /= 10;
         std::size_t intDigits = 0;
-        for (char ch : digits) {
-            if (ch == '.')
-                break;
-            if (ch >= '0' && ch <= '9')
-                ++intDigits;
-        }
-        if (digits.rfind("-0.", 0) == 0 || digits.rfind("0.", 0) == 0 || digits == "0")
-            intDigits = 0;
+        for (; whole != 0; whole /= 10)
+            ++intDigits;
         if (int(intDigits) > int(c.precision) - int(c.scale))
             badValue(c, d->toString() + " has more digits than precision " + std::to_string(c.precision) +
                             ", scale " + std::to_string(c.scale) + " allow");

@@ -37,12 +37,21 @@ TEST(JetTool, CreatesImportsExportsAndChecksTheTestLibrary) {
     EXPECT_EQ(jettool("check " + file), "ok\n");
     // A batch with one bad record is refused whole.
     const std::string before = fileBytes(dir / "lib.rmd");
-    dir.writeFile("bad.csv", "sid,cstm,cssj\n1,0.5,1\n1,0.25,not a number\n");
+    // The message names the record (the header is record 1).
+    const auto refusal = [&](const std::string& csv, int& status) {
+        dir.writeFile("refused.csv", csv);
+        return run(quote(env("JETTOOL")) + " import " + file + " tcssj < " +
+                       quote((dir / "refused.csv").string()) + " 2>&1",
+                   &status);
+    };
     int status = 0;
-    jettool("import " + file + " tcssj < " + quote((dir / "bad.csv").string()), &status);
+    EXPECT_NE(refusal("sid,cstm,cssj\n1,0.5,1\n1,0.25,not a number\n", status).find("record 3"),
+              std::string::npos);
     EXPECT_NE(status, 0);
-    dir.writeFile("dup.csv", "sid,cstm,cssj\n1,0.5,1\n1,0.5,2\n");
-    jettool("import " + file + " tcssj < " + quote((dir / "dup.csv").string()), &status);
+    const std::string duplicate = refusal("sid,cstm,cssj\n1,0.25,1\n1,0.5,1\n1,0.5,2\n1,0.75,1\n", status);
+    EXPECT_NE(duplicate.find("record 4: table tcssj: the key is already in the unique index PrimaryKey"),
+              std::string::npos)
+        << duplicate;
     EXPECT_NE(status, 0);
     EXPECT_EQ(fileBytes(dir / "lib.rmd"), before);
     expectReadersAgree(dir / "lib.rmd");

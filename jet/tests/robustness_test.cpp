@@ -160,3 +160,76 @@ TEST(JetRobustness, KilledImportLeavesAFileWithEveryEarlierRow) {
     }
     expectReadersAgree(file);
 }
+
+// A batch far larger than the pages an operation keeps in memory: its pages reach the file before it
+// ends. A refusal at its very end, and a kill at any moment, must still leave the file as it was.
+TEST(JetRobustness, BatchLargerThanMemoryIsStillAllOrNothing) {
+    suite::testing::TempDir dir;
+    const auto file = dir / "large.rmd";
+    jet::createFenmarkTemplate(file);
+    const auto sample = [](std::int32_t sid, int k) {
+        return jet::Row{jet::Decimal::fromDouble(k * 0.001, 12).value(),
+                        jet::Decimal::fromDouble(k, 12).value(),
+                        {},
+                        sid};
+    };
+    {
+        jet::Database db = jet::Database::open(file);
+        db.insert("tcssj", sample(1, 0));
+    }
+    const std::string before = fileBytes(file);
+    constexpr int kRows = 150000; // about 2600 data and 1000 index pages
+    {
+        jet::Database db = jet::Database::open(file);
+        int k = 0;
+        try {
+            // Every key in order but the last, which repeats the first test's one sample.
+            db.insertFrom("tcssj", [&](jet::Row& row) {
+                if (k > kRows)
+                    return false;
+                row = k == kRows ? sample(1, 0) : sample(2, k);
+                ++k;
+                return true;
+            });
+            FAIL() << "a duplicate primary key was written";
+        } catch (const jet::Error& e) {
+            EXPECT_EQ(e.kind(), jet::ErrorKind::DuplicateKey) << e.what();
+        }
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+        EXPECT_EQ(db.rowCount("tcssj"), 1u);
+        EXPECT_EQ(db.insertFrom("tcssj",
+                                [&, n = 0](jet::Row& row) mutable {
+                                    row = sample(2, n);
+                                    return ++n <= kRows;
+                                }),
+                  std::size_t(kRows));
+        EXPECT_TRUE(db.check().ok());
+    }
+    for (int delayMs : {100, 400, 900}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                jet::Database db = jet::Database::open(file);
+                for (std::int32_t sid = 10;; ++sid)
+                    db.insertFrom("tcssj", [&, n = 0](jet::Row& row) mutable {
+                        row = sample(sid * 1000 + delayMs, n);
+                        return ++n <= kRows;
+                    });
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        usleep(useconds_t(delayMs * 1000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        jet::Database db = jet::Database::open(file);
+        const auto report = db.check();
+        for (const auto& p : report.problems)
+            ADD_FAILURE() << "after a kill at " << delayMs << " ms: " << p;
+        EXPECT_EQ(db.findByIndex("tcssj", "PrimaryKey", {std::int32_t(1)}).size(), 1u);
+        EXPECT_EQ((db.rowCount("tcssj") - 1) % kRows, 0u) << "whole batches only";
+    }
+}

@@ -137,30 +137,47 @@ int importTable(jet::Database& db, const std::string& table) {
             throw jet::Error(jet::ErrorKind::NotFound, "table " + t.name + " has no column " + name);
         columnOf.push_back(*i);
     }
-    std::vector<jet::Row> rows;
+    // Rows go to the engine one by one as they are read: the whole import is one operation, but memory
+    // does not grow with the file.
     std::size_t line = 1;
-    while (auto rec = jettool::readCsvRecord(std::cin)) {
-        ++line;
-        if (rec->size() == 1 && rec->front().empty())
-            continue;
-        if (rec->size() != columnOf.size())
-            throw jet::Error(jet::ErrorKind::InvalidArgument,
-                             "record " + std::to_string(line) + " has " + std::to_string(rec->size()) +
-                                 " fields, the header " + std::to_string(columnOf.size()));
-        jet::Row row(t.columns.size());
-        for (std::size_t k = 0; k < rec->size(); ++k) {
-            try {
-                row[columnOf[k]] = parseCell(t.columns[columnOf[k]], (*rec)[k]);
-            } catch (const std::logic_error&) {
+    bool inRecord = false; // the engine is working on the record at `line`
+    const auto next = [&](jet::Row& row) {
+        inRecord = false;
+        while (auto rec = jettool::readCsvRecord(std::cin)) {
+            ++line;
+            if (rec->size() == 1 && rec->front().empty())
+                continue;
+            if (rec->size() != columnOf.size())
                 throw jet::Error(jet::ErrorKind::InvalidArgument,
-                                 "record " + std::to_string(line) + ", column " +
-                                     t.columns[columnOf[k]].name + ": \"" + (*rec)[k] + "\" is not valid");
+                                 "record " + std::to_string(line) + " has " + std::to_string(rec->size()) +
+                                     " fields, the header " + std::to_string(columnOf.size()));
+            row.assign(t.columns.size(), jet::Value{});
+            for (std::size_t k = 0; k < rec->size(); ++k) {
+                try {
+                    row[columnOf[k]] = parseCell(t.columns[columnOf[k]], (*rec)[k]);
+                } catch (const std::logic_error&) {
+                    throw jet::Error(jet::ErrorKind::InvalidArgument,
+                                     "record " + std::to_string(line) + ", column " +
+                                         t.columns[columnOf[k]].name + ": \"" + (*rec)[k] +
+                                         "\" is not valid");
+                }
             }
+            inRecord = true;
+            return true;
         }
-        rows.push_back(std::move(row));
+        return false;
+    };
+    std::size_t count = 0;
+    try {
+        count = db.insertFrom(table, next);
+    } catch (const jet::Error& e) {
+        // A value the engine refuses (a duplicate key, an empty required column) is named by its record;
+        // what is found only when the batch ends (keys merged there) belongs to no one record.
+        if (!inRecord || std::string_view(e.what()).starts_with("record "))
+            throw;
+        throw jet::Error(e.kind(), "record " + std::to_string(line) + ": " + e.what());
     }
-    db.insert(table, rows);
-    std::cerr << "jettool: " << rows.size() << " rows imported into " << t.name << "\n";
+    std::cerr << "jettool: " << count << " rows imported into " << t.name << "\n";
     return 0;
 }
 
@@ -202,6 +219,9 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The CSV is read character by character: an input tied to the output would flush it every time.
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

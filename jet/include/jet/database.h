@@ -85,6 +85,12 @@ public:
     RowId insert(std::string_view table, const Row& row);
     std::vector<RowId> insert(std::string_view table, std::span<const Row> rows);
     RowId insert(std::string_view table, const NamedValues& values);
+    // A batch of any size from a source: `next` fills in a row and returns true, or returns false at the
+    // end. One operation like the batch above (every row or none), but rows are written as they come:
+    // memory stays at a few MiB plus the index pages the batch changes when each index receives its keys
+    // in order after the keys it holds (a new test's samples, a sorted import); an index that receives
+    // keys out of order collects them and merges them at the end. Returns the number of rows.
+    std::size_t insertFrom(std::string_view table, const std::function<bool(Row&)>& next);
     void update(std::string_view table, RowId id, const Row& row);
     void update(std::string_view table, RowId id, const NamedValues& changes);        // other columns kept
     void update(std::string_view table, std::span<const std::pair<RowId, Row>> rows); // one operation
