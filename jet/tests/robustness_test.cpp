@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,27 @@
 #include <unistd.h>
 
 using namespace jettest;
+
+namespace {
+
+// Runs `write` in a child process and kills that with SIGKILL after `delayMs` milliseconds.
+void killWriterAfter(int delayMs, const std::function<void()>& write) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            write();
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    usleep(useconds_t(delayMs * 1000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+} // namespace
 
 namespace {
 
@@ -128,28 +150,18 @@ TEST(JetRobustness, KilledImportLeavesAFileWithEveryEarlierRow) {
     }
     // Kill a writer at different moments of large batch imports.
     for (int delayMs : {5, 20, 40, 80, 150}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                jet::Database db = jet::Database::open(file);
-                for (int batch = 0;; ++batch) {
-                    std::vector<jet::Row> rows;
-                    for (int k = 0; k < 20000; ++k)
-                        rows.push_back({jet::Decimal::fromDouble(k * 0.001, 12).value(),
-                                        jet::Decimal::fromDouble(k, 12).value(),
-                                        {},
-                                        std::int32_t(1000 + delayMs * 100 + batch)});
-                    db.insert("tcssj", rows);
-                }
-            } catch (...) {
+        killWriterAfter(delayMs, [&] {
+            jet::Database db = jet::Database::open(file);
+            for (int batch = 0;; ++batch) {
+                std::vector<jet::Row> rows;
+                for (int k = 0; k < 20000; ++k)
+                    rows.push_back({jet::Decimal::fromDouble(k * 0.001, 12).value(),
+                                    jet::Decimal::fromDouble(k, 12).value(),
+                                    {},
+                                    std::int32_t(1000 + delayMs * 100 + batch)});
+                db.insert("tcssj", rows);
             }
-            _exit(0);
-        }
-        usleep(useconds_t(delayMs * 1000));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        });
         jet::Database db = jet::Database::open(file);
         const auto report = db.check();
         for (const auto& p : report.problems)
@@ -207,24 +219,14 @@ TEST(JetRobustness, BatchLargerThanMemoryIsStillAllOrNothing) {
         EXPECT_TRUE(db.check().ok());
     }
     for (int delayMs : {100, 400, 900}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                jet::Database db = jet::Database::open(file);
-                for (std::int32_t sid = 10;; ++sid)
-                    db.insertFrom("tcssj", [&, n = 0](jet::Row& row) mutable {
-                        row = sample(sid * 1000 + delayMs, n);
-                        return ++n <= kRows;
-                    });
-            } catch (...) {
-            }
-            _exit(0);
-        }
-        usleep(useconds_t(delayMs * 1000));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        killWriterAfter(delayMs, [&] {
+            jet::Database db = jet::Database::open(file);
+            for (std::int32_t sid = 10;; ++sid)
+                db.insertFrom("tcssj", [&, n = 0](jet::Row& row) mutable {
+                    row = sample(sid * 1000 + delayMs, n);
+                    return ++n <= kRows;
+                });
+        });
         jet::Database db = jet::Database::open(file);
         const auto report = db.check();
         for (const auto& p : report.problems)

@@ -1,5 +1,7 @@
 #include "hex_dump.h"
 
+#include "suite/hex.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -7,11 +9,8 @@
 #include <unistd.h>
 
 namespace {
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 void AppendHex(std::string& out, std::uint8_t byte) {
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
+    suite::hex::appendByte(out, byte);
 }
 } // namespace
 

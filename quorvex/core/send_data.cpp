@@ -1,5 +1,7 @@
 #include "send_data.h"
 
+#include "suite/hex.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -10,10 +12,8 @@ unsigned long HexValue(const std::string& token) {
     if (token.size() >= 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X'))
         i = 2;
     unsigned long value = 0;
-    for (; i < token.size() && std::isxdigit(static_cast<unsigned char>(token[i])); ++i) {
-        const char c = char(std::tolower(static_cast<unsigned char>(token[i])));
-        value = value * 16 + unsigned(c <= '9' ? c - '0' : c - 'a' + 10);
-    }
+    for (; i < token.size() && suite::hex::digitValue(token[i]) >= 0; ++i)
+        value = value * 16 + unsigned(suite::hex::digitValue(token[i]));
     return value;
 }
 
