@@ -20,6 +20,9 @@ CHexEditView::CHexEditView(QWidget* parent) : QAbstractScrollArea(parent) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
+    repaint_.setSingleShot(true);
+    repaint_.setInterval(20);
+    connect(&repaint_, &QTimer::timeout, viewport(), [this] { viewport()->update(); });
 }
 
 int CHexEditView::VisibleLines() const {
@@ -38,8 +41,17 @@ void CHexEditView::UpdateScrollRange() {
 
 void CHexEditView::ShowEnd() {
     UpdateScrollRange();
+    following_ = true;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    viewport()->update();
+    following_ = false;
+    // Painting costs far more than a block of a fast stream: blocks arriving meanwhile share one paint.
+    if (!repaint_.isActive())
+        repaint_.start();
+}
+
+void CHexEditView::scrollContentsBy(int, int) {
+    if (!following_)
+        viewport()->update();
 }
 
 void CHexEditView::Clear() {

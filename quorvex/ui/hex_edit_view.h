@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 
 // The hex receive view. It owns the receive store and shows it as lines of 16 bytes: the offset, the
 // bytes in upper-case hex and a character column. Only the visible lines are drawn, so the store may grow
@@ -21,7 +22,7 @@ public:
     const ReceiveStore& Store() const { return store_; }
 
     void Append(const char* data, std::size_t length) { store_.Append(data, length); }
-    // Moves to the end of the store and repaints.
+    // Moves to the end of the store and repaints; a burst of calls repaints once per frame of the screen.
     void ShowEnd();
     void Clear();
 
@@ -40,6 +41,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void UpdateScrollRange();
@@ -50,4 +52,6 @@ private:
     std::size_t selStart_ = 0;
     std::size_t selEnd_ = 0;
     std::size_t anchor_ = 0;
+    QTimer repaint_;
+    bool following_ = false;
 };
