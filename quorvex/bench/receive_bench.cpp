@@ -82,8 +82,8 @@ double ProcessCpuSeconds() {
     return Seconds(u.ru_utime) + Seconds(u.ru_stime);
 }
 
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
+long StatusKiB(const char* field, const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string key;
     long value = 0;
     while (status >> key) {
@@ -155,8 +155,9 @@ Run IntoWindow(std::size_t total, bool hex) {
     double feederCpu = 0;
     std::thread feeder([&] { feederCpu = Feed(pty, total); });
     const ReceiveStore& store = frame.HexView()->Store();
+    // Sleeps between events like the program's own loop: a spinning wait would be counted as its CPU.
     while (store.Size() < total || (!hex && frame.TextView()->ShownLength() < total))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     feeder.join();
     Run run;
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -195,11 +196,12 @@ Run IntoPicocom(std::size_t total) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Run run;
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Read while it waits to exit: the peak a spawned child reports at its end may be its parent's.
+    run.peakBytesPerByte = double(StatusKiB("VmHWM:", std::to_string(child))) * 1024.0 / double(total);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run.peakBytesPerByte = double(usage.ru_maxrss) * 1024.0 / double(total);
     run.complete = std::filesystem::file_size(log, ec) == total;
     return run;
 }

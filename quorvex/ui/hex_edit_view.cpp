@@ -20,9 +20,9 @@ CHexEditView::CHexEditView(QWidget* parent) : QAbstractScrollArea(parent) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
-    repaint_.setSingleShot(true);
-    repaint_.setInterval(20);
-    connect(&repaint_, &QTimer::timeout, viewport(), [this] { viewport()->update(); });
+    follow_.setSingleShot(true);
+    follow_.setInterval(20);
+    connect(&follow_, &QTimer::timeout, this, &CHexEditView::FollowEnd);
 }
 
 int CHexEditView::VisibleLines() const {
@@ -40,13 +40,18 @@ void CHexEditView::UpdateScrollRange() {
 }
 
 void CHexEditView::ShowEnd() {
+    // A fast stream brings many blocks per frame of the screen; moving the scroll bar and painting cost far
+    // more than a block, so the blocks of one frame share them.
+    if (!follow_.isActive())
+        follow_.start();
+}
+
+void CHexEditView::FollowEnd() {
     UpdateScrollRange();
     following_ = true;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     following_ = false;
-    // Painting costs far more than a block of a fast stream: blocks arriving meanwhile share one paint.
-    if (!repaint_.isActive())
-        repaint_.start();
+    viewport()->update();
 }
 
 void CHexEditView::scrollContentsBy(int, int) {

@@ -22,7 +22,7 @@ public:
     const ReceiveStore& Store() const { return store_; }
 
     void Append(const char* data, std::size_t length) { store_.Append(data, length); }
-    // Moves to the end of the store and repaints; a burst of calls repaints once per frame of the screen.
+    // Moves to the end of the store and repaints, within a frame of the screen.
     void ShowEnd();
     void Clear();
 
@@ -45,6 +45,7 @@ protected:
 
 private:
     void UpdateScrollRange();
+    void FollowEnd();
     std::size_t ByteAt(const QPoint& point) const;
     int VisibleLines() const;
 
@@ -52,6 +53,6 @@ private:
     std::size_t selStart_ = 0;
     std::size_t selEnd_ = 0;
     std::size_t anchor_ = 0;
-    QTimer repaint_;
+    QTimer follow_;
     bool following_ = false;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -287,4 +288,14 @@ void CTamselView::mouseDoubleClickEvent(QMouseEvent* event) {
         ++end;
     anchor_ = begin;
     SetSelection(begin, end);
+}
+
+void CTamselView::keyPressEvent(QKeyEvent* event) {
+    // Page and line keys move the scroll bar (the base class); Ctrl+Home and Ctrl+End go to either end.
+    if (event->matches(QKeySequence::MoveToStartOfDocument))
+        verticalScrollBar()->setValue(0);
+    else if (event->matches(QKeySequence::MoveToEndOfDocument))
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    else
+        QAbstractScrollArea::keyPressEvent(event);
 }
