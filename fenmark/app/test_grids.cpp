@@ -2,6 +2,8 @@
 
 #include "fenmark/curve_text.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLocale>
 
 namespace fenmark {
@@ -153,6 +155,32 @@ int TestTableModel::columnWidth(int column) {
 }
 QString TestTableModel::columnField(int column) {
     return kTestColumns[column].field;
+}
+
+QFont TestTableModel::fittingFont(const QFont& base) {
+    // Room the header and the cell take around their text.
+    constexpr int kPadding = 10;
+    constexpr int kLargest = 13, kSmallest = 8;
+    const QString widestTime = "2088-08-28 08:08:08";
+    QStringList families{base.family()};
+    for (const char* narrow : {"Liberation Sans Narrow", "Nimbus Sans Narrow", "Arial Narrow"}) {
+        if (QFontDatabase::hasFamily(narrow))
+            families << narrow;
+    }
+    QFont font = base;
+    for (int pixels = kLargest; pixels >= kSmallest; --pixels) {
+        for (const QString& family : families) {
+            font.setFamily(family);
+            font.setPixelSize(pixels);
+            const QFontMetrics metrics(font);
+            bool fits = metrics.horizontalAdvance(widestTime) + kPadding <= columnWidth(5);
+            for (int c = 1; fits && c < kTestColumnCount; ++c)
+                fits = metrics.horizontalAdvance(kTestColumns[c].caption) + kPadding <= columnWidth(c);
+            if (fits)
+                return font;
+        }
+    }
+    return font;
 }
 
 void SampleTableModel::setSamples(std::int32_t sid, std::vector<Sample> samples) {

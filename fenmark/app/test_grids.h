@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QFont>
 
 namespace fenmark {
 
@@ -26,6 +27,9 @@ public:
 
     static int columnWidth(int column);
     static QString columnField(int column);
+    // The grid's font: the largest size, from `base`'s family or a narrow one, at which every column
+    // title and a test time fit the fixed column widths.
+    static QFont fittingFont(const QFont& base);
 
 private:
     std::vector<TestRecord> tests_;
@@ -40,6 +44,7 @@ public:
     void setSamples(std::int32_t sid, std::vector<Sample> samples);
     void append(const Sample& sample);
     void clear() { setSamples(0, {}); }
+    std::int32_t sid() const { return sid_; }
     const std::vector<Sample>& samples() const { return samples_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -2,11 +2,13 @@
 
 #include "fenmark/parameter_encoding.h"
 #include "fenmark/test_modes.h"
+#include "force_chart_view.h"
 #include "led_display.h"
 #include "parameter_inspector.h"
 #include "suite/message_box.h"
 #include "test_grids.h"
 #include "tfrm_about.h"
+#include "tfrm_chartsetting.h"
 #include "tfrm_dialog.h"
 
 #include <cmath>
@@ -31,7 +33,6 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <qcustomplot.h>
 
 namespace fenmark {
 namespace {
@@ -44,10 +45,6 @@ constexpr char kHomePage[] = "https://www.kolmar-instruments.example/";
 const char* const kParameterItems[] = {"v_xh",     "v_kj",   "v_dw",   "v_xsws",  "v_cgqxh",
                                        "v_sxz",    "v_xxz",  "v_gyz",  "v_bjz",   "v_cjsj",
                                        "v_zdgjsj", "v_jkms", "v_clqd", "v_zljsd", "v_cljmj"};
-
-QColor fromWindowsColour(long bgr) {
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
 
 } // namespace
 
@@ -81,6 +78,18 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
             return std::nullopt;
         return dialog.input();
     };
+    prompts_.saveImage = [this](const QString& title, const QString& filter) -> std::pair<QString, int> {
+        QString chosenFilter;
+        const QString path = QFileDialog::getSaveFileName(this, title, {}, filter, &chosenFilter,
+                                                          QFileDialog::DontConfirmOverwrite);
+        return {path, int(filter.split(";;").indexOf(chosenFilter))};
+    };
+    prompts_.chartSettings = [this](const ChartColours& current) -> std::optional<ChartColours> {
+        Tfrm_chartsetting dialog(current, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.colours();
+    };
     clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     tmr1_.setObjectName("tmr1");
     tmr1_.setInterval(50);
@@ -90,6 +99,7 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
     buildMenus();
     buildToolbar();
     buildCentre();
+    buildChartActions();
     buildStatusBar();
     buildReportActions();
     resize(1024, 700);
@@ -120,7 +130,7 @@ void Tfrm_main::buildActions() {
     action("act_printformat", "Print format definition", false);
     action("act_regfiletype", "Parallel file");
     connect(action("act_exit", "Exit"), &QAction::triggered, this, &QWidget::close);
-    action("act_setting", "Chart setting", false);
+    action("act_setting", "Chart setting");
     act_readpl_ = action("act_readpl", "Read the frequency settings");
     connect(act_readpl_, &QAction::triggered, this, &Tfrm_main::onReadFrequency);
     action("act_iconmode", "Icon mode")->setVisible(false);
@@ -131,14 +141,14 @@ void Tfrm_main::buildActions() {
     act_save_ = action("act_save", "Save", false);
     buildLibraryActions();
 
-    action("act_saveas_chart", "Save chart", false);
-    action("act_reversal", "Upturn", false);
-    action("act_chart_showall", "Show all", false);
-    action("act_chart_xzommout", "X-axis enlarge", false);
-    action("act_chart_xzoomin", "X-axis reduce", false);
-    action("act_chart_yzoomout", "Y-axis enlarge", false);
-    action("act_chart_yzoomin", "Y-axis reduce", false);
-    action("act_chart_showcurs", "Display value line", false)->setCheckable(true);
+    action("act_saveas_chart", "Save chart");
+    action("act_reversal", "Upturn");
+    action("act_chart_showall", "Show all");
+    action("act_chart_xzommout", "X-axis enlarge");
+    action("act_chart_xzoomin", "X-axis reduce");
+    action("act_chart_yzoomout", "Y-axis enlarge");
+    action("act_chart_yzoomin", "Y-axis reduce");
+    action("act_chart_showcurs", "Display value line")->setCheckable(true);
 
     act_link_ = action("act_link", "Online");
     act_link_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
@@ -357,6 +367,10 @@ void Tfrm_main::buildCentre() {
     grdeh1_->setSelectionMode(QAbstractItemView::SingleSelection);
     grdeh1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdeh1_->verticalHeader()->setDefaultSectionSize(18);
+    // The column widths are fixed; the font is chosen so the titles and the test time fit them.
+    const QFont gridFont = TestTableModel::fittingFont(grdeh1_->font());
+    grdeh1_->setFont(gridFont);
+    grdeh1_->horizontalHeader()->setFont(gridFont);
     tests_ = new TestTableModel(this);
     grdeh1_->setModel(tests_);
     grdeh1_->setColumnHidden(0, true);
@@ -433,28 +447,8 @@ void Tfrm_main::buildCentre() {
     chartLayout->addWidget(chartToolbar_);
     connect(act_view_chartbar_, &QAction::toggled, chartToolbar_, &QWidget::setVisible);
 
-    chart_ = new QCustomPlot;
-    chart_->setObjectName("iPlot2");
-    chart_->plotLayout()->insertRow(0);
-    chart_->plotLayout()->addElement(
-        0, 0, new QCPTextElement(chart_, "Test Name", QFont("Arial", 14, QFont::Bold)));
-    chart_->addGraph()->setName("Channel 1");
-    chart_->addGraph()->setName("Channel 2");
-    chart_->addGraph()->setName("Channel 3");
-    for (int i = 0; i < 5; ++i)
-        new QCPItemStraightLine(chart_);
+    chart_ = new ForceChartView;
     chartLayout->addWidget(chart_, 1);
-
-    progressPanel_ = new QWidget(chart_);
-    progressPanel_->setObjectName("rzpnl_gc");
-    auto* progressLayout = new QVBoxLayout(progressPanel_);
-    auto* progressCaption = new QLabel;
-    progressCaption->setObjectName("lbl_progress");
-    auto* pb1 = new QProgressBar;
-    pb1->setObjectName("pb1");
-    progressLayout->addWidget(progressCaption);
-    progressLayout->addWidget(pb1);
-    progressPanel_->hide();
 
     rightLayout->addWidget(chartArea, 1);
     splitter->addWidget(right);
@@ -489,7 +483,7 @@ void Tfrm_main::showEvent(QShowEvent* event) {
 void Tfrm_main::showStep() {
     tsmsmode_ = 0;
     livechart_ = true;
-    progressPanel_->hide();
+    chart_->endProgress();
     samplePanel_->hide();
     library_.reset();
 
@@ -616,6 +610,9 @@ void Tfrm_main::refreshActions() {
     grdeh1_->setEnabled(e.testGrid);
     act_readpl_->setEnabled(e.readFrequency);
     act_deletedata_->setEnabled(e.deleteTest);
+    findChild<QAction*>("act_openchart")->setEnabled(e.openChart);
+    findChild<QAction*>("act_redraw")->setEnabled(e.redrawChart);
+    findChild<QAction*>("act_reversal")->setEnabled(e.upturn);
 }
 
 void Tfrm_main::clearParameters() {
@@ -848,40 +845,7 @@ void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLim
     if (const TestRecord* row = tests_->at(grdeh1_->currentIndex().row()))
         info = ChartTestInfo{row->dw, row->jmj, row->zljsd, row->sddw, row->jmjdw};
     chartSetup_ = fenmark::chartinit(decimals, mode, downLimit, upLimit, info ? &*info : nullptr);
-    const ChartSetup& setup = chartSetup_;
-
-    const ChartColours& c = settings_.chart;
-    chart_->setBackground(fromWindowsColour(c.backGround));
-    const QColor font = fromWindowsColour(c.font);
-    const QColor grid = fromWindowsColour(c.gridLine);
-    for (QCPAxis* axis : {chart_->xAxis, chart_->yAxis}) {
-        axis->setLabelColor(font);
-        axis->setTickLabelColor(font);
-        axis->setBasePen(QPen(font));
-        axis->setTickPen(QPen(font));
-        axis->setSubTickPen(QPen(font));
-        axis->grid()->setPen(QPen(grid, 0, Qt::DotLine));
-        axis->grid()->setSubGridVisible(true);
-    }
-    if (auto* title = qobject_cast<QCPTextElement*>(chart_->plotLayout()->element(0, 0)))
-        title->setTextColor(font);
-    chart_->graph(0)->setPen(QPen(fromWindowsColour(c.channel0), double(c.lineWidth)));
-    chart_->yAxis->setNumberFormat("f");
-    chart_->yAxis->setNumberPrecision(setup.yDecimals);
-
-    const long colours[5] = {c.limit0, c.limit0, c.limit2, c.limit3, c.limit3};
-    for (int i = 0; i < 5; ++i) {
-        auto* line = static_cast<QCPItemStraightLine*>(chart_->item(i));
-        line->point1->setCoords(0, setup.limits[std::size_t(i)]);
-        line->point2->setCoords(1, setup.limits[std::size_t(i)]);
-        line->setPen(QPen(fromWindowsColour(colours[i])));
-    }
-    chart_->xAxis->setRange(setup.x.min, setup.x.max());
-    chart_->yAxis->setRange(setup.y.min, setup.y.max());
-    chart_->xAxis->setLabel(QString::fromStdString(setup.xTitle));
-    if (setup.yTitle)
-        chart_->yAxis->setLabel(QString::fromStdString(*setup.yTitle));
-    chart_->replot();
+    chart_->applySetup(chartSetup_, settings_.chart);
 }
 
 } // namespace fenmark

@@ -29,11 +29,10 @@ class QPushButton;
 class QSplitter;
 class QTableView;
 class QToolBar;
-class QCustomPlot;
-class QCPItemStraightLine;
 
 namespace fenmark {
 
+class ForceChartView;
 class LedDisplay;
 class ReportPreview;
 struct ReportTemplate;
@@ -81,6 +80,10 @@ public:
         // and the 1-based filter entry out (empty path when cancelled).
         std::function<ChosenFile(const QString& title, const QString& filter, const QString& preset)>
             exportFile;
+        // "Save chart": the chosen path and the index of the chosen filter (empty path when cancelled).
+        std::function<std::pair<QString, int>(const QString& title, const QString& filter)> saveImage;
+        // The chart settings dialog: the colours chosen, nothing when cancelled.
+        std::function<std::optional<ChartColours>(const ChartColours& current)> chartSettings;
     };
     Prompts& prompts() { return prompts_; }
     // Milliseconds of the clock that times samples. Replaceable for tests.
@@ -134,7 +137,7 @@ public:
     QString templatePath() const;
     ReportDesigner* designer() const { return designer_; }
     ParameterInspector* inspector() const { return inspector_; }
-    QCustomPlot* chart() const { return chart_; }
+    ForceChartView* chart() const { return chart_; }
 
 signals:
     // Each sample value of an accepted frame while a test records: sign ("-" or empty) and text.
@@ -183,6 +186,17 @@ private:
     void onStart();
     void onStop();
     void onSave();
+    void buildChartActions();
+    const TestRecord* currentTest() const;
+    void setUpStoredChart(const TestRecord& row);
+    void showStoredCurve();
+    void openChart();
+    void redrawChart();
+    void upturnChart();
+    void showCursor(bool visible);
+    void moveCursorToSample(int row);
+    void onChartSettings();
+    void onSaveChart();
     void clearCurve();
     void addCurvePoint(double x, double y);
     void buildReportActions();
@@ -242,8 +256,8 @@ private:
     QMenu* gridMenu_ = nullptr;
     QWidget* samplePanel_ = nullptr;
     QTableView* grdeh2_ = nullptr;
-    QCustomPlot* chart_ = nullptr;
-    QWidget* progressPanel_ = nullptr;
+    ForceChartView* chart_ = nullptr;
+    QMenu* chartMenu_ = nullptr;
     QLabel* status1_ = nullptr;
     QLabel* status_pl_ = nullptr;
     QLabel* status_testdb_ = nullptr;

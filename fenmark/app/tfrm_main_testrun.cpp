@@ -2,6 +2,7 @@
 
 #include "fenmark/parameter_encoding.h"
 #include "fenmark/test_modes.h"
+#include "force_chart_view.h"
 #include "parameter_inspector.h"
 #include "suite/message_box.h"
 #include "test_grids.h"
@@ -19,27 +20,16 @@
 #include <qcustomplot.h>
 
 namespace fenmark {
-namespace {
-
-QCPTextElement* titleOf(QCustomPlot* chart) {
-    return qobject_cast<QCPTextElement*>(chart->plotLayout()->element(0, 0));
-}
-
-} // namespace
 
 void Tfrm_main::clearCurve() {
     curve_.clear();
-    chart_->graph(0)->data()->clear();
+    chart_->clearCurve();
     chart_->replot();
 }
 
 void Tfrm_main::addCurvePoint(double x, double y) {
     curve_.push_back({x, y, false});
-    chart_->graph(0)->addData(x, y);
-    // While recording, the X axis follows the newest point.
-    QCPRange range = chart_->xAxis->range();
-    if (x > range.upper)
-        chart_->xAxis->setRange(x - range.size(), x);
+    chart_->appendPoint(x, y);
     chart_->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -109,8 +99,8 @@ void Tfrm_main::onNew() {
     refreshActions();
 
     clearCurve();
-    if (auto* title = titleOf(chart_))
-        title->setText(input->name);
+    showCursor(false);
+    chart_->setTitleText(input->name);
     livechart_ = true;
     chartinit(decimals_.toInt(), tsmsmode_, downlimit_, uplimit_);
     if (tsmsmode_ != PressureTime)
@@ -127,6 +117,7 @@ void Tfrm_main::cancelNewTest() {
         }
     }
     run_.reset();
+    chart_->setRecording(false);
     refreshActions();
     reopenTests();
 }
@@ -135,12 +126,15 @@ void Tfrm_main::onStart() {
     if (!run_)
         return;
     run_->start(clock_());
+    showCursor(false);
+    chart_->setRecording(true);
     refreshActions();
 }
 
 void Tfrm_main::onStop() {
     if (run_)
         run_->stop();
+    chart_->setRecording(false);
     refreshActions();
 }
 
@@ -163,6 +157,7 @@ void Tfrm_main::onSave() {
         return;
     const TestRun run = std::move(*run_);
     run_.reset();
+    chart_->setRecording(false);
     refreshActions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -190,6 +185,7 @@ void Tfrm_main::onSave() {
     }
     reopenTests(run.sid());
     QApplication::restoreOverrideCursor();
+    showCursor(true);
     livechart_ = false;
 }
 

@@ -1,0 +1,240 @@
+// The force chart side of the main window: opening and redrawing stored curves, "Upturn", the zoom
+// actions, the data cursor, the chart settings and "Save chart".
+
+#include "fenmark/test_modes.h"
+#include "force_chart_view.h"
+#include "parameter_inspector.h"
+#include "suite/message_box.h"
+#include "test_grids.h"
+#include "tfrm_chartsetting.h"
+#include "tfrm_main.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageWriter>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTableView>
+
+namespace fenmark {
+namespace {
+
+constexpr char kImageFilter[] = "bmp(*.bmp);;jpg(*.jpg)";
+// Points handled between two updates of the progress panel.
+constexpr std::size_t kProgressChunk = 50000;
+
+} // namespace
+
+void Tfrm_main::buildChartActions() {
+    auto find = [this](const char* name) { return findChild<QAction*>(name); };
+    connect(find("act_openchart"), &QAction::triggered, this, &Tfrm_main::openChart);
+    connect(find("act_redraw"), &QAction::triggered, this, &Tfrm_main::redrawChart);
+    connect(find("act_reversal"), &QAction::triggered, this, &Tfrm_main::upturnChart);
+    connect(find("act_setting"), &QAction::triggered, this, &Tfrm_main::onChartSettings);
+    connect(find("act_saveas_chart"), &QAction::triggered, this, &Tfrm_main::onSaveChart);
+    connect(find("act_chart_showall"), &QAction::triggered, this, [this] {
+        chart_->setXRange(showAllX(curve_, chart_->xRange()));
+        chart_->setYRange(showAllY(chartSetup_.limits));
+        chart_->replot();
+    });
+    const std::pair<const char*, AxisRange (*)(AxisRange)> xZooms[] = {{"act_chart_xzommout", xEnlarge},
+                                                                       {"act_chart_xzoomin", xReduce}};
+    for (const auto& [name, zoom] : xZooms) {
+        connect(find(name), &QAction::triggered, this, [this, zoom] {
+            chart_->setXRange(zoom(chart_->xRange()));
+            chart_->replot();
+        });
+    }
+    const std::pair<const char*, AxisRange (*)(AxisRange)> yZooms[] = {{"act_chart_yzoomout", yEnlarge},
+                                                                       {"act_chart_yzoomin", yReduce}};
+    for (const auto& [name, zoom] : yZooms) {
+        connect(find(name), &QAction::triggered, this, [this, zoom] {
+            chart_->setYRange(zoom(chart_->yRange()));
+            chart_->replot();
+        });
+    }
+    connect(find("act_chart_showcurs"), &QAction::triggered, this,
+            [this](bool checked) { chart_->setCursorVisible(checked); });
+
+    // The chart's own pop-up menu: the zoom entries and the (hidden) cursor entry.
+    chartMenu_ = new QMenu(this);
+    chartMenu_->setObjectName("pm_chart");
+    const std::pair<const char*, const char*> entries[] = {
+        {"Show all", "act_chart_showall"},       {"X-axis enlarge", "act_chart_xzommout"},
+        {"X-axis  reduce", "act_chart_xzoomin"}, {"Y-axis enlarge", "act_chart_yzoomout"},
+        {"Y-axis reduce", "act_chart_yzoomin"},  {"Display value line", "act_chart_showcurs"}};
+    for (const auto& [caption, name] : entries) {
+        QAction* shared = find(name);
+        QAction* entry = chartMenu_->addAction(caption);
+        entry->setObjectName(QString("pm_") + name);
+        entry->setCheckable(shared->isCheckable());
+        connect(entry, &QAction::triggered, shared, &QAction::trigger);
+        connect(shared, &QAction::changed, entry,
+                [entry, shared] { entry->setChecked(shared->isChecked()); });
+    }
+    chartMenu_->actions().last()->setVisible(false);
+    chart_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(chart_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { chartMenu_->popup(chart_->mapToGlobal(at)); });
+
+    // A double click on a test opens its chart; on a sample, it moves the cursor there.
+    connect(grdeh1_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            openChart();
+    });
+    connect(grdeh2_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            moveCursorToSample(index.row());
+    });
+}
+
+void Tfrm_main::showCursor(bool visible) {
+    findChild<QAction*>("act_chart_showcurs")->setChecked(visible);
+    chart_->setCursorVisible(visible);
+}
+
+const TestRecord* Tfrm_main::currentTest() const {
+    return tests_->at(grdeh1_->currentIndex().row());
+}
+
+void Tfrm_main::setUpStoredChart(const TestRecord& row) {
+    curve_.clear();
+    chart_->clearCurve();
+    chart_->setTitleText(QString::fromStdString(row.csmc));
+    chart_->yAxis->setLabel("Unit:" + QString::fromStdString(row.dw));
+    chart_->xAxis->setLabel("Unit:S");
+    const int mode = gettsms(row.tsms);
+    inspector_->setItemHidden("v_sd", mode != ForceDisplace);
+    if (mode == ForceDisplace) {
+        inspector_->setValue("v_sd",
+                             QString::fromStdString(formatReal(row.sd.value_or(0), decimalSeparator())));
+        inspector_->setSuffix("v_sd", QString::fromStdString(row.sddw));
+    }
+    chartinit(row.xsws.value_or(0), mode, row.xx.value_or(0), row.sx.value_or(0));
+}
+
+void Tfrm_main::showStoredCurve() {
+    chart_->setCurve(curve_);
+    showCursor(true);
+    livechart_ = false;
+    refreshActions();
+    chart_->replot();
+}
+
+void Tfrm_main::openChart() {
+    const TestRecord* row = currentTest();
+    if (!library_ || !row || run_)
+        return;
+    const TestRecord test = *row;
+    setUpStoredChart(test);
+    // The stored curve is read straight from the row's bytes; an empty chartdata loads no points.
+    try {
+        const jet::Bytes bytes = library_->chartdata(test.sid);
+        const auto channels =
+            readCurveText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (!channels.empty()) {
+            for (const CurvePoint& p : channels.front()) {
+                if (!p.null)
+                    curve_.push_back(p);
+            }
+        }
+    } catch (const std::exception& e) {
+        suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
+    }
+    showStoredCurve();
+}
+
+void Tfrm_main::redrawChart() {
+    const TestRecord* row = currentTest();
+    if (!library_ || !row || run_)
+        return;
+    const TestRecord test = *row;
+    setUpStoredChart(test);
+    const QString caption = "Redrawing graph now.Please wait...";
+    chart_->beginProgress(caption, 0);
+    // The sample grid holds the test's rows after a row change; read them only when it does not.
+    std::vector<Sample> loaded;
+    const std::vector<Sample>* samples = &samples_->samples();
+    if (samples_->sid() != test.sid) {
+        try {
+            loaded = library_->samples(test.sid);
+        } catch (const std::exception& e) {
+            chart_->endProgress();
+            suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
+            return;
+        }
+        samples = &loaded;
+    }
+    chart_->beginProgress(caption, int(samples->size()));
+    curve_.reserve(samples->size());
+    for (std::size_t i = 0; i < samples->size(); ++i) {
+        curve_.push_back({(*samples)[i].cstm, (*samples)[i].cssj});
+        if ((i + 1) % kProgressChunk == 0)
+            chart_->step(int(i + 1));
+    }
+    chart_->step(int(samples->size()));
+    chart_->endProgress();
+    showStoredCurve();
+}
+
+void Tfrm_main::upturnChart() {
+    chart_->beginProgress("Overturning graph now.Please wait...", int(curve_.size()));
+    for (std::size_t done = 0; done < curve_.size(); done += kProgressChunk) {
+        const std::size_t n = std::min(kProgressChunk, curve_.size() - done);
+        upturn(std::span(curve_).subspan(done, n));
+        chart_->step(int(done + n));
+    }
+    chart_->setCurve(curve_);
+    chart_->endProgress();
+    chart_->replot();
+}
+
+void Tfrm_main::moveCursorToSample(int row) {
+    const auto& samples = samples_->samples();
+    if (row < 0 || row >= int(samples.size()))
+        return;
+    const AxisRange x = chart_->xRange();
+    showCursor(true);
+    chart_->moveCursorTo(cursorX(cursorPercent(samples[std::size_t(row)].cstm, x), x));
+}
+
+void Tfrm_main::onChartSettings() {
+    const std::optional<ChartColours> chosen = prompts_.chartSettings(settings_.chart);
+    if (!chosen)
+        return;
+    settings_.chart = *chosen;
+    settingsFile_.saveChartColours(*chosen);
+    // The chart starts again as a force/time chart with the gauge's limits.
+    chartinit(-1, ForceTime, downlimit_, uplimit_);
+}
+
+void Tfrm_main::onSaveChart() {
+    const bool cursorWasVisible = chart_->cursorVisible();
+    chart_->setCursorVisible(false);
+    const auto restore = qScopeGuard([&] { chart_->setCursorVisible(cursorWasVisible); });
+
+    auto [path, filter] = prompts_.saveImage("Image save as", kImageFilter);
+    if (path.isEmpty())
+        return;
+    const bool jpeg = filter == 1;
+    const QString extension = jpeg ? ".jpg" : ".bmp";
+    if (path.right(4) != extension)
+        path += extension;
+    if (QFile::exists(path) && suite::showMessage("The document is available,are you sure replace it?",
+                                                  "Note", suite::MessageIcon::Information,
+                                                  suite::MessageButtons::YesNo) != suite::MessageAnswer::Yes)
+        return;
+    const QImage image = chart_->toPixmap(chart_->width(), chart_->height()).toImage();
+    QImageWriter writer(path, jpeg ? "jpeg" : "bmp");
+    if (jpeg) {
+        writer.setQuality(100);
+        writer.setProgressiveScanWrite(true);
+    }
+    if (!writer.write(image))
+        suite::showMessage("Failed save the chart image " + path.toStdString() + "." +
+                               writer.errorString().toStdString(),
+                           "Error", suite::MessageIcon::Error);
+}
+
+} // namespace fenmark
