@@ -3,6 +3,7 @@
 
 #include "fenmark/export/export_formats.h"
 #include "fenmark/report/template_file.h"
+#include "force_chart_view.h"
 #include "grid_export.h"
 #include "report_designer.h"
 #include "report_preview.h"

@@ -2,6 +2,7 @@
 // the gauge simulator. Exports and PDFs are read back by readers that share no code with ours.
 #include "fenmark/export/export_formats.h"
 #include "fenmark/report/template_file.h"
+#include "force_chart_view.h"
 #include "report_designer.h"
 #include "report_preview.h"
 #include "window_fixture.h"
