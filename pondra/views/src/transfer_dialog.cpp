@@ -222,6 +222,8 @@ void CTransferDlg::connectLink() {
     link_.Connect(device, this, [this](int message, unsigned wParam, int) {
         if (message == WM_LINK_RXCHAR)
             onSerialByte(static_cast<unsigned char>(wParam));
+        else if (message == WM_LINK_LOST)
+            stopRun(); // the link has said why once; the user can start again when the device is back
     });
 }
 

@@ -2,6 +2,7 @@
 #include "pondra/big_value_dialog.h"
 #include "pondra/testing/balance_sim.h"
 #include "pondra/transfer_dialog.h"
+#include "suite/testing/pseudo_terminal.h"
 #include "window_test_support.h"
 
 #include <QCheckBox>
@@ -110,6 +111,27 @@ TEST_F(TransferDialogTest, BigDisplayOnAndOffRules) {
     dialog->OnCommand(Command::TransferStop);
     EXPECT_EQ(dialog->BigDisplay(), nullptr);
     EXPECT_TRUE(transfer.bigView);
+}
+
+TEST_F(TransferDialogTest, SerialInstrumentLostDuringARunStopsItWithOneReport) {
+    suite::testing::PseudoTerminal pty;
+    std::filesystem::create_symlink(pty.slavePath(), dir / "comports" / "COM2");
+    dialog->runSheet = [this](CBalanceSheet& sheet) { // the user picks COM2 on the interface page
+        sheet.accept();
+        transfer.serial = "COM2: baud=9600 parity=N data=8 stop=1";
+    };
+    dialog->SetTarget(0x1234);
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    ASSERT_TRUE(dialog->IsConnected());
+    ASSERT_FALSE(dialog->Run().Stopped());
+
+    pty.releaseSlave();
+    pty.hangUp();
+    ASSERT_TRUE(SpinUntil([&] { return !dialog->IsConnected(); }));
+    EXPECT_TRUE(dialog->Run().Stopped());
+    EXPECT_EQ(dialog->TrayIcon(), 1002);
+    SpinUntil([] { return false; }, std::chrono::milliseconds(1500)); // no second box follows
+    EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
 TEST_F(TransferDialogTest, SettingsStepsRunEvenWhenTheSheetIsCancelled) {

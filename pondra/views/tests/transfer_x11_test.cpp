@@ -25,7 +25,10 @@ protected:
             GTEST_SKIP() << "needs an X display";
         player = CX11KeyPlayer::Open();
         ASSERT_TRUE(player);
-        wm = std::make_unique<WindowManager>(player->Display());
+        // One window manager for the whole suite: one started again right after another ended does not
+        // take over the windows reliably, and the next test then cannot bring the terminal to the front.
+        if (!wm)
+            wm = std::make_unique<WindowManager>(player->Display());
         sim = std::make_unique<BalanceSim>(std::vector<std::string>{"--values", "12.5"});
         ASSERT_TRUE(sim->Started()) << "BALANCESIM not set or balancesim did not start";
         device = devices.Add({"NV-ZE", "SI", sim->InterfaceString()});
@@ -76,7 +79,9 @@ protected:
     }
 
     std::unique_ptr<CX11KeyPlayer> player;
-    std::unique_ptr<WindowManager> wm;
+    static void TearDownTestSuite() { wm.reset(); }
+
+    static inline std::unique_ptr<WindowManager> wm;
     std::unique_ptr<BalanceSim> sim;
     CDeviceRegistry::Device device;
     TransferSettings transfer;
