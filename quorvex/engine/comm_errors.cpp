@@ -2,21 +2,9 @@
 
 #include "app_context.h"
 #include "suite/message_box.h"
-#include "termios_port.h"
+#include "suite/tty_port.h"
 
 #include <cstdio>
-#include <cstring>
-
-std::string SystemErrorText(int error) {
-    if (error == 0)
-        return {};
-    char buffer[256];
-    const char* text = ::strerror_r(error, buffer, sizeof buffer);
-    std::string out = text ? text : "";
-    if (out.rfind("Unknown error", 0) == 0)
-        return {};
-    return out;
-}
 
 namespace {
 
@@ -49,7 +37,7 @@ std::string WrapAt80(const std::string& text) {
 std::string FormatCommError(int error, const char* operation) {
     char head[128];
     std::snprintf(head, sizeof head, "Error %d: %s.\n\r", error, operation);
-    return head + WrapAt80(SystemErrorText(error)) + "\r\n";
+    return head + WrapAt80(suite::systemErrorText(error)) + "\r\n";
 }
 
 void DebugOutput(const std::string& text) {
@@ -58,11 +46,11 @@ void DebugOutput(const std::string& text) {
 }
 
 void ShowSystemError(const char* /*operation*/, int error) {
-    suite::showMessage(SystemErrorText(error), kProgramName, suite::MessageIcon::Error);
+    suite::showMessage(suite::systemErrorText(error), kProgramName, suite::MessageIcon::Error);
 }
 
 void ReportCommError(CAppContext& context, const char* operation, int error) {
-    if (termios_port::IsConnectionLoss(error)) {
+    if (suite::isDeviceLost(error)) {
         suite::showMessage(kConnectionFailureText, kProgramName, suite::MessageIcon::Warning);
         context.port.KillThreads();
         return;

@@ -13,8 +13,6 @@ void ReportCommError(CAppContext& context, const char* operation, int error);
 
 // "Error %d: %s.\n\r%s\r\n" with the system text wrapped at 80 columns.
 std::string FormatCommError(int error, const char* operation);
-// The system's English text for an error code, empty when it has none.
-std::string SystemErrorText(int error);
 void DebugOutput(const std::string& text);
 
 inline constexpr const char* kConnectionFailureText = "Error, connection failure!";

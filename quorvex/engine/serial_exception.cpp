@@ -1,10 +1,10 @@
 #include "serial_exception.h"
 
-#include "comm_errors.h"
+#include "suite/tty_port.h"
 
 #include <cstring>
 
-CSerialException::CSerialException(int error) : error_(error), text_(SystemErrorText(error)) {}
+CSerialException::CSerialException(int error) : error_(error), text_(suite::systemErrorText(error)) {}
 
 bool CSerialException::GetErrorMessage(char* buffer, std::size_t size) const {
     if (!buffer || size == 0)

@@ -4,6 +4,7 @@
 #include "comm_errors.h"
 #include "serial_exception.h"
 #include "suite/com_ports.h"
+#include "suite/tty_port.h"
 #include "termios_port.h"
 
 #include <algorithm>
@@ -43,16 +44,16 @@ constexpr std::uint32_t kInputEvents = EV_RXCHAR | EV_RXFLAG | EV_BREAK | EV_ERR
 
 } // namespace
 
-CSerialPort::CSerialPort(CAppContext& context) : context_(context) {}
+CSerialPort::CSerialPort(CAppContext& context)
+    : context_(context), threadStateEvent_(NewEvent()), messagePostedEvent_(NewEvent()) {}
 
 CSerialPort::~CSerialPort() {
-    StopThreads();
-    JoinThreads();
-    termios_port::Close(fd_.exchange(-1));
-    termios_port::Close(lostFd_.exchange(-1));
-    CloseEvent(shutdownEvent_);
-    CloseEvent(writeRequestEvent_);
-    CloseEvent(writeDoneEvent_);
+    EndThreads();
+    fd_ = -1;
+    tty_.close();
+    for (int* event :
+         {&shutdownEvent_, &writeRequestEvent_, &writeDoneEvent_, &threadStateEvent_, &messagePostedEvent_})
+        CloseEvent(*event);
 }
 
 void CSerialPort::ResetEvent(int eventFd) {
@@ -65,23 +66,30 @@ void CSerialPort::SignalShutdown() {
     SetEvent(shutdownEvent_);
 }
 
-void CSerialPort::StopThreads() {
-    // Keep asking until both threads have left their loops; a thread blocked handing a message to this
-    // thread gets it delivered by the pump.
-    while (eventThreadRunning_.load() || writerRunning_.load()) {
-        SignalShutdown();
-        if (waitPump_)
-            waitPump_();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+void CSerialPort::MessagePosted() {
+    SetEvent(messagePostedEvent_);
 }
 
-void CSerialPort::JoinThreads() {
-    while (eventThreadAlive_.load() || writerAlive_.load()) {
-        SignalShutdown();
+void CSerialPort::ThreadStateChanged() {
+    SetEvent(threadStateEvent_);
+}
+
+void CSerialPort::EndThreads() {
+    SignalShutdown();
+    // A message posted before this point is delivered by the first pump; one posted later wakes the wait,
+    // as does each thread that ends.
+    ResetEvent(messagePostedEvent_);
+    const auto ended = [this] { return !eventThreadAlive_.load() && !writerAlive_.load(); };
+    while (!ended()) {
         if (waitPump_)
             waitPump_();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (ended())
+            break;
+        pollfd fds[2] = {{threadStateEvent_, POLLIN, 0}, {messagePostedEvent_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            DebugOutput(FormatCommError(errno, "WaitForMultipleObjects( threads )"));
+        ResetEvent(threadStateEvent_);
+        ResetEvent(messagePostedEvent_);
     }
     if (eventThread_.joinable())
         eventThread_.join();
@@ -95,9 +103,7 @@ void CSerialPort::Publish() {
 
 int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRate, char parity, int dataBits,
                           int stopBitsCode, std::uint32_t eventMask, int queueSize) {
-    StopThreads();
-    JoinThreads();
-    termios_port::Close(lostFd_.exchange(-1));
+    EndThreads();
 
     for (int* event : {&shutdownEvent_, &writeRequestEvent_, &writeDoneEvent_}) {
         if (*event < 0)
@@ -113,29 +119,33 @@ int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRa
     eventMask_ = eventMask;
     std::unique_lock lock(portLock_);
 
-    if (int old = fd_.exchange(-1); old >= 0)
-        termios_port::Close(old);
+    // A port lost earlier is closed only now that no thread can use it.
+    fd_ = -1;
+    tty_.close();
+    receiveReady_ = false;
 
     const suite::ResolvedComPort device = suite::resolveComPort(portNumber);
-    if (!device.ok())
+    if (!device.ok()) {
+        openError_ = ENOENT;
         return 0;
-    int error = 0;
-    const int fd = termios_port::OpenExclusive(device.device, error);
-    if (fd < 0)
+    }
+    openError_ = tty_.open(device.device);
+    if (openError_ != 0)
         return 0;
+    const int fd = tty_.fd();
     fd_ = fd;
 
     // The tty's queues have a fixed size; a request for none at all is the one the driver refuses.
     if (queueSize <= 0)
         context_.portUsable = false;
 
-    termios_port::SetDtr(fd, true);
+    tty_.setDtr(true);
     timeouts_ = CommTimeouts{10, 0, 0, 0, 0};
     lastModemLines_ = -1;
     ModemLinesChanged();
 
     DeviceControlBlock dcb = lineState_;
-    if (int e = termios_port::ReadState(fd, dcb); e != 0) {
+    if (int e = termios_port::ReadState(tty_, dcb); e != 0) {
         ShowSystemError("GetCommState()", e);
     } else {
         dcb.BaudRate = baudRate;
@@ -169,7 +179,7 @@ int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRa
         }
         lineState_ = dcb;
         eventChar_ = dcb.EvtChar;
-        if (int setError = termios_port::WriteState(fd, dcb); setError != 0) {
+        if (int setError = termios_port::WriteState(tty_, dcb); setError != 0) {
             ShowSystemError("SetCommState()", setError);
             lock.unlock();
             ClosePort();
@@ -191,19 +201,18 @@ int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRa
 }
 
 void CSerialPort::ClosePort() {
-    const int fd = fd_.load();
-    if (fd < 0)
+    if (fd_.load() < 0)
         return;
-    StopThreads();
-    JoinThreads();
-    termios_port::SetDtr(fd, false);
+    EndThreads();
+    tty_.setDtr(false);
     Publish();
     if (context_.portUsable) {
         timeouts_ = context_.savedTimeouts;
-        if (int e = termios_port::Purge(fd); e != 0)
+        if (int e = tty_.purge(); e != 0)
             ShowSystemError("PurgeComm", e);
     }
-    termios_port::Close(fd_.exchange(-1));
+    fd_ = -1;
+    tty_.close();
     CloseEvent(shutdownEvent_);
     Publish();
 }
@@ -214,9 +223,8 @@ void CSerialPort::KillThreads() {
         SignalShutdown();
     eventThreadRunning_ = false;
     writerRunning_ = false;
-    if (int fd = fd_.exchange(-1); fd >= 0) {
-        termios_port::Close(lostFd_.exchange(fd));
-    }
+    // The port stays open, unused, until the threads have been joined.
+    fd_ = -1;
     Publish();
 }
 
@@ -226,8 +234,7 @@ void CSerialPort::HandleConnectionLoss() {
     // The handle is given up (closed at the next open) before the running flags clear, so whoever waits
     // for the flags finds the port closed. Both loops end: this thread's, and the other one through the
     // shutdown event.
-    if (int fd = fd_.exchange(-1); fd >= 0)
-        termios_port::Close(lostFd_.exchange(fd));
+    fd_ = -1;
     context_.handleCopy = -1;
     SignalShutdown();
     eventThreadRunning_ = false;
@@ -258,6 +265,7 @@ bool CSerialPort::ModemLinesChanged() {
 void CSerialPort::CommEventThread() {
     EventLoop();
     eventThreadAlive_ = false;
+    ThreadStateChanged();
 }
 
 void CSerialPort::EventLoop() {
@@ -265,12 +273,13 @@ void CSerialPort::EventLoop() {
     decoder_.Reset();
     heldInput_.clear();
     conditionsKnown_ = false;
-    if (int fd = fd_.load(); fd >= 0) {
-        if (int e = termios_port::Purge(fd); termios_port::IsConnectionLoss(e)) {
+    if (fd_.load() >= 0) {
+        if (int e = tty_.purge(); suite::isDeviceLost(e)) {
             HandleConnectionLoss();
             return;
         }
     }
+    receiveReady_ = true;
     LineConditionsChanged(eventMask_.load());
     if (owner_)
         owner_->OnCommPoll(0, 3);
@@ -380,7 +389,7 @@ long CSerialPort::ReadDecoded(std::size_t count, char* out, std::size_t& decoded
 }
 
 bool CSerialPort::ReadGaveNothing(long result, int error, bool probing) {
-    const bool lost = termios_port::IsConnectionLoss(error);
+    const bool lost = suite::isDeviceLost(error);
     if (result < 0 && error != EAGAIN && error != EINTR && !lost)
         DebugOutput(FormatCommError(error, "ReadFile()"));
     // Readable with nothing queued is how a vanished device or a closed far end of a pseudo-terminal
@@ -409,7 +418,7 @@ bool CSerialPort::ReadStep(bool hangUpSeen) {
         std::lock_guard lock(portLock_);
         error = termios_port::InputQueue(fd_.load(), count);
     }
-    if (termios_port::IsConnectionLoss(error)) {
+    if (suite::isDeviceLost(error)) {
         HandleConnectionLoss();
         return false;
     }
@@ -446,7 +455,7 @@ int CSerialPort::HoldInput(std::uint32_t mask, bool hangUpSeen) {
         std::lock_guard lock(portLock_);
         error = termios_port::InputQueue(fd_.load(), count);
     }
-    if (termios_port::IsConnectionLoss(error)) {
+    if (suite::isDeviceLost(error)) {
         HandleConnectionLoss();
         return -1;
     }
@@ -472,6 +481,7 @@ int CSerialPort::HoldInput(std::uint32_t mask, bool hangUpSeen) {
 void CSerialPort::WriterThread() {
     WriterLoop();
     writerAlive_ = false;
+    ThreadStateChanged();
 }
 
 void CSerialPort::WriterLoop() {
@@ -514,7 +524,7 @@ void CSerialPort::WriteStep() {
                 continue;
             }
             const int e = n < 0 ? errno : EAGAIN;
-            if (termios_port::IsConnectionLoss(e)) {
+            if (suite::isDeviceLost(e)) {
                 lost = true;
                 break;
             }
@@ -583,14 +593,14 @@ std::string CSerialPort::GetSettingsText() const {
 void CSerialPort::GetState(DeviceControlBlock& dcb) {
     DeviceControlBlock state = lineState_;
     const int fd = fd_.load();
-    if (int e = fd < 0 ? EBADF : termios_port::ReadState(fd, state); e != 0)
+    if (int e = fd < 0 ? EBADF : termios_port::ReadState(tty_, state); e != 0)
         throw CSerialException(e);
     dcb = state;
 }
 
 void CSerialPort::SetState(const DeviceControlBlock& dcb) {
     const int fd = fd_.load();
-    if (int e = fd < 0 ? EBADF : termios_port::WriteState(fd, dcb); e != 0)
+    if (int e = fd < 0 ? EBADF : termios_port::WriteState(tty_, dcb); e != 0)
         throw CSerialException(e);
     lineState_ = dcb;
     eventChar_ = dcb.EvtChar;
@@ -624,7 +634,7 @@ void CSerialPort::ApplyLineSettings() {
     if (!context_.portUsable)
         return;
     const int fd = fd_.load();
-    if (int e = fd < 0 ? EBADF : termios_port::WriteState(fd, dcb); e != 0)
+    if (int e = fd < 0 ? EBADF : termios_port::WriteState(tty_, dcb); e != 0)
         ReportCommError(context_, "SetCommState", e);
     if (fd_.load() < 0) {
         ReportCommError(context_, "SetCommTimeouts", EBADF);

@@ -3,6 +3,7 @@
 #include "comm_owner.h"
 #include "device_control_block.h"
 #include "line_input_decoder.h"
+#include "suite/tty_port.h"
 #include "termios_port.h"
 
 #include <atomic>
@@ -32,10 +33,13 @@ public:
     CSerialPort& operator=(const CSerialPort&) = delete;
 
     // 1 when the port was opened (even if a later configuration step failed), 0 when the device cannot
-    // be opened.
+    // be opened (OpenError() tells why).
     int InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRate, char parity, int dataBits,
                  int stopBitsCode, std::uint32_t eventMask, int queueSize);
     void ClosePort();
+    // The errno value of the last failed open; 0 after a successful one, ENOENT when the COM name leads
+    // to no device.
+    int OpenError() const { return openError_; }
 
     // The block is not copied: it must stay valid until the write-finished message arrives.
     void QueueWrite(const char* data, std::size_t length);
@@ -56,6 +60,9 @@ public:
     std::uint32_t EventMask() const { return eventMask_.load(); }
     const CommTimeouts& Timeouts() const { return timeouts_; }
     bool EventThreadRunning() const { return eventThreadRunning_.load(); }
+    // True once the event thread has emptied the queues it found at the open: from then on what arrives
+    // is kept.
+    bool ReceiveReady() const { return receiveReady_.load(); }
     bool WriterRunning() const { return writerRunning_.load(); }
     bool TransmitterIdle() const { return transmitterIdle_.load(); }
 
@@ -70,9 +77,11 @@ public:
     DeviceControlBlock& LineState() { return lineState_; }
     const DeviceControlBlock& LineState() const { return lineState_; }
 
-    // While the user-interface thread waits for the worker threads to end, a worker may be blocked handing
-    // a message to that very thread; the pump delivers such pending messages so neither waits forever.
+    // While the owner's thread waits for the worker threads to end, a worker may be waiting for a message
+    // it posted to that very thread. The owner calls MessagePosted() (from the worker's thread) after each
+    // such post; the waiting thread wakes and runs the pump, which delivers what was posted.
     void SetWaitPump(std::function<void()> pump) { waitPump_ = std::move(pump); }
+    void MessagePosted();
 
 private:
     void CommEventThread();
@@ -87,17 +96,22 @@ private:
     void EventLoop();
     void WriterLoop();
     void HandleConnectionLoss();
-    void StopThreads();
-    void JoinThreads();
+    // Asks both threads to end and waits, without spinning, until they have, delivering what they post
+    // to the owner meanwhile.
+    void EndThreads();
+    void ThreadStateChanged();
     void SignalShutdown();
     void ResetEvent(int eventFd);
     bool ModemLinesChanged();
     void Publish();
 
     CAppContext& context_;
+    // Open from InitPort to ClosePort; after a connection loss it stays open, unused, until the next open,
+    // close or destruction, so no thread can find its descriptor reused.
+    suite::TtyPort tty_;
+    // The descriptor the threads use: the port's while it is usable, -1 once it is closed or lost.
     std::atomic<int> fd_{-1};
-    // A port given up after a connection loss, closed at the next open or destruction.
-    std::atomic<int> lostFd_{-1};
+    int openError_ = 0;
     char receiveBuffer_[kReadBlock]{};
     // The tty's marked input before decoding into the receive buffer.
     char rawBuffer_[kReadBlock]{};
@@ -108,6 +122,9 @@ private:
     std::size_t bytesRead_ = 0;
     int queueSize_ = 0;
     int shutdownEvent_ = -1;
+    // Signalled when a thread leaves its loop or ends, and when a worker posted a message to the owner.
+    int threadStateEvent_ = -1;
+    int messagePostedEvent_ = -1;
     int writeRequestEvent_ = -1;
     // Set after each write so the event thread watches the output queue for the transmit-empty event.
     int writeDoneEvent_ = -1;
@@ -123,6 +140,7 @@ private:
     // Set while a thread function runs at all; the running flags above only say it is in its loop.
     std::atomic<bool> eventThreadAlive_{false};
     std::atomic<bool> writerAlive_{false};
+    std::atomic<bool> receiveReady_{false};
     CommTimeouts timeouts_{};
     DeviceControlBlock lineState_{};
     CommOwner* owner_ = nullptr;

@@ -1,30 +1,25 @@
 #pragma once
 
 #include "device_control_block.h"
+#include "suite/tty_port.h"
 
 #include <cstddef>
 #include <string>
 
-// The tty calls the engine needs, each returning 0 or an errno value. Only this file's Linux
-// implementation includes the kernel's termios2 header (it clashes with <termios.h>).
+// The line state block of the engine on a tty, and the tty queries of the status display, each returning
+// 0 or an errno value. The port itself is opened, locked and closed by suite::TtyPort. Only this file's
+// Linux implementation includes the kernel's termios2 header (it clashes with <termios.h>).
 namespace termios_port {
 
-// Opens the device read/write, non-blocking, without becoming its controlling terminal, and takes it for
-// exclusive use (flock plus TIOCEXCL). On failure returns -1 and sets `error`.
-int OpenExclusive(const std::string& device, int& error);
-void Close(int fd);
+// Line state to tty and back. `ReadState` starts from what `dcb` holds and overwrites what the tty
+// reports.
+int WriteState(suite::TtyPort& port, const DeviceControlBlock& dcb);
+int ReadState(const suite::TtyPort& port, DeviceControlBlock& dcb);
 
-// Line state to tty and back. `ReadState` starts from `known` and overwrites what the tty reports.
-int WriteState(int fd, const DeviceControlBlock& dcb);
-int ReadState(int fd, DeviceControlBlock& dcb);
-
-int SetDtr(int fd, bool on);
-int SetRts(int fd, bool on);
 // TIOCM_* bits of the modem lines.
 int ModemLines(int fd, int& lines);
 int InputQueue(int fd, std::size_t& count);
 int OutputQueue(int fd, std::size_t& count);
-int Purge(int fd);
 
 // The driver's counts of line conditions since it was opened. Serial drivers keep them; other ttys
 // (pseudo-terminals among them) do not, and then the call fails with ENOTTY or EINVAL.
@@ -35,8 +30,5 @@ struct LineConditionCounts {
     bool operator==(const LineConditionCounts&) const = default;
 };
 int LineConditions(int fd, LineConditionCounts& counts);
-
-// An errno value that means the device has gone away: what Windows reports as access denied.
-bool IsConnectionLoss(int error);
 
 } // namespace termios_port

@@ -3,6 +3,7 @@
 #include "line_input_decoder.h"
 #include "suite/message_box.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -92,20 +93,37 @@ protected:
         context.port.ApplyLineSettings();
     }
 
-    // Repeats `step` every 200 ms for 1.6 s and counts the idle polls from 600 ms after the first step to
-    // the end: each communication event postpones the poll by a whole interval.
-    std::size_t pollsWhileRepeating(const std::function<void()>& step) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 8; ++i) {
+    struct Repeated {
+        std::size_t polls = 0; // idle polls that came although a step had been made shortly before
+        int steps = 0;
+    };
+    // Repeats `step` every 100 ms and counts the idle polls that came although a step was made between
+    // 500 and 300 ms before them. A step that is a communication event postpones the poll by a whole
+    // interval, so then there are none (300 ms give the event thread ample time to see the step); a
+    // busy machine that delays the steps only removes polls from the count. Makes 16 steps, or, with
+    // `untilPolls`, steps until that many such polls came (giving up after 10 s).
+    Repeated repeat(const std::function<void()>& step, std::size_t untilPolls = 0) {
+        using Clock = std::chrono::steady_clock;
+        std::vector<Clock::time_point> steps;
+        auto count = [&] {
+            std::size_t n = 0;
+            for (const auto& m : owner.messages(WM_COMM_POLL))
+                n += std::any_of(steps.begin(), steps.end(),
+                                 [&](Clock::time_point s) { return s > m.at - 500ms && s < m.at - 300ms; });
+            return n;
+        };
+        const auto giveUp = Clock::now() + 10s;
+        for (;;) {
+            steps.push_back(Clock::now());
             step();
-            std::this_thread::sleep_for(200ms);
+            std::this_thread::sleep_for(100ms);
+            if (untilPolls == 0 ? steps.size() >= 16 : (count() >= untilPolls || Clock::now() > giveUp))
+                break;
         }
-        const auto end = std::chrono::steady_clock::now();
-        std::size_t count = 0;
-        for (const auto& m : owner.messages(WM_COMM_POLL))
-            if (m.at > start + 600ms && m.at <= end)
-                ++count;
-        return count;
+        // A poll due to the last steps comes within the interval after them.
+        if (untilPolls == 0)
+            std::this_thread::sleep_for(600ms);
+        return {count(), static_cast<int>(steps.size())};
     }
 };
 
@@ -140,8 +158,8 @@ TEST_F(SerialEventTest, FlagCharacterIsAnEventWhileReceptionIsOffAndTheDataIsKep
         fx.pty().write(text);
         sent += text;
     };
-    EXPECT_EQ(pollsWhileRepeating([&] { send("ab\xFF#"); }), 0u);
-    EXPECT_GE(pollsWhileRepeating([&] { send("no flag\n"); }), 2u);
+    EXPECT_EQ(repeat([&] { send("ab\xFF#"); }).polls, 0u);
+    EXPECT_GE(repeat([&] { send("no flag\n"); }, 2).polls, 2u);
     EXPECT_TRUE(owner.messages(WM_COMM_RXDATA).empty());
 
     // Character reception on again: what was held arrives first, whole and in order.
@@ -154,12 +172,14 @@ TEST_F(SerialEventTest, FlagCharacterIsAnEventWhileReceptionIsOffAndTheDataIsKep
 TEST_F(SerialEventTest, MarksInTheDataAreNeitherBreaksNorErrors) {
     // A data byte 0xFF and a NUL come through the tty as marks; only a real break or error is an event.
     open(EV_BREAK | EV_ERR);
-    EXPECT_GE(pollsWhileRepeating([&] { fx.pty().write(std::string("\xFF\0\xFF", 3)); }), 2u);
+    const Repeated marks = repeat([&] { fx.pty().write(std::string("\xFF\0\xFF", 3)); }, 2);
+    EXPECT_GE(marks.polls, 2u);
     apply(EV_RXCHAR);
     fx.pty().write("!");
-    ASSERT_TRUE(owner.waitFor([&] { return owner.received().size() >= 25; }));
+    const std::size_t total = 3 * std::size_t(marks.steps) + 1;
+    ASSERT_TRUE(owner.waitFor([&] { return owner.received().size() >= total; }));
     std::string expected;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < marks.steps; ++i)
         expected += std::string("\xFF\0\xFF", 3);
     EXPECT_EQ(owner.received(), expected + "!");
 }
@@ -167,11 +187,16 @@ TEST_F(SerialEventTest, MarksInTheDataAreNeitherBreaksNorErrors) {
 TEST_F(SerialEventTest, TransmitEmptyFollowsEveryFinishedWrite) {
     static const char text[] = "ping";
     open(EV_TXEMPTY);
-    EXPECT_EQ(pollsWhileRepeating([&] { context.port.QueueWrite(text, 4); }), 0u);
+    const Repeated empty = repeat([&] { context.port.QueueWrite(text, 4); });
+    EXPECT_EQ(empty.polls, 0u);
     apply(EV_RXCHAR);
-    EXPECT_GE(pollsWhileRepeating([&] { context.port.QueueWrite(text, 4); }), 2u);
-    EXPECT_EQ(owner.messages(WM_COMM_TXDONE).size(), 16u);
-    EXPECT_EQ(fx.pty().readAvailable().size(), 64u);
+    const Repeated idle = repeat([&] { context.port.QueueWrite(text, 4); }, 2);
+    EXPECT_GE(idle.polls, 2u);
+    const std::size_t writes = std::size_t(empty.steps + idle.steps);
+    ASSERT_TRUE(owner.waitFor([&] { return owner.messages(WM_COMM_TXDONE).size() >= writes; }));
+    EXPECT_EQ(owner.messages(WM_COMM_TXDONE).size(), writes);
+    EXPECT_EQ(fx.pty().read(4 * writes).size(), 4 * writes);
+    EXPECT_TRUE(fx.pty().readAvailable().empty());
 }
 
 TEST(SerialEventLossTest, HangUpEndsThePortWhateverTheMask) {

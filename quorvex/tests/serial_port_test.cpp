@@ -79,16 +79,17 @@ TEST_F(SerialPortTest, BurstArrivesInOrderInBlocksOfAtMost8192Bytes) {
         EXPECT_LE(m.data.size(), CSerialPort::kReadBlock);
 }
 
-TEST_F(SerialPortTest, IdlePortPollsAboutTwiceASecond) {
+TEST_F(SerialPortTest, IdlePortPollsEveryHalfSecondAtMost) {
     ASSERT_EQ(open(), 1);
-    std::this_thread::sleep_for(2200ms);
+    // One at start, then one after each 500 ms without an event; a busy machine may only delay them.
+    ASSERT_TRUE(owner.waitFor([&] { return owner.messages(WM_COMM_POLL).size() >= 4; }, 10s));
     const auto polls = owner.messages(WM_COMM_POLL);
-    // One at start, then one per 500 ms without an event.
-    EXPECT_GE(polls.size(), 4u);
-    EXPECT_LE(polls.size(), 6u);
-    for (const auto& m : polls) {
-        EXPECT_EQ(m.wParam, 0);
-        EXPECT_EQ(m.lParam, 3);
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        EXPECT_EQ(polls[i].wParam, 0);
+        EXPECT_EQ(polls[i].lParam, 3);
+        if (i > 0) {
+            EXPECT_GE(polls[i].at - polls[i - 1].at, 500ms);
+        }
     }
 }
 

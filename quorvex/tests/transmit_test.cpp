@@ -48,8 +48,8 @@ protected:
     void openPort() {
         frame->OpenPortCommand();
         ASSERT_TRUE(context.port.IsOpen());
-        // The event thread empties the queues as it starts.
-        QThread::msleep(150);
+        // The event thread empties the queues as it starts: what the far side sends counts from then on.
+        ASSERT_TRUE(WaitUntil([&] { return context.port.ReceiveReady(); }));
         QCoreApplication::processEvents();
     }
     // Everything the far side receives until the line is quiet, while the window keeps handling messages.
@@ -235,8 +235,7 @@ TEST_F(TransmitTest, ChangingThePortNumberClosesAndReopens) {
     EXPECT_TRUE(context.port.IsOpen());
     EXPECT_EQ(context.port.PortNumber(), 2);
     EXPECT_EQ(frame->PortStatusText(), "COM2(115200,N,8,1) Opened");
-    QThread::msleep(150);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntil([&] { return context.port.ReceiveReady(); }));
     fx.pty(1).write("two");
     ASSERT_TRUE(WaitUntil([&] { return frame->HexView()->Store().Size() == 3; }));
     // COM1 is free again.
@@ -244,6 +243,19 @@ TEST_F(TransmitTest, ChangingThePortNumberClosesAndReopens) {
     CAppContext other(otherDir / "Quorvex.ini");
     RecordingOwner owner(other);
     EXPECT_EQ(other.port.InitPort(&owner, 1, 9600, 'N', 8, 0, EV_RXCHAR, 8192), 1);
+}
+
+TEST_F(TransmitTest, ClosingWhileAWorkerWaitsForTheWindowDoesNotHang) {
+    makeFrame();
+    openPort();
+    // The event thread hands a message (its first poll, then the block read) to the window and waits for
+    // it; the window, busy closing the port, must deliver it while it waits for the thread to end.
+    fx.pty().write(std::string(2000, 'z'));
+    QThread::msleep(100); // not needed for the outcome: lets the thread block on the window first
+    frame->ClosePortCommand();
+    EXPECT_FALSE(context.port.IsOpen());
+    EXPECT_FALSE(context.port.EventThreadRunning());
+    EXPECT_FALSE(context.port.WriterRunning());
 }
 
 TEST_F(TransmitTest, CustomBaudOutOfRangeKeepsTheSheetOpen) {

@@ -96,26 +96,14 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
         return true;
     };
 
-    // The engine's worker threads wait until each message has been handled here.
-    connect(
-        &messenger_, &CommMessenger::commRxData, this, [this](int w, int l) { OnCommRxData(w, l); },
-        Qt::BlockingQueuedConnection);
-    connect(
-        &messenger_, &CommMessenger::commPoll, this, [this](int w, int l) { OnCommPoll(w, l); },
-        Qt::BlockingQueuedConnection);
-    connect(
-        &messenger_, &CommMessenger::commTxDone, this, [this](int w, int l) { OnCommTxDone(w, l); },
-        Qt::BlockingQueuedConnection);
-    connect(
-        &messenger_, &CommMessenger::connectionLost, this, [this] { OnConnectionLost(); },
-        Qt::BlockingQueuedConnection);
-    connect(&messenger_, &CommMessenger::commRxDataDirect, this,
-            [this](int w, int l) { OnCommRxData(w, l); });
-    connect(&messenger_, &CommMessenger::commPollDirect, this, [this](int w, int l) { OnCommPoll(w, l); });
-    connect(&messenger_, &CommMessenger::commTxDoneDirect, this,
-            [this](int w, int l) { OnCommTxDone(w, l); });
-    connect(&messenger_, &CommMessenger::connectionLostDirect, this, [this] { OnConnectionLost(); });
-    // A worker blocked on a message to this thread while this thread waits for it to end gets it delivered.
+    // The engine's worker threads wait until each message has been handled here (see CommMessenger).
+    connect(&messenger_, &CommMessenger::commRxData, this, [this](int w, int l) { OnCommRxData(w, l); });
+    connect(&messenger_, &CommMessenger::commPoll, this, [this](int w, int l) { OnCommPoll(w, l); });
+    connect(&messenger_, &CommMessenger::commTxDone, this, [this](int w, int l) { OnCommTxDone(w, l); });
+    connect(&messenger_, &CommMessenger::connectionLost, this, [this] { OnConnectionLost(); });
+    // While this thread waits for the workers to end, one of them may be waiting for a message to be
+    // handled here: the port is woken for each posted message and delivers it through the pump.
+    messenger_.SetPostedHook([this] { context_.port.MessagePosted(); });
     context_.port.SetWaitPump([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); });
 
     views_ = new QStackedWidget(this);

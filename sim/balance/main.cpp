@@ -8,6 +8,7 @@
 //
 // Once listening it prints "ready tcp=HOST:PORT pty=DEVICE" (port 0 picks a free port).
 #include "balance_instrument.h"
+#include "suite/pseudo_terminal_pair.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,16 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -142,28 +142,19 @@ int main(int argc, char** argv) {
         tcpShown = host + ":" + std::to_string(ntohs(address.sin_port));
     }
 
+    // The pair holds its port side open, so the master sees no hang-up whenever the program closes it.
+    std::optional<suite::PseudoTerminalPair> pty;
     int master = -1;
-    int heldSlave = -1;
     std::string slavePath;
     if (!ptyLink.empty()) {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128];
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-            ::ptsname_r(master, name, sizeof name) != 0)
-            return usage("cannot create a pseudo-terminal");
-        slavePath = name;
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        // Holding the slave open keeps the master from seeing a hang-up whenever the program closes it.
-        heldSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios tio{};
-        ::tcgetattr(heldSlave, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(heldSlave, TCSANOW, &tio);
-        std::error_code ec;
-        std::filesystem::remove(ptyLink, ec);
-        std::filesystem::create_symlink(slavePath, ptyLink, ec);
-        if (ec)
-            return usage("cannot link " + ptyLink + ": " + ec.message());
+        try {
+            pty.emplace();
+            pty->linkAs(ptyLink);
+        } catch (const std::exception& e) {
+            return usage(std::string("cannot offer the pseudo-terminal: ") + e.what());
+        }
+        master = pty->master();
+        slavePath = pty->portPath();
     }
     std::printf("ready tcp=%s pty=%s\n", tcpShown.c_str(), slavePath.c_str());
     std::fflush(stdout);
@@ -262,15 +253,6 @@ int main(int argc, char** argv) {
 
     for (auto& c : clients)
         ::close(c.fd);
-    if (!ptyLink.empty()) {
-        std::error_code ec;
-        if (std::filesystem::is_symlink(ptyLink, ec))
-            std::filesystem::remove(ptyLink, ec);
-    }
-    if (heldSlave >= 0)
-        ::close(heldSlave);
-    if (master >= 0)
-        ::close(master);
     if (listener >= 0)
         ::close(listener);
     return 0;

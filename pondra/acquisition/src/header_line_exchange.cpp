@@ -1,78 +1,35 @@
 #include "pondra/header_line_exchange.h"
 
 #include "suite/com_ports.h"
+#include "suite/tty_port.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 
-#include <fcntl.h>
+#include <asm/termbits.h>
 #include <poll.h>
-#include <sys/file.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace pondra {
 
 namespace {
 
-constexpr std::array<speed_t, 8> kSpeeds{B110, B300, B600, B1200, B2400, B4800, B9600, B19200};
+constexpr std::array<unsigned, 8> kBauds{110, 300, 600, 1200, 2400, 4800, 9600, 19200};
 
-// Owns the port for one exchange.
-class Port {
-public:
-    explicit Port(int fd) : fd_(fd) {}
-    ~Port() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Port(const Port&) = delete;
-    Port& operator=(const Port&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool configure(int fd, const HeaderPortSettings& s) {
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0)
-        return false;
-    if (s.baud < 0 || s.baud >= static_cast<int>(kSpeeds.size()) || s.data < 1 || s.data > 4 ||
-        s.parity < 0 || s.parity > 4 || s.stop < 0 || s.stop > 2 || s.handshake < 0 || s.handshake > 3)
-        return false; // 4 data bits or unknown entries: the line refuses them
-    ::cfmakeraw(&tio);
-    ::cfsetispeed(&tio, kSpeeds[static_cast<std::size_t>(s.baud)]);
-    ::cfsetospeed(&tio, kSpeeds[static_cast<std::size_t>(s.baud)]);
-    static constexpr std::array<tcflag_t, 4> kSizes{CS5, CS6, CS7, CS8};
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    tio.c_cflag |= kSizes[static_cast<std::size_t>(s.data - 1)] | CREAD | CLOCAL;
-    switch (s.parity) {
-    case 1:
-        tio.c_cflag |= PARENB | PARODD;
-        break;
-    case 2:
-        tio.c_cflag |= PARENB;
-        break;
-    case 3:
-        tio.c_cflag |= PARENB | CMSPAR | PARODD;
-        break;
-    case 4:
-        tio.c_cflag |= PARENB | CMSPAR;
-        break;
-    default:
-        break;
-    }
-    if (s.stop > 0)
-        tio.c_cflag |= CSTOPB;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    if (s.handshake == 1 || s.handshake == 3)
-        tio.c_iflag |= IXON | IXOFF;
-    if (s.handshake >= 2)
-        tio.c_cflag |= CRTSCTS;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    return ::tcsetattr(fd, TCSANOW, &tio) == 0;
+// Returns 0 or the errno value of the refusal.
+int configure(suite::TtyPort& port, const HeaderPortSettings& s) {
+    if (s.baud < 0 || s.baud >= static_cast<int>(kBauds.size()) || s.data < 1 || s.data > 4 || s.parity < 0 ||
+        s.parity > 4 || s.stop < 0 || s.stop > 2 || s.handshake < 0 || s.handshake > 3)
+        return EINVAL; // 4 data bits or unknown entries: the line refuses them
+    const suite::LineFrame frame{kBauds[static_cast<std::size_t>(s.baud)], s.data + 4,
+                                 static_cast<suite::LineParity>(s.parity), s.stop > 0};
+    return port.setRaw(frame, [&](termios2& tio) {
+        if (s.handshake == 1 || s.handshake == 3)
+            tio.c_iflag |= IXON | IXOFF;
+        if (s.handshake >= 2)
+            tio.c_cflag |= CRTSCTS;
+    });
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -154,16 +111,16 @@ HeaderResult HeaderLineExchange::run(const HeaderPortSettings& settings, HeaderL
     auto resolved = suite::resolveComPort(settings.port);
     if (!resolved.ok())
         return HeaderResult::OpenFailed;
-    Port port(::open(resolved.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (port.fd() < 0 || ::flock(port.fd(), LOCK_EX | LOCK_NB) != 0)
+    suite::TtyPort port;
+    if (port.open(resolved.device) != 0)
         return HeaderResult::OpenFailed;
-    if (!configure(port.fd(), settings))
+    if (configure(port, settings) != 0)
         return HeaderResult::Failed;
 
     std::string answer;
     if (!writeAll(port.fd(), "I4\r\n") || !readSome(port.fd(), writing ? 32 : 64, answer))
         return HeaderResult::Failed;
-    ::tcflush(port.fd(), TCIOFLUSH);
+    port.purge();
 
     for (int i = 1; i <= 5; ++i) {
         std::string& line = lines[static_cast<std::size_t>(i - 1)];

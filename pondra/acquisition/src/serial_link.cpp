@@ -4,20 +4,17 @@
 #include "serial_port_config.h"
 #include "suite/com_ports.h"
 #include "suite/message_box.h"
+#include "suite/tty_port.h"
 
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 
 #include <QObject>
 
-#include <fcntl.h>
+#include <asm/termbits.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace pondra {
@@ -38,12 +35,9 @@ SerialLink::SerialLink() = default;
 SerialLink::~SerialLink() {
     stopThread();
     cancelDeliveries();
-    if (fd_ >= 0) {
-        ::tcflush(fd_, TCIOFLUSH);
-        ::ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
-        fd_ = -1;
-    }
+    if (port_.isOpen())
+        port_.purge();
+    port_.close();
     if (wakeFd_ >= 0)
         ::close(wakeFd_);
 }
@@ -77,43 +71,33 @@ bool SerialLink::Open(QObject* owner, Handler handler, std::string_view interfac
     writeRequested_ = false;
     writeCapacity_ = writeBufferSize > 0 ? static_cast<std::size_t>(writeBufferSize) : 1;
     writeBuffer_.clear();
-    port_ = port;
+    portNumber_ = port;
     eventMask_ = eventMask;
 
     std::lock_guard guard(lock_);
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    port_.close();
     lost_ = false;
     auto resolved = suite::resolveComPort(interfaceString.substr(0, 4));
     if (!resolved.ok())
         return false;
-    int fd = ::open(resolved.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     // Exclusive use, as the system grants a COM port to one program only.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
-        ::close(fd);
+    if (port_.open(resolved.device) != 0)
         return false;
-    }
-    fd_ = fd;
 
     // Time-outs and the event mask need no system call here: reads wait with poll and the mask is ours.
     // The remaining steps stop at the first failure, which is reported.
-    termios current{};
+    termios2 current{};
     detail::LineSettings line;
-    if (::tcgetattr(fd_, &current) != 0) {
-        report("GetCommState()", errno);
+    if (int error = port_.settings(current); error != 0) {
+        report("GetCommState()", error);
     } else {
-        int rts = TIOCM_RTS;
-        ::ioctl(fd_, TIOCMBIS, &rts); // lines without modem control (pseudo-terminals) just refuse this
+        port_.setRts(true); // lines without modem control (pseudo-terminals) just refuse this
         if (!detail::BuildLineSettings(interfaceString, line))
             report("BuildCommDCB()", EINVAL);
-        else if (!detail::ApplyLineSettings(fd_, line))
-            report("SetCommState()", errno);
+        else if (int refused = detail::ApplyLineSettings(port_, line); refused != 0)
+            report("SetCommState()", refused);
     }
-    ::tcflush(fd_, TCIOFLUSH);
+    port_.purge();
     return true;
 }
 
@@ -144,13 +128,11 @@ bool SerialLink::Close() {
     stopThread();
     cancelDeliveries();
     std::lock_guard guard(lock_);
-    if (fd_ < 0)
+    if (!port_.isOpen())
         return false;
-    ::tcflush(fd_, TCIOFLUSH);
-    ::ioctl(fd_, TIOCNXCL); // the next program may open the line again
-    bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed;
+    port_.purge();
+    port_.close(); // the next program may open the line again
+    return true;
 }
 
 void SerialLink::cancelDeliveries() {
@@ -213,7 +195,7 @@ void SerialLink::deliver(std::function<void()> work) {
 
 void SerialLink::deliverMessage(int message, unsigned wParam) {
     auto channel = channel_;
-    int port = port_;
+    int port = portNumber_;
     deliver([channel, message, wParam, port] {
         if (channel->handler)
             channel->handler(message, wParam, port);
@@ -221,7 +203,7 @@ void SerialLink::deliverMessage(int message, unsigned wParam) {
 }
 
 void SerialLink::report(std::string_view step, int error) {
-    std::string text = ErrorText(step, std::strerror(error), port_);
+    std::string text = ErrorText(step, suite::systemErrorText(error), portNumber_);
     auto show = [text] { suite::showMessage(text, "Application Error", suite::MessageIcon::Error); };
     if (thread_.joinable() && std::this_thread::get_id() == thread_.get_id())
         deliver(show);
@@ -230,7 +212,7 @@ void SerialLink::report(std::string_view step, int error) {
 }
 
 void SerialLink::deviceLost(std::string_view step, int error) {
-    // Reported once; nothing more is written to the line and the owner closes the link.
+    // Reported once; the port stays open, unwatched, until the owner closes it.
     if (lost_.exchange(true) || shutdown_)
         return;
     report(step, error);
@@ -240,14 +222,13 @@ void SerialLink::deviceLost(std::string_view step, int error) {
 void SerialLink::run() {
     {
         std::lock_guard guard(lock_);
-        if (fd_ >= 0)
-            ::tcflush(fd_, TCIOFLUSH);
+        if (port_.isOpen())
+            port_.purge();
     }
-    bool watchPort = true;
     while (!shutdown_) {
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
-        if (watchPort && !suspended_)
-            fds[1].fd = fd_;
+        if (!lost_ && !suspended_)
+            fds[1].fd = port_.fd();
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -277,19 +258,13 @@ void SerialLink::run() {
             if (eventMask_ & EV_RXCHAR)
                 drainInput();
         }
-        if (events & (POLLHUP | POLLERR | POLLNVAL)) {
-            // The device went away (adapter pulled, far end closed): report once and stop watching it.
-            int queued = 0;
-            {
-                std::lock_guard guard(lock_);
-                if (fd_ >= 0)
-                    ::ioctl(fd_, FIONREAD, &queued);
-            }
-            if (queued <= 0 && !shutdown_) {
-                watchPort = false;
-                deviceLost("WaitCommEvent()", EIO);
-            }
+        bool hungUp = false;
+        {
+            std::lock_guard guard(lock_);
+            hungUp = port_.hungUp(events);
         }
+        if (hungUp)
+            deviceLost("WaitCommEvent()", EIO);
         if (shutdown_)
             break;
         if (writeRequested_.exchange(false))
@@ -301,14 +276,20 @@ void SerialLink::run() {
 void SerialLink::drainInput() {
     while (!shutdown_ && !suspended_) {
         unsigned char byte = 0;
+        int error = 0;
         {
             std::lock_guard guard(lock_);
-            int queued = 0;
-            if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &queued) != 0 || queued <= 0)
+            std::size_t queued = 0;
+            if (!port_.isOpen() || port_.inputQueue(queued) != 0 || queued == 0)
                 return;
-            ssize_t n = ::read(fd_, &byte, 1);
-            if (n != 1)
-                return; // a failed read delivers nothing
+            if (::read(port_.fd(), &byte, 1) != 1)
+                error = errno;
+        }
+        if (error != 0) {
+            // A failed read delivers nothing; one that finds the device gone ends the watch.
+            if (suite::isDeviceLost(error))
+                deviceLost("ReadFile()", error);
+            return;
         }
         deliverMessage(WM_LINK_RXCHAR, byte);
     }
@@ -316,19 +297,20 @@ void SerialLink::drainInput() {
 
 void SerialLink::writePending() {
     std::unique_lock guard(lock_);
-    if (fd_ < 0 || lost_)
+    if (!port_.isOpen() || lost_)
         return;
-    ::tcflush(fd_, TCIOFLUSH); // bytes that arrived since the last request belong to no reply
+    port_.purge(); // bytes that arrived since the last request belong to no reply
+    const int fd = port_.fd();
     std::string data = writeBuffer_;
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p{fd_, POLLOUT, 0};
+            pollfd p{fd, POLLOUT, 0};
             if (::poll(&p, 1, 1000) > 0)
                 continue; // the write time-out of one second
             int error = errno == EINTR ? EINTR : ETIMEDOUT;
@@ -338,8 +320,8 @@ void SerialLink::writePending() {
         }
         int error = errno;
         guard.unlock();
-        if (error == EIO || error == ENXIO || error == ENODEV)
-            deviceLost("WriteFile()", error); // the device went away between two requests
+        if (suite::isDeviceLost(error))
+            deviceLost("WriteFile()", error);
         else
             report("WriteFile()", error);
         return;

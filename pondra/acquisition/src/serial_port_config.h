@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+namespace suite {
+class TtyPort;
+}
+
 namespace pondra::detail {
 
 // The line settings an interface string asks for, read the way the system's builder of port state
@@ -18,9 +22,9 @@ struct LineSettings {
 // False when an item cannot be read (the builder's failure).
 bool BuildLineSettings(std::string_view interfaceString, LineSettings& settings);
 
-// Applies the settings to an open terminal (raw mode, receiver on, no modem control wait). Sets errno
-// and returns false when the terminal refuses them.
-bool ApplyLineSettings(int fd, const LineSettings& settings);
+// Applies the settings to an open terminal (raw mode, receiver on, no modem control wait). Returns 0 or
+// the errno value of the refusal (EINVAL for 4 data bits, which no terminal line offers).
+int ApplyLineSettings(suite::TtyPort& port, const LineSettings& settings);
 
 // What the terminal is set to now (for checks); false when it cannot be read.
 bool ReadLineSettings(int fd, LineSettings& settings);

@@ -1,5 +1,6 @@
 #include "serial_port_config.h"
 #include "suite/serial_line_frame.h"
+#include "suite/tty_port.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -113,22 +114,8 @@ suite::LineParity parityOf(char letter) {
 
 } // namespace
 
-bool ApplyLineSettings(int fd, const LineSettings& s) {
-    termios2 tio{};
-    if (::ioctl(fd, TCGETS2, &tio) != 0)
-        return false;
-    tio.c_iflag = 0;
-    tio.c_oflag = 0;
-    tio.c_lflag = 0;
-    tio.c_cflag &= ~tcflag_t(CRTSCTS);
-    tio.c_cflag |= CREAD | CLOCAL;
-    if (!suite::setLineFrame(tio, {s.baud, s.dataBits, parityOf(s.parity), s.stopBits > 1})) {
-        errno = EINVAL;
-        return false; // 4 data bits: no terminal line offers them
-    }
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    return ::ioctl(fd, TCSETS2, &tio) == 0;
+int ApplyLineSettings(suite::TtyPort& port, const LineSettings& s) {
+    return port.setRaw({s.baud, s.dataBits, parityOf(s.parity), s.stopBits > 1});
 }
 
 bool ReadLineSettings(int fd, LineSettings& s) {

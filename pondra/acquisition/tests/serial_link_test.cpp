@@ -7,6 +7,7 @@
 #include "suite/testing/pseudo_terminal.h"
 #include "suite/testing/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -197,6 +198,12 @@ TEST_F(SerialLinkOnPty, LostDeviceIsReportedOnce) {
     SpinUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.last().text.find("WaitCommEvent()"), std::string::npos);
+    // The owner hears of it once too, after the box.
+    auto lost = [&] { return std::count(others.begin(), others.end(), WM_LINK_LOST); };
+    ASSERT_TRUE(SpinUntil([&] { return lost() > 0; }));
+    EXPECT_EQ(lost(), 1);
+    EXPECT_TRUE(link.DeviceLost());
+    EXPECT_TRUE(link.Close());
 }
 
 TEST(SerialLinkWithSimulator, RequestGetsASevenByteFrame) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "suite/tty_port.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -40,9 +42,12 @@ public:
     // Ends the reader thread and closes the port; false when nothing was open.
     bool Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return port_.isOpen(); }
     bool IsMonitoring() const { return alive_; }
-    int PortNumber() const { return port_; }
+    // True once the device has gone (adapter pulled, far end closed): reported once with an error box and
+    // WM_LINK_LOST, and no longer read or written until the next Open.
+    bool DeviceLost() const { return lost_; }
+    int PortNumber() const { return portNumber_; }
 
     // The text of the error box a failing step shows.
     static std::string ErrorText(std::string_view step, std::string_view systemText, int port);
@@ -57,14 +62,13 @@ private:
     void drainInput();
     void writePending();
     void report(std::string_view step, int error);
-    // The device went away: one report, a WM_LINK_LOST for the owner, no more writes.
     void deviceLost(std::string_view step, int error);
     // Runs `work` on the owner's thread and waits for it, or until the link shuts down.
     void deliver(std::function<void()> work);
     void deliverMessage(int message, unsigned wParam);
 
-    int fd_ = -1;
-    int port_ = 0;
+    suite::TtyPort port_;
+    int portNumber_ = 0;
     int wakeFd_ = -1;
     unsigned eventMask_ = 0;
     std::string writeBuffer_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "suite/pseudo_terminal_pair.h"
+
 #include <chrono>
 #include <string>
 
@@ -9,17 +11,12 @@ namespace suite::testing {
 // it through the master side. The master is non-blocking; reads wait with poll().
 class PseudoTerminal {
 public:
-    PseudoTerminal();
-    ~PseudoTerminal();
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    const std::string& slavePath() const { return slavePath_; }
-    int masterFd() const { return master_; }
+    const std::string& slavePath() const { return pair_.portPath(); }
+    int masterFd() const { return pair_.master(); }
 
     // Keeps a slave descriptor open so the master does not see a hang-up before the program opens it.
-    void holdSlaveOpen();
-    void releaseSlave();
+    void holdSlaveOpen() { pair_.holdPortOpen(); }
+    void releaseSlave() { pair_.releasePort(); }
 
     bool write(const std::string& bytes);
     // Reads until `count` bytes arrived or `timeout` passed; returns what arrived.
@@ -31,9 +28,7 @@ public:
     void hangUp();
 
 private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string slavePath_;
+    PseudoTerminalPair pair_;
 };
 
 } // namespace suite::testing
