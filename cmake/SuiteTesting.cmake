@@ -1,11 +1,12 @@
 # suite_add_test(NAME <name> LABEL <module> SOURCES ... [LIBS ...] [QT_OFFSCREEN] [NEEDS_X11]
-#                [TIMEOUT seconds] [ENVIRONMENT VAR=value ...])
+#                [TIMEOUT seconds] [ENVIRONMENT VAR=value ...] [EXTRA_LABELS label ...])
 #
 # Builds one GoogleTest executable and registers it with CTest under the module's label.
 # QT_OFFSCREEN runs it on Qt's offscreen platform; NEEDS_X11 runs it against the display that
-# scripts/test provides (Xvfb when no display is given).
+# scripts/test provides (Xvfb when no display is given). EXTRA_LABELS adds cross-module labels such
+# as `faults`, so `ctest -L faults` runs every fault test of the suite.
 function(suite_add_test)
-  cmake_parse_arguments(T "QT_OFFSCREEN;NEEDS_X11" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "QT_OFFSCREEN;NEEDS_X11" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;EXTRA_LABELS" ${ARGN})
   if(NOT BUILD_TESTING)
     return()
   endif()
@@ -21,7 +22,7 @@ function(suite_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(labels ${T_LABEL})
+  set(labels ${T_LABEL} ${T_EXTRA_LABELS})
   if(T_NEEDS_X11)
     list(APPEND labels x11)
     list(APPEND env QT_QPA_PLATFORM=xcb)
