@@ -4,6 +4,7 @@
 #include "comm_errors.h"
 #include "serial_exception.h"
 #include "suite/com_ports.h"
+#include "suite/port_open_failure.h"
 #include "suite/tty_port.h"
 #include "termios_port.h"
 
@@ -125,13 +126,13 @@ int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRa
     receiveReady_ = false;
 
     const suite::ResolvedComPort device = suite::resolveComPort(portNumber);
-    if (!device.ok()) {
-        openError_ = ENOENT;
+    openError_ = device.ok() ? tty_.open(device.device) : ENOENT;
+    openFailureReason_.clear();
+    if (openError_ != 0) {
+        openFailureReason_ =
+            suite::portOpenFailureReason("COM" + std::to_string(portNumber), device, openError_);
         return 0;
     }
-    openError_ = tty_.open(device.device);
-    if (openError_ != 0)
-        return 0;
     const int fd = tty_.fd();
     fd_ = fd;
 

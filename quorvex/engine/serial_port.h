@@ -40,6 +40,9 @@ public:
     // The errno value of the last failed open; 0 after a successful one, ENOENT when the COM name leads
     // to no device.
     int OpenError() const { return openError_; }
+    // Why the last open failed, in words for the user (the device and the system's reason, with advice
+    // when permission was refused); empty after a successful open.
+    const std::string& OpenFailureReason() const { return openFailureReason_; }
 
     // The block is not copied: it must stay valid until the write-finished message arrives.
     void QueueWrite(const char* data, std::size_t length);
@@ -112,6 +115,7 @@ private:
     // The descriptor the threads use: the port's while it is usable, -1 once it is closed or lost.
     std::atomic<int> fd_{-1};
     int openError_ = 0;
+    std::string openFailureReason_;
     char receiveBuffer_[kReadBlock]{};
     // The tty's marked input before decoding into the receive buffer.
     char rawBuffer_[kReadBlock]{};

@@ -81,6 +81,9 @@ private:
 struct EngineFixture {
     suite::testing::TempDir dir;
     suite::testing::ScopedEnv ports{"COMPORTS_DIR", (dir.path() / "ports").string()};
+    // Port lists look for devices in an empty /dev-like folder, not at the machine's own.
+    suite::testing::ScopedEnv devices{"COMPORTS_DEV", (dir.path() / "dev").string()};
+    suite::testing::ScopedEnv sysfs{"COMPORTS_SYS", (dir.path() / "sys").string()};
     std::vector<std::unique_ptr<suite::testing::PseudoTerminal>> ptys;
 
     EngineFixture(int count = 1) {

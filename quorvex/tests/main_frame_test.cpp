@@ -3,16 +3,22 @@
 #include "hex_edit_view.h"
 #include "language_manager.h"
 #include "main_frame.h"
+#include "options_dialog.h"
 #include "qt_app.h"
 #include "string_table.h"
 #include "suite/message_box.h"
 #include "suite/profile.h"
+#include "suite/testing/fake_serial_devices.h"
+#include "suite/testing/permission_refusal.h"
 #include "tamsel_view.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <thread>
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -51,7 +57,80 @@ TEST_F(MainFrameTest, PortInUseIsReportedInTitleAndMessage) {
     frame->OpenPortCommand();
     EXPECT_EQ(frame->windowTitle(), " Quorvex - COM1 Not found or it has been used!");
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.last().text, "Not found or it has been used!");
+    EXPECT_EQ(boxes.last().text, "Not found or it has been used!\nCOM1 (" +
+                                     std::filesystem::canonical(fx.pty().slavePath()).string() +
+                                     "): Device or resource busy \u2014 another program is using the port.");
+}
+
+TEST_F(MainFrameTest, PermissionRefusedShowsTheReasonAndTheGroupToJoin) {
+    makeFrame();
+    // The refused user still finds the port folder.
+    for (const auto& folder : {fx.dir.path(), fx.dir.path() / "ports"})
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    bool asRoot = false;
+    {
+        suite::testing::PermissionRefusal refusal(fx.pty().slavePath());
+        asRoot = refusal.asRoot();
+        frame->OpenPortCommand();
+    }
+    EXPECT_FALSE(context.port.IsOpen());
+    EXPECT_EQ(context.port.OpenError(), EACCES);
+    EXPECT_EQ(frame->windowTitle(), " Quorvex - COM1 Not found or it has been used!");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const QStringList lines = QString::fromStdString(boxes.last().text).split('\n');
+    ASSERT_EQ(lines.size(), 3) << boxes.last().text;
+    EXPECT_EQ(lines[0], "Not found or it has been used!");
+    EXPECT_EQ(lines[1],
+              "COM1 (" + QString::fromStdString(std::filesystem::canonical(fx.pty().slavePath()).string()) +
+                  "): Permission denied.");
+    if (asRoot)
+        EXPECT_TRUE(lines[2].startsWith("The device belongs to the group \"dialout\"") &&
+                    lines[2].endsWith("and log in again."))
+            << lines[2].toStdString();
+}
+
+TEST_F(MainFrameTest, PortComboListsTheExistingPortsAgainEachTimeItOpens) {
+    suite::testing::FakeSerialDevices devices;
+    suite::testing::ScopedEnv dev("COMPORTS_DEV", devices.dev().string());
+    suite::testing::ScopedEnv sys("COMPORTS_SYS", devices.folders().sys.string());
+    devices.plug("ttyUSB0", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "FTDI", "FT232R USB UART");
+    makeFrame();
+    const QString pts =
+        QString::fromStdString(std::filesystem::canonical(fx.pty().slavePath()).string().substr(5));
+    auto items = [](QComboBox* combo) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    };
+    {
+        COptionsSheet sheet(context, *language);
+        auto* combo = sheet.Control<QComboBox>(1030);
+        EXPECT_EQ(items(combo),
+                  QStringList({"COM1 (" + pts + ")", "COM2 \u2014 FTDI FT232R USB UART (ttyUSB0)"}));
+        EXPECT_EQ(combo->currentText(), "COM1 (" + pts + ")");
+
+        // Plugged in while the sheet is up: there when the list is opened.
+        devices.plug("ttyACM0");
+        sheet.show();
+        QTest::mouseClick(combo, Qt::LeftButton);
+        combo->hidePopup();
+        EXPECT_EQ(items(combo),
+                  QStringList({"COM1 (" + pts + ")", "COM2 \u2014 FTDI FT232R USB UART (ttyUSB0)",
+                               "COM3 (ttyACM0)"}));
+        combo->setCurrentIndex(2);
+        ASSERT_TRUE(sheet.ApplyAll());
+        EXPECT_EQ(context.SerialPort, 3);
+    }
+    // A port set but gone is shown as such, not replaced by another one.
+    devices.unplug("ttyACM0");
+    COptionsSheet sheet(context, *language);
+    auto* combo = sheet.Control<QComboBox>(1030);
+    EXPECT_EQ(items(combo), QStringList({"COM1 (" + pts + ")", "COM2 \u2014 FTDI FT232R USB UART (ttyUSB0)",
+                                         "COM3 (not present)"}));
+    EXPECT_EQ(combo->currentIndex(), 2);
+    ASSERT_TRUE(sheet.ApplyAll());
+    EXPECT_EQ(context.SerialPort, 3);
 }
 
 TEST_F(MainFrameTest, HangUpShowsConnectionFailureOnceAndThePortReadsClosed) {

@@ -685,9 +685,13 @@ void CMainFrame::UpdatePortStatus(PortState state) {
     }
     setWindowTitle(" Quorvex - " + text);
     portPane_->setText(text);
-    if (state == PortState::Failed)
-        suite::showMessage(language_.LoadString(ids::kNotFoundOrUsed), kProgramName,
-                           suite::MessageIcon::Warning);
+    if (state == PortState::Failed) {
+        // The program's message as it always was, then the system's reason on a line of its own.
+        std::string message = language_.LoadString(ids::kNotFoundOrUsed);
+        if (const std::string& reason = context_.port.OpenFailureReason(); !reason.empty())
+            message += "\n" + reason;
+        suite::showMessage(message, kProgramName, suite::MessageIcon::Warning);
+    }
     if (state == PortState::Opened) {
         if (showLineStatus)
             showLineStatus(true);

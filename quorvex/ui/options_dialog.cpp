@@ -4,6 +4,7 @@
 #include "language_manager.h"
 #include "qt_conversions.h"
 #include "string_table.h"
+#include "suite/com_port_combo.h"
 #include "suite/message_box.h"
 
 #include <cstdio>
@@ -58,8 +59,8 @@ public:
         auto tr = [&](const char* e) { return Utf8(l.Translate(e)); };
         auto* grid = new QGridLayout(this);
         port_ = Named(new QComboBox, 1030);
-        for (int i = 1; i <= 255; ++i)
-            port_->addItem(QString("COM%1").arg(i));
+        // Only ports that exist, made again whenever the list is opened.
+        ports_ = new suite::ComPortCombo(port_, 0, 255);
         baud_ = Named(new QComboBox, 1026);
         baud_->addItems({"256000", "128000", "115200", "57600", "56000", "43000", "38400", "28800", "19200",
                          "9600", "4800", "2400", "1200", "600", "300", "110"});
@@ -125,7 +126,7 @@ public:
 
         // The combos show the engine's current line state.
         const DeviceControlBlock& line = c.port.LineState();
-        port_->setCurrentIndex(std::clamp(c.SerialPort, 1, 255) - 1);
+        ports_->select(std::clamp(c.SerialPort, 1, 255));
         const int baudIndex = baud_->findText(QString::number(line.BaudRate));
         baud_->setCurrentIndex(baudIndex >= 0 ? baudIndex : 2);
         customBaud_->setText(QString::number(line.BaudRate));
@@ -171,7 +172,7 @@ public:
         line.Parity = static_cast<std::uint8_t>(parity_->currentIndex());
         const QString stop = stop_->currentText();
         line.StopBits = stop == "1" ? 0 : stop.startsWith('1') ? 1 : 2;
-        const int port = port_->currentIndex() + 1;
+        const int port = ports_->selected() > 0 ? ports_->selected() : context_.SerialPort;
         if (port != context_.SerialPort && context_.port.IsOpen()) {
             context_.port.ClosePort();
             closedForReopen_ = true;
@@ -195,6 +196,7 @@ private:
     CAppContext& context_;
     const LanguageManager& language_;
     QComboBox *port_, *baud_, *parity_, *data_, *stop_, *buffer_;
+    suite::ComPortCombo* ports_;
     QCheckBox *custom_, *autoSend_, *autoOpen_, *prompt_, *remind_;
     QLineEdit *customBaud_, *cycle_;
     QRadioButton *sendHex_, *sendChar_, *receiveHex_, *receiveChar_;
