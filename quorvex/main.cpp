@@ -2,10 +2,12 @@
 #include "language_manager.h"
 #include "main_frame.h"
 #include "suite/message_box.h"
+#include "suite/program_folders.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -29,17 +31,19 @@ int main(int argc, char* argv[]) {
     }
 
     // Settings stay in the current folder; shipped files (language files, help) are looked up beside the
-    // program first.
+    // program first, then in the installed data folder, then in the current folder.
     const fs::path base = fs::current_path();
-    const fs::path programFolder = QCoreApplication::applicationDirPath().toStdString();
+    std::vector<fs::path> shipped =
+        suite::shippedFolders(QCoreApplication::applicationDirPath().toStdString(), "Quorvex");
+    shipped.push_back(base);
     const bool settingsExisted = fs::exists(base / "Quorvex.ini");
     CAppContext& context = GetAppContext();
 
-    LanguageManager language({programFolder, base}, context.SettingsFile());
+    LanguageManager language(shipped, context.SettingsFile());
     language.Select(LanguageManager::StartName(context.SettingsFile(), settingsExisted,
                                                QLocale::system().name().toStdString()));
 
-    CMainFrame frame(context, language, {programFolder, base});
+    CMainFrame frame(context, language, shipped);
     frame.show();
     return QApplication::exec();
 }

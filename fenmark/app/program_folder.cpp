@@ -1,22 +1,17 @@
 #include "program_folder.h"
 
+#include "suite/program_folders.h"
+
 #include <QCoreApplication>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace fenmark {
 
 std::filesystem::path programFolder() {
-    const std::filesystem::path beside = QCoreApplication::applicationDirPath().toStdString();
-    if (::access(beside.c_str(), W_OK) == 0)
-        return beside;
-    std::filesystem::path data =
+    const std::filesystem::path dataHome =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
-    data /= "Fenmark";
-    std::error_code ec;
-    std::filesystem::create_directories(data, ec);
-    return data;
+    return suite::programFolders(QCoreApplication::applicationDirPath().toStdString(), "Fenmark", dataHome)
+        .writable;
 }
 
 } // namespace fenmark

@@ -1,11 +1,15 @@
 #include "pondra_app.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pondra");
-    pondra::CPondraApp app(QCoreApplication::applicationDirPath().toStdString());
+    const std::filesystem::path dataHome =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+    pondra::CPondraApp app(
+        suite::programFolders(QCoreApplication::applicationDirPath().toStdString(), "Pondra", dataHome));
     if (!app.InitInstance(QCoreApplication::arguments()))
         return 1;
     int status = QApplication::exec();

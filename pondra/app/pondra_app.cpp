@@ -58,7 +58,10 @@ bool acquireInstance(suite::SingleInstanceLock& lock, const QStringList& argumen
 } // namespace
 
 CPondraApp::CPondraApp(std::filesystem::path programFolder, std::filesystem::path lockFolder)
-    : programFolder_(std::move(programFolder)),
+    : CPondraApp(suite::ProgramFolders{{programFolder}, programFolder}, std::move(lockFolder)) {}
+
+CPondraApp::CPondraApp(suite::ProgramFolders folders, std::filesystem::path lockFolder)
+    : folders_(std::move(folders)),
       lockFolder_(lockFolder.empty() ? suite::SingleInstanceLock::defaultDirectory()
                                      : std::move(lockFolder)) {}
 
@@ -68,8 +71,8 @@ CPondraApp::~CPondraApp() {
 
 bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow) {
     // The language file picks the bundle; without it nothing can be shown but this fixed text.
-    language_ = ReadLanguage(programFolder_ / kLanguageFile);
-    auto bundle = programFolder_ / BundleFileFor(language_);
+    language_ = ReadLanguage(folders_.writable / kLanguageFile);
+    auto bundle = folders_.shippedFile(BundleFileFor(language_));
     if (!Resources().IsLoaded() && !Resources().Load(QString::fromStdString(bundle.string()))) {
         suite::showMessage("加载库失败", kProgramTitle, suite::MessageIcon::Error);
         return false;
@@ -145,7 +148,7 @@ void CPondraApp::SwitchLanguage(const std::string& language) {
     if (suite::showMessage(question, kProgramTitle, suite::MessageIcon::Information,
                            suite::MessageButtons::YesNo) != suite::MessageAnswer::Yes)
         return;
-    WriteLanguage(programFolder_ / kLanguageFile, language);
+    WriteLanguage(folders_.writable / kLanguageFile, language);
     language_ = language;
     QProcess::startDetached(
         QCoreApplication::applicationFilePath(),

@@ -2,6 +2,7 @@
 
 #include "pondra/device_registry.h"
 #include "pondra/settings_store.h"
+#include "suite/program_folders.h"
 #include "suite/single_instance_lock.h"
 
 #include <filesystem>
@@ -26,6 +27,9 @@ public:
 
     // `programFolder`: where the bundles and "language.ini" are; the device list is in the current folder.
     explicit CPondraApp(std::filesystem::path programFolder, std::filesystem::path lockFolder = {});
+    // The bundles come from the first of `folders.shipped` that has them, "language.ini" is in
+    // `folders.writable` (an installed program keeps it in the user's data folder).
+    explicit CPondraApp(suite::ProgramFolders folders, std::filesystem::path lockFolder = {});
     ~CPondraApp();
 
     // The start sequence; false when the program must end (its message has been shown).
@@ -40,7 +44,7 @@ public:
     int OsKind() const { return osKind_; }
 
 private:
-    std::filesystem::path programFolder_;
+    suite::ProgramFolders folders_;
     std::filesystem::path lockFolder_;
     std::string language_ = "en-us";
     int osKind_ = 0;

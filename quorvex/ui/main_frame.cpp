@@ -16,6 +16,7 @@
 #include "status_pane.h"
 #include "string_table.h"
 #include "suite/message_box.h"
+#include "suite/program_folders.h"
 #include "tamsel_view.h"
 #include "transfer_file_dialog.h"
 #include "tx_pane.h"
@@ -114,8 +115,9 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     views_->addWidget(textView_);
     views_->addWidget(hexView_);
     if (context_.MonitorSupport) {
-        // The capture helper sits beside the program.
-        const fs::path helper = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "tevo";
+        // The capture helper sits beside the program, or in the installed helper folder.
+        const fs::path helper =
+            suite::helperProgram(QCoreApplication::applicationDirPath().toStdString(), "Quorvex", "tevo");
         monitor_ = new CMonitorMode(context_, language_, helper, this);
         views_->addWidget(monitor_->View());
         monitor_->showState = [this](const QString& title, const QString& status) {
