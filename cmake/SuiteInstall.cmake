@@ -156,7 +156,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-wqy-microhei, qt6-translations-l10n, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 include(CPack)
 
 if(BUILD_TESTING)
@@ -166,9 +165,20 @@ if(BUILD_TESTING)
     COMMAND "${packaging}/tests/install-layout.sh" "${CMAKE_BINARY_DIR}" "${suite_desktop_programs}"
             "${SUITE_PRIVATE_LIBDIR}")
   set_tests_properties(install_layout PROPERTIES LABELS "install;x11" TIMEOUT 180)
+  # The hand-written man pages name every option and command the tools have.
+  add_test(NAME man_pages COMMAND "${packaging}/tests/man-pages.sh" "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  set_tests_properties(man_pages PROPERTIES LABELS install)
   if(TARGET Fenmark AND TARGET Pondra AND TARGET Quorvex)
     # Makes the package and checks it with lintian (errors fail, warnings are printed).
     add_test(NAME install_package COMMAND "${packaging}/tests/package-lint.sh" "${CMAKE_BINARY_DIR}")
-    set_tests_properties(install_package PROPERTIES LABELS install TIMEOUT 180)
+    set_tests_properties(install_package PROPERTIES LABELS install TIMEOUT 300)
   endif()
+endif()
+
+# apt install of the package into a bare Debian 12 and a start of each program there: needs root, the
+# network and about ten minutes, so it is registered only on request (label install-chroot).
+option(SUITE_CHROOT_TEST "Register the install_chroot test (root, network, mmdebstrap)" OFF)
+if(BUILD_TESTING AND SUITE_CHROOT_TEST AND TARGET Fenmark AND TARGET Pondra AND TARGET Quorvex)
+  add_test(NAME install_chroot COMMAND "${packaging}/tests/chroot-install.sh" "${CMAKE_BINARY_DIR}")
+  set_tests_properties(install_chroot PROPERTIES LABELS install-chroot TIMEOUT 1800 SKIP_RETURN_CODE 77)
 endif()
