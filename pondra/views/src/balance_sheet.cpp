@@ -254,6 +254,7 @@ std::string CSchnittstellePage::BuiltInterface() const {
 
 bool CSchnittstellePage::Store() {
     settings_.serial = BuiltInterface();
+    stored_ = true;
     SetModified(false);
     return true;
 }

@@ -95,6 +95,7 @@ CTransferDlg::CTransferDlg(TransferSettings& settings, CDeviceRegistry& devices,
 
     deviceType_ = settings_.balance;
     intervalSeconds_ = settings_.IntervalSeconds();
+    ParseInterfaceIndices(settings_.serial, interface_);
     intervalTimer_.setInterval(kIntervalTimerPeriodMs);
     connect(&intervalTimer_, &QTimer::timeout, this, &CTransferDlg::OnIntervalTimer);
 
@@ -176,6 +177,8 @@ void CTransferDlg::RunSettings() {
         runSheet(sheet);
     else
         sheet.exec();
+    if (sheet.Interface().Stored())
+        ParseInterfaceIndices(settings_.serial, interface_);
     // Whatever the sheet's outcome: the trigger key, the interval and the device type follow the settings.
     SetHotkey(static_cast<unsigned long>(settings_.TriggerVirtualKey()));
     intervalSeconds_ = settings_.IntervalSeconds();
@@ -214,17 +217,27 @@ void CTransferDlg::startRun() {
 void CTransferDlg::connectLink() {
     assembler_.Clear();
     reply_.clear();
+    const int index = interface_.interfaceIndex;
+    if (index < 0)
+        return; // no interface: the run does not start
+    const bool serial = index >= 1 && index <= 4;
     auto device = std::make_shared<CWaage>();
     device->name = deviceType_;
     device->command = settings_.command;
     device->interface = settings_.serial;
-    link_.SetKind(ConnectionKindFor(settings_.serial));
-    link_.Connect(device, this, [this](int message, unsigned wParam, int) {
+    link_.SetKind(serial ? kConnectionSerial : kConnectionTcp);
+    bool connected = link_.Connect(device, this, [this](int message, unsigned wParam, int) {
         if (message == WM_LINK_RXCHAR)
             onSerialByte(static_cast<unsigned char>(wParam));
         else if (message == WM_LINK_LOST)
             stopRun(); // the link has said why once; the user can start again when the device is back
     });
+    if (connected)
+        return;
+    if (serial)
+        interface_.interfaceIndex = 0; // told by the link; the stored interface falls back to TCP/IP
+    else if (settings_.serial.empty())
+        ShowMessageId(17100); // the link says nothing about a missing address, but no run starts
 }
 
 void CTransferDlg::stopRun() {
@@ -319,7 +332,7 @@ void CTransferDlg::OnTriggerKey() {
 }
 
 void CTransferDlg::request() {
-    if (ConnectionKindFor(settings_.serial) == 0)
+    if (interface_.interfaceIndex < 0)
         return;
     ++requests_;
     std::optional<std::string> received = link_.Request(settings_.command);

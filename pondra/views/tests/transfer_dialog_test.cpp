@@ -116,9 +116,11 @@ TEST_F(TransferDialogTest, BigDisplayOnAndOffRules) {
 TEST_F(TransferDialogTest, SerialInstrumentLostDuringARunStopsItWithOneReport) {
     suite::testing::PseudoTerminal pty;
     std::filesystem::create_symlink(pty.slavePath(), dir / "comports" / "COM2");
-    dialog->runSheet = [this](CBalanceSheet& sheet) { // the user picks COM2 on the interface page
+    dialog->runSheet = [](CBalanceSheet& sheet) { // the user picks COM2 on the interface page
+        auto* list = sheet.Interface().findChild<QComboBox*>("1008");
+        ASSERT_NE(list, nullptr);
+        list->setCurrentIndex(2);
         sheet.accept();
-        transfer.serial = "COM2: baud=9600 parity=N data=8 stop=1";
     };
     dialog->SetTarget(0x1234);
     ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
@@ -132,6 +134,42 @@ TEST_F(TransferDialogTest, SerialInstrumentLostDuringARunStopsItWithOneReport) {
     EXPECT_EQ(dialog->TrayIcon(), 1002);
     SpinUntil([] { return false; }, std::chrono::milliseconds(1500)); // no second box follows
     EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(TransferDialogTest, SerialPortThatFailsToOpenFallsBackToTcpIpUntilTheInterfacePageStoresAgain) {
+    const auto com3 = dir / "comports" / "COM3";
+    std::filesystem::create_symlink(dir / "unplugged", com3);
+    devices.Find("NV-ZE")->interface = "COM3: baud=9600 parity=N data=8 stop=1";
+    dialog->SetTarget(0x1234);
+    auto startOnce = [&](std::size_t boxesAfter) {
+        ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+        ASSERT_EQ(boxes.shown().size(), boxesAfter);
+        if (boxesAfter > 0) {
+            EXPECT_EQ(boxes.last().text, LoadString(17100));
+        }
+    };
+    startOnce(1);
+    EXPECT_EQ(dialog->InterfaceIndex(), 0);
+    EXPECT_TRUE(dialog->Run().Stopped());
+    EXPECT_EQ(dialog->TrayIcon(), 1002);
+
+    // The adapter is back, but the sheet is cancelled: the stored interface is still TCP/IP, which a
+    // serial interface string cannot reach.
+    suite::testing::PseudoTerminal pty;
+    std::filesystem::remove(com3);
+    std::filesystem::create_symlink(pty.slavePath(), com3);
+    dialog->runSheet = [](CBalanceSheet& sheet) { sheet.reject(); };
+    startOnce(2);
+    EXPECT_EQ(dialog->InterfaceIndex(), 0);
+    EXPECT_FALSE(dialog->IsConnected());
+
+    // OK stores the interface page again: COM3, and the run starts.
+    dialog->runSheet = [](CBalanceSheet& sheet) { sheet.accept(); };
+    startOnce(2);
+    EXPECT_EQ(dialog->InterfaceIndex(), 3);
+    EXPECT_TRUE(dialog->IsConnected());
+    EXPECT_FALSE(dialog->Run().Stopped());
+    EXPECT_EQ(dialog->TrayIcon(), 1001);
 }
 
 TEST_F(TransferDialogTest, SettingsStepsRunEvenWhenTheSheetIsCancelled) {

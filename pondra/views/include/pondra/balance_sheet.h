@@ -83,9 +83,12 @@ public:
     void ShowInterface(const std::string& interfaceString);
     std::string BuiltInterface() const;
     bool Store() override;
+    // True once the page's data went into the settings (OK or Apply).
+    bool Stored() const { return stored_; }
 
 private:
     TransferSettings& settings_;
+    bool stored_ = false;
     CDeviceForm* form_ = nullptr;
 };
 

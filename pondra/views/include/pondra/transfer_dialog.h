@@ -4,6 +4,7 @@
 #include "pondra/commands.h"
 #include "pondra/device_registry.h"
 #include "pondra/document_link.h"
+#include "pondra/interface_string.h"
 #include "pondra/reply_parser.h"
 #include "transfer_run.h"
 #include "transfer_settings.h"
@@ -74,6 +75,9 @@ public:
     const CTransferRun& Run() const { return run_; }
     const std::string& DeviceType() const { return deviceType_; }
     bool IsConnected() const { return link_.IsConnected(); }
+    // The interface the run uses: 0 TCP/IP, 1 to 4 COM1 to COM4, below 0 none. Read from "Serial" when the
+    // dialog opens and whenever the interface page stores; a serial port that fails to open sets it to 0.
+    int InterfaceIndex() const { return interface_.interfaceIndex; }
     // Tells what the last TransferValue decided (for the run's users and the tests).
     TransferRefusal LastRefusal() const { return lastRefusal_; }
     // Counters for watching a run: replies handed over, requests sent, trigger keys received.
@@ -118,6 +122,7 @@ private:
     std::string deviceType_;
     int intervalSeconds_ = 1;
     QTimer intervalTimer_;
+    InterfaceSelection interface_;
     DocumentLink link_;
     SerialReplyAssembler assembler_;
     std::string reply_;
