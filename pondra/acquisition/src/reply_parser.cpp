@@ -1,5 +1,6 @@
 #include "pondra/reply_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -170,6 +171,10 @@ std::optional<AcceptedReading> AcceptReading(const Reading& reading, bool unitCh
     AcceptedReading accepted;
     accepted.unit = static_cast<std::int16_t>(UnitCode(reading.unit));
     if (unitCheck && accepted.unit == kUnitNone)
+        return std::nullopt;
+    // A value field without a single digit is noise on the line, not a reading of zero.
+    if (std::none_of(reading.valueText.begin(), reading.valueText.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     accepted.value = TextToDouble(reading.valueText);
     if (accepted.value >= kValueLimit)

@@ -82,6 +82,10 @@ TEST(ReplyParser, AcceptReadingAppliesUnitCheckAndLimit) {
     EXPECT_EQ(kept->unit, 0);
 
     EXPECT_DOUBLE_EQ(AcceptReading({"-1.50", 2, "HA"}, true)->value, -1.5);
+    // Noise in the value field is no reading of zero.
+    for (const char* noise : {"", " .  ", "ab\x7f!", "-"})
+        EXPECT_FALSE(AcceptReading({noise, 0, "HA"}, true)) << noise;
+    EXPECT_DOUBLE_EQ(AcceptReading({"  0.00", 2, "HA"}, true)->value, 0.0);
     EXPECT_DOUBLE_EQ(TextToDouble("0."), 0.0);
     EXPECT_DOUBLE_EQ(TextToDouble("  12.5kg"), 12.5);
     EXPECT_DOUBLE_EQ(TextToDouble("."), 0.0);
