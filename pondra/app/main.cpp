@@ -1,9 +1,13 @@
 #include "pondra_app.h"
 
+#include <csignal>
+
 #include <QApplication>
 #include <QStandardPaths>
 
 int main(int argc, char** argv) {
+    // A file size limit makes a write fail (and the save say so) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pondra");
     const std::filesystem::path dataHome =

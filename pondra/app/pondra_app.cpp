@@ -95,7 +95,7 @@ bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow) {
     }
 
     osKind_ = kOsKind;
-    devices_.Assign(LoadDeviceListFile());
+    devices_.Assign(deviceFile_.Load());
 
     CMainFrame::Services services;
     services.language = [this] { return language_; };
@@ -139,7 +139,7 @@ void CPondraApp::ExitInstance() {
         return;
     exited_ = true;
     mainFrame_.reset();
-    SaveDeviceListFile(devices_.Snapshot());
+    deviceFile_.Save(devices_.Snapshot());
     lock_.reset();
 }
 
@@ -148,7 +148,10 @@ void CPondraApp::SwitchLanguage(const std::string& language) {
     if (suite::showMessage(question, kProgramTitle, suite::MessageIcon::Information,
                            suite::MessageButtons::YesNo) != suite::MessageAnswer::Yes)
         return;
-    WriteLanguage(folders_.writable / kLanguageFile, language);
+    if (!WriteLanguage(folders_.writable / kLanguageFile, language)) {
+        ShowMessageId(17024, suite::MessageIcon::Error); // no restart: it would come up unchanged
+        return;
+    }
     language_ = language;
     QProcess::startDetached(
         QCoreApplication::applicationFilePath(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pondra/device_list_file.h"
 #include "pondra/device_registry.h"
 #include "pondra/settings_store.h"
 #include "suite/program_folders.h"
@@ -34,7 +35,8 @@ public:
 
     // The start sequence; false when the program must end (its message has been shown).
     bool InitInstance(const QStringList& arguments, bool showWindow = true);
-    // Writes the device list to "Geraete.dat" in the current folder.
+    // Writes the device list to "Geraete.dat" in the current folder (not over a file that could not be
+    // read whole at start).
     void ExitInstance();
 
     const std::string& Language() const { return language_; }
@@ -50,6 +52,7 @@ private:
     int osKind_ = 0;
     std::unique_ptr<QTranslator> qtTranslator_;
     std::unique_ptr<suite::SingleInstanceLock> lock_;
+    CDeviceListFile deviceFile_;
     CDeviceRegistry devices_;
     CSettingsStore settings_;
     std::unique_ptr<CMainFrame> mainFrame_;

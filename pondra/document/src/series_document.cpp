@@ -1,5 +1,6 @@
 #include "pondra/series_document.h"
 
+#include "pondra/file_save.h"
 #include "pondra/interface_string.h"
 #include "pondra/link_messages.h"
 #include "pondra/messages.h"
@@ -67,14 +68,13 @@ bool CVoskBCDoc::OnOpenDocument(const QString& path) {
 }
 
 bool CVoskBCDoc::OnSaveDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowMessageId(17001, suite::MessageIcon::Error);
+    std::string bytes = WriteSeriesFile(data_);
+    QString failure =
+        SaveFileAtomically(path, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!failure.isEmpty()) {
+        ShowFileFailure(17020, path, failure);
         return false;
     }
-    std::string bytes = WriteSeriesFile(data_);
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        return false;
     path_ = path;
     title_ = QFileInfo(path).fileName();
     SetModified(false);
@@ -82,13 +82,13 @@ bool CVoskBCDoc::OnSaveDocument(const QString& path) {
 }
 
 bool CVoskBCDoc::ExportCsv(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowMessageId(17113, suite::MessageIcon::None, suite::MessageButtons::OkCancel);
+    std::string text = SeriesCsvText(data_, LoadString(152), LoadString(153), LoadString(61593));
+    QString failure = SaveFileAtomically(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    if (!failure.isEmpty()) {
+        ShowFileFailure(17113, path, failure);
         return false;
     }
-    std::string text = SeriesCsvText(data_, LoadString(152), LoadString(153), LoadString(61593));
-    return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    return true;
 }
 
 void CVoskBCDoc::SetDevice(CDeviceRegistry::Device device) {

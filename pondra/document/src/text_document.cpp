@@ -1,5 +1,6 @@
 #include "pondra/text_document.h"
 
+#include "pondra/file_save.h"
 #include "pondra/link_messages.h"
 #include "pondra/messages.h"
 
@@ -121,11 +122,12 @@ void CTextFileDoc::OnLinkMessage(int message, unsigned wParam, int) {
 }
 
 bool CTextFileDoc::SaveText(const QString& path, const QString& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QString failure = SaveFileAtomically(path, text.toUtf8());
+    if (!failure.isEmpty()) {
+        ShowFileFailure(17020, path, failure);
         return false;
-    QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size();
+    }
+    return true;
 }
 
 bool CTextFileDoc::LoadText(const QString& path, QString& text) {

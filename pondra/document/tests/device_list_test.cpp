@@ -1,5 +1,4 @@
 #include "pondra/device_list.h"
-#include "suite/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +25,34 @@ TEST(DeviceList, EmptyListIsTheCountAlone) {
     EXPECT_EQ(WriteDeviceList({}), std::string("\0\0", 2));
 }
 
-TEST(DeviceList, BrokenFilesGiveAnEmptyList) {
-    DeviceList devices{{"a", "b", "c"}};
-    std::string bytes = WriteDeviceList(devices);
-    DeviceList back{{"x", "y", "z"}};
-    EXPECT_FALSE(ReadDeviceList(bytes.substr(0, bytes.size() - 1), back));
-    EXPECT_TRUE(back.empty());
-    std::string other = bytes;
-    other.replace(other.find("CWaage"), 6, "CWaagX");
-    EXPECT_FALSE(ReadDeviceList(other, back));
+TEST(DeviceList, DamagedBytesKeepTheDevicesReadWholeBeforeTheDamage) {
+    const DeviceList three{{"NV-ZE", "SI", "COM1: baud=9600"},
+                           {"QT-6000", "P", "TCP/IP: 10.0.0.5:4001"},
+                           {"RV-2", "S", "COM2: baud=4800"}};
+    const std::string bytes = WriteDeviceList(three);
+    const auto third = bytes.find("\x04RV-2") - 2; // the class reference in front of the third device
+    std::string wrongClass = bytes;
+    wrongClass[third] = '\x07';
+    std::string moreCounted = bytes;
+    moreCounted[0] = '\x05';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"cut inside the third device", bytes.substr(0, bytes.size() - 3), 2},
+        {"cut after the count", bytes.substr(0, 2), 0},
+        {"third device of an unknown class", wrongClass, 2},
+        {"count larger than the devices", moreCounted, 3},
+        {"bytes after the last device", bytes + "x", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceList back{{"x", "y", "z"}};
+        EXPECT_FALSE(ReadDeviceList(c.bytes, back));
+        EXPECT_EQ(back, DeviceList(three.begin(), three.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+    }
 }
 
 TEST(DeviceList, FindsByNameWithoutCaseAndFallsBackToTheFirst) {
@@ -42,15 +60,4 @@ TEST(DeviceList, FindsByNameWithoutCaseAndFallsBackToTheFirst) {
     EXPECT_EQ(FindDevice(devices, "qt-6000"), 1);
     EXPECT_EQ(FindDevice(devices, "unknown"), 0);
     EXPECT_EQ(FindDevice({}, "NV-ZE"), -1);
-}
-
-TEST(DeviceList, FileInTheGivenFolderIsReadAndWritten) {
-    suite::testing::TempDir dir;
-    std::string path = (dir / "Geraete.dat").string();
-    EXPECT_TRUE(LoadDeviceListFile(path).empty()); // missing file: empty list, no fuss
-    DeviceList devices{{"NV-ZE", "SI", "COM1: baud=9600"}};
-    ASSERT_TRUE(SaveDeviceListFile(devices, path));
-    EXPECT_EQ(LoadDeviceListFile(path), devices);
-    ASSERT_TRUE(SaveDeviceListFile({}, path));
-    EXPECT_EQ(dir.readFile("Geraete.dat"), std::string("\0\0", 2));
 }

@@ -1,6 +1,7 @@
 #include "pondra/text_log_frame.h"
 
 #include "pondra/child_window.h"
+#include "pondra/file_save.h"
 #include "pondra/messages.h"
 #include "pondra/printing.h"
 #include "pondra/resource_bundle.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -89,12 +89,12 @@ bool CTextChildFrame::Load(const QString& path) {
 }
 
 bool CTextChildFrame::Export(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowMessageId(17113, suite::MessageIcon::None, suite::MessageButtons::OkCancel);
+    QString failure = SaveFileAtomically(path, CTextFileDoc::ExportText(view_->PlainText()).toUtf8());
+    if (!failure.isEmpty()) {
+        ShowFileFailure(17113, path, failure);
         return false;
     }
-    return file.write(CTextFileDoc::ExportText(view_->PlainText()).toUtf8()) >= 0;
+    return true;
 }
 
 bool CTextChildFrame::PrintTo(QPrinter& printer) const {

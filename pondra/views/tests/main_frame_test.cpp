@@ -85,7 +85,7 @@ TEST_F(MainFrameTest, SecondInstanceIsRefused) {
     auto lockFolder = dir / "locks";
     std::filesystem::create_directories(lockFolder);
     devices.Add({"NV-ZE", "SI", "COM1: baud=9600"});
-    SaveDeviceListFile(devices.Snapshot());
+    ASSERT_TRUE(CDeviceListFile().Save(devices.Snapshot()));
     CPondraApp first(BundleDirPath(), lockFolder);
     ASSERT_TRUE(first.InitInstance({"Pondra"}, false));
     EXPECT_EQ(first.Devices().Size(), 1);
@@ -95,7 +95,7 @@ TEST_F(MainFrameTest, SecondInstanceIsRefused) {
     EXPECT_EQ(boxes.last().text, LoadString(11000));
     first.ExitInstance();
     // The device list is written back in the current folder at the end.
-    EXPECT_EQ(LoadDeviceListFile().size(), 1u);
+    EXPECT_EQ(CDeviceListFile().Load().size(), 1u);
     CPondraApp third(BundleDirPath(), lockFolder);
     EXPECT_TRUE(third.InitInstance({"Pondra"}, false));
 }
@@ -259,5 +259,5 @@ TEST_F(MainFrameTest, SeriesExportWritesStartTimeHeadingAndRecords) {
     EXPECT_EQ(dir.readFile("series.csv"),
               "Series start 13.12.2026 08:30:05\nTime [s];Value;Unit\n1.3;12.500000;kN\n");
     EXPECT_FALSE(document->ExportCsv(QString::fromStdString((dir / "no" / "such.csv").string())));
-    EXPECT_EQ(boxes.last().text, LoadString(17113));
+    EXPECT_EQ(boxes.last().text.rfind(LoadString(17113), 0), 0u) << boxes.last().text;
 }

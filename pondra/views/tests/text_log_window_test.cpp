@@ -124,8 +124,8 @@ TEST_F(TextLogWindow, SavesLoadsAndExportsWithSemicolons) {
 
     EXPECT_FALSE(frame->Export(QString::fromStdString((dir / "missing" / "x.csv").string())));
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.last().text, LoadString(17113));
-    EXPECT_EQ(boxes.last().buttons, suite::MessageButtons::OkCancel);
+    EXPECT_EQ(boxes.last().text.rfind(LoadString(17113), 0), 0u) << boxes.last().text;
+    EXPECT_NE(boxes.last().text.find("x.csv"), std::string::npos);
 }
 
 TEST_F(TextLogWindow, ClosingResetsTheIntervalSettingsToOneSecond) {

@@ -27,14 +27,11 @@ using DeviceList = std::vector<CWaage>;
 inline constexpr std::string_view kDeviceListFile = "Geraete.dat";
 
 std::string WriteDeviceList(const DeviceList& devices);
-// False for a file that does not read as a device list; `devices` is then left empty.
+// True when the bytes are a device list from end to end. Otherwise false, and `devices` holds the devices
+// that were read whole before the damage.
 bool ReadDeviceList(std::string_view bytes, DeviceList& devices);
 
 // The device of that name (without regard to case), else the first one; -1 for an empty list.
 int FindDevice(const DeviceList& devices, std::string_view name);
-
-// The file in the current folder, read at start and written at the end.
-DeviceList LoadDeviceListFile(const std::string& path = std::string(kDeviceListFile));
-bool SaveDeviceListFile(const DeviceList& devices, const std::string& path = std::string(kDeviceListFile));
 
 } // namespace pondra

@@ -28,8 +28,10 @@ public:
     void OnNewDocument();
     // Loads a series file; shows 17000/17001 or the load error and returns false on failure.
     bool OnOpenDocument(const QString& path);
+    // Both replace the file whole or leave it as it was; a failure is shown with its reason (17020 for the
+    // series, 17113 for the CSV export) and gives false.
     bool OnSaveDocument(const QString& path);
-    // CSV export to `path`; 17113 when the file cannot be created.
+    // CSV export to `path`.
     bool ExportCsv(const QString& path);
     QString Title() const { return title_; }
     void SetTitle(const QString& title) { title_ = title; }

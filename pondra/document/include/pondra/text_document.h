@@ -47,6 +47,7 @@ public:
 
     // Plain-text file contents of a text log, and its export (tabs become ";", every line ends in a
     // line break).
+    // SaveText replaces the file whole or leaves it as it was, telling the user why it could not save.
     static bool SaveText(const QString& path, const QString& text);
     static bool LoadText(const QString& path, QString& text);
     static QString ExportText(const QString& text);
