@@ -133,13 +133,19 @@ if [ -z "${DISPLAY:-}" ]; then
     break
   done
 fi
-declare -A titles=([Fenmark]='Graphic force gauge softwere' [Pondra]='Pondra - Series1' [Quorvex]='Quorvex - COM1')
+# Pondra starts in Chinese from a language.ini in the user's data folder: the installed program reads its
+# setting from there and the Chinese bundle from share/pondra.
+declare -A titles=([Fenmark]='Graphic force gauge softwere' [Pondra]='Pondra - 序列1' [Quorvex]='Quorvex - COM1')
 listing() { find "$dest" -printf '%p %s %m %T@\n' | sort; }
 listing > "$work/before"
 for p in "${programs[@]}"; do
   home=$work/home-$p
   mkdir -p "$home" "$work/run-$p"
   chmod 700 "$work/run-$p"
+  if [ "$p" = Pondra ]; then
+    mkdir -p "$home/.local/share/Pondra"
+    printf '[language]\nlanguage=cn\n' > "$home/.local/share/Pondra/language.ini"
+  fi
   (cd "$home" && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$work/run-$p" \
     COMPORTS_DIR="$home/comports" EASYUSB23XX="sim:$work/no-gauge.sock" QT_QPA_PLATFORM=xcb \
     "$usr/bin/$p" > "$work/$p.log" 2>&1) &
