@@ -146,23 +146,39 @@ for p in "${programs[@]}"; do
     mkdir -p "$home/.local/share/Pondra"
     printf '[language]\nlanguage=cn\n' > "$home/.local/share/Pondra/language.ini"
   fi
-  (cd "$home" && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$work/run-$p" \
+  # Fenmark is opened the way a file manager opens a test library: xdg-open finds it through the MIME
+  # type, its default application and the menu entry's Exec line, with the installation first in PATH.
+  launch=("$usr/bin/$p")
+  [ "$p" = Fenmark ] && launch=(xdg-open "$samples/tests.rmd")
+  (cd "$home" && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION \
+    HOME="$home" XDG_RUNTIME_DIR="$work/run-$p" XDG_DATA_DIRS="$usr/share:/usr/share" PATH="$usr/bin:$PATH" \
     COMPORTS_DIR="$home/comports" EASYUSB23XX="sim:$work/no-gauge.sock" QT_QPA_PLATFORM=xcb \
-    "$usr/bin/$p" > "$work/$p.log" 2>&1) &
+    "${launch[@]}" > "$work/$p.log" 2>&1) &
   pid=$!
   pids+=($pid)
   shown=
-  for _ in $(seq 100); do
-    for win in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-      name=$(xdotool getwindowname "$win" 2>/dev/null || true)
-      [[ "$name" == *"${titles[$p]}"* ]] && shown=$name
+  winpid=
+  for _ in $(seq 300); do # a minute: the shared machine may be slow
+    for win in $(xdotool search --onlyvisible --name "${titles[$p]}" 2>/dev/null || true); do
+      shown=$(xdotool getwindowname "$win" 2>/dev/null || true)
+      winpid=$(xdotool getwindowpid "$win" 2>/dev/null || true)
     done
     [ -n "$shown" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
-  [ -n "$shown" ] || { cat "$work/$p.log"; fail "$p showed no window titled '${titles[$p]}'"; }
+  if [ -z "$shown" ]; then
+    cat "$work/$p.log"
+    fail "$p showed no window titled '${titles[$p]}'"
+  elif [ -z "$winpid" ] || [ "$(readlink "/proc/$winpid/exe")" != "$usr/bin/$p" ]; then
+    fail "the window '$shown' is not the installed $p's (process ${winpid:-unknown})"
+  fi
+  if [ "$p" = Fenmark ] && [ -n "$winpid" ]; then
+    opened=$(tr '\0' '\n' < "/proc/$winpid/cmdline" | sed -n 2p)
+    [ "$opened" = "$samples/tests.rmd" ] || fail "xdg-open started Fenmark with '$opened', not the test library"
+  fi
   sleep 1
+  [ -z "$winpid" ] || kill "$winpid" 2>/dev/null || true
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   echo "$p started from ${usr#"$dest"}/bin: window '$shown'"
