@@ -1,5 +1,9 @@
 #include "force_chart_view.h"
 
+#include "fenmark/chart_decimation.h"
+
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -36,9 +40,9 @@ ForceChartView::ForceChartView(QWidget* parent) : QCustomPlot(parent) {
         new QCPItemStraightLine(this);
     legend->setVisible(false);
 
+    // The cursor is placed on a point of the whole curve by hand: the plot holds only the drawn points.
     cursor_ = new QCPItemTracer(this);
     cursor_->setObjectName("Cursor 1");
-    cursor_->setInterpolating(false); // snaps to the nearest point
     cursor_->setStyle(QCPItemTracer::tsCrosshair);
     cursor_->setVisible(false);
     cursorLabel_ = new QCPItemText(this);
@@ -53,6 +57,11 @@ ForceChartView::ForceChartView(QWidget* parent) : QCustomPlot(parent) {
         if (r.lower < 0)
             xAxis->setRange(0, r.size());
     });
+
+    connect(this, &QCustomPlot::beforeReplot, this, &ForceChartView::updateDrawnPoints);
+    // A thinned curve zigzags within each pixel column: stroked as one path, a wide line of it costs
+    // tens of milliseconds per replot; drawn segment by segment it costs a few.
+    setPlottingHint(QCP::phFastPolylines, true);
 
     progressPanel_ = new QFrame(this);
     progressPanel_->setObjectName("rzpnl_gc");
@@ -119,31 +128,58 @@ QString ForceChartView::titleText() const {
     return title_->text();
 }
 
-void ForceChartView::setCurve(const std::vector<CurvePoint>& curve) {
-    QVector<double> keys, values;
-    keys.reserve(qsizetype(curve.size()));
-    values.reserve(qsizetype(curve.size()));
-    bool sorted = true;
-    for (const CurvePoint& p : curve) {
-        if (p.null)
-            continue;
-        sorted = sorted && (keys.isEmpty() || keys.back() <= p.x);
-        keys.push_back(p.x);
-        values.push_back(p.y);
-    }
-    graph(0)->setData(keys, values, sorted);
-    updateCursor();
+void ForceChartView::setCurve(std::vector<CurvePoint> curve) {
+    std::erase_if(curve, [](const CurvePoint& p) { return p.null; });
+    if (!orderedByX(curve))
+        std::stable_sort(curve.begin(), curve.end(),
+                         [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
+    curve_ = std::move(curve);
+    curveChanged();
+}
+
+std::vector<CurvePoint> ForceChartView::takeCurve() {
+    // The plot keeps showing the points it has until the curve comes back.
+    std::vector<CurvePoint> curve = std::move(curve_);
+    curve_.clear();
+    return curve;
 }
 
 void ForceChartView::appendPoint(double x, double y) {
-    graph(0)->addData(x, y);
+    if (curve_.empty() || curve_.back().x <= x)
+        curve_.push_back({x, y, false});
+    else // a recording only goes forward; an earlier X still keeps the curve ordered
+        curve_.insert(std::upper_bound(curve_.begin(), curve_.end(), x,
+                                       [](double key, const CurvePoint& p) { return key < p.x; }),
+                      {x, y, false});
+    curveChanged();
     if (recording_)
         setXRange(trackX(xRange(), x));
 }
 
 void ForceChartView::clearCurve() {
-    graph(0)->data()->clear();
+    curve_.clear();
+    curveChanged();
+}
+
+void ForceChartView::curveChanged() {
+    drawnRange_ = QCPRange(qQNaN(), qQNaN());
+    updateDrawnPoints();
     updateCursor();
+}
+
+void ForceChartView::updateDrawnPoints() {
+    const QCPRange range = xAxis->range();
+    // Columns of the whole widget, so a wider axis rect after the coming layout still has enough points.
+    const int columns = std::max(1, int(width() * devicePixelRatioF()));
+    if (range == drawnRange_ && columns == drawnColumns_)
+        return;
+    drawnRange_ = range;
+    drawnColumns_ = columns;
+    const std::vector<CurvePoint> drawn = pointsToDraw(curve_, range.lower, range.upper, columns);
+    QVector<QCPGraphData> data(qsizetype(drawn.size()));
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        data[qsizetype(i)] = {drawn[i].x, drawn[i].y};
+    graph(0)->data()->set(data, true);
 }
 
 AxisRange ForceChartView::xRange() const {
@@ -197,28 +233,27 @@ bool ForceChartView::cursorVisible() const {
 }
 
 void ForceChartView::moveCursorTo(double x) {
-    cursor_->setGraphKey(x);
+    cursorKey_ = x;
     updateCursor();
     replot();
     emit cursorMoved(cursorPoint());
 }
 
 QPointF ForceChartView::cursorPoint() const {
-    if (!cursor_->graph() || graph(0)->data()->isEmpty())
+    const std::optional<std::size_t> at = nearestPoint(curve_, cursorKey_);
+    if (!at)
         return {};
-    cursor_->updatePosition();
-    return cursor_->position->coords();
+    return {curve_[*at].x, curve_[*at].y};
 }
 
 void ForceChartView::updateCursor() {
-    const bool drawn = cursorShown_ && !graph(0)->data()->isEmpty();
-    if (drawn && !cursor_->graph())
-        cursor_->setGraph(graph(0)); // bound once there are points to snap to
+    const bool drawn = cursorShown_ && !curve_.empty();
     cursor_->setVisible(drawn);
     cursorLabel_->setVisible(drawn);
     if (!drawn)
         return;
     const QPointF p = cursorPoint();
+    cursor_->position->setCoords(p);
     cursorLabel_->setText(QString("X:%1  Y:%2")
                               .arg(QString::fromStdString(curveNumber(p.x(), '.')))
                               .arg(p.y(), 0, 'f', yAxis->numberPrecision()));
@@ -246,28 +281,35 @@ void ForceChartView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ForceChartView::showHint(const QPoint& at) {
-    // Data point hints: the value of the point under the mouse.
-    const auto data = graph(0)->data();
-    if (data->isEmpty() || !axisRect()->rect().contains(at)) {
+    // Data point hints: the value of the curve's point nearest to the mouse, when it is near enough.
+    if (curve_.empty() || !axisRect()->rect().contains(at)) {
         QToolTip::hideText();
         return;
     }
-    const double key = xAxis->pixelToCoord(at.x());
-    auto it = data->findBegin(key, true);
-    QString hint;
-    for (int i = 0; i < 2 && it != data->constEnd(); ++i, ++it) {
-        const QPointF pixel(xAxis->coordToPixel(it->key), yAxis->coordToPixel(it->value));
-        if (std::abs(pixel.x() - at.x()) <= kHintPixels && std::abs(pixel.y() - at.y()) <= kHintPixels) {
-            hint = QString("%1, %2")
-                       .arg(QString::fromStdString(curveNumber(it->key, '.')))
-                       .arg(it->value, 0, 'f', yAxis->numberPrecision());
-            break;
+    const auto byX = [](const CurvePoint& p, double x) { return p.x < x; };
+    const double lo = xAxis->pixelToCoord(at.x() - kHintPixels),
+                 hi = xAxis->pixelToCoord(at.x() + kHintPixels);
+    const auto first = std::lower_bound(curve_.begin(), curve_.end(), std::min(lo, hi), byX);
+    const auto last = std::lower_bound(first, curve_.end(), std::nextafter(std::max(lo, hi), qInf()), byX);
+    const CurvePoint* nearest = nullptr;
+    double nearestDistance = qInf();
+    for (auto it = first; it != last; ++it) {
+        const double dx = xAxis->coordToPixel(it->x) - at.x(), dy = yAxis->coordToPixel(it->y) - at.y();
+        if (std::abs(dx) <= kHintPixels && std::abs(dy) <= kHintPixels &&
+            dx * dx + dy * dy < nearestDistance) {
+            nearest = &*it;
+            nearestDistance = dx * dx + dy * dy;
         }
     }
-    if (hint.isEmpty())
+    if (!nearest) {
         QToolTip::hideText();
-    else
-        QToolTip::showText(mapToGlobal(at), hint, this);
+        return;
+    }
+    QToolTip::showText(mapToGlobal(at),
+                       QString("%1, %2")
+                           .arg(QString::fromStdString(curveNumber(nearest->x, '.')))
+                           .arg(nearest->y, 0, 'f', yAxis->numberPrecision()),
+                       this);
 }
 
 void ForceChartView::beginProgress(const QString& caption, int maximum) {

@@ -15,6 +15,9 @@ namespace fenmark {
 
 // The force chart (iPlot2): one curve on channel 1, five limit lines, a title, the data cursor and the
 // progress panel of long operations. It only draws; the set-up and zoom rules come from force_chart.h.
+// The whole curve is kept here; the plot is handed only the points each pixel column of the visible X
+// range needs (chart_decimation.h), so a curve of a million points zooms as fast as a short one. The
+// cursor and the hints look at the whole curve.
 class ForceChartView : public QCustomPlot {
     Q_OBJECT
 public:
@@ -25,7 +28,11 @@ public:
     QString titleText() const;
     QCPTextElement* titleElement() const { return title_; }
 
-    void setCurve(const std::vector<CurvePoint>& curve);
+    // The curve, ordered by X; points without value are left out.
+    void setCurve(std::vector<CurvePoint> curve);
+    const std::vector<CurvePoint>& curve() const { return curve_; }
+    // Hands the curve out for work on it in steps; the plot shows it as it was until setCurve.
+    std::vector<CurvePoint> takeCurve();
     void appendPoint(double x, double y);
     void clearCurve();
 
@@ -59,10 +66,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Brings the plot's points up to the visible X range and the width, before each replot.
+    void updateDrawnPoints();
+    void curveChanged();
     void updateCursor();
     void updateInteractions();
     void showHint(const QPoint& at);
 
+    std::vector<CurvePoint> curve_;
+    // What the plot's points were made for; a NaN range means they must be made again.
+    QCPRange drawnRange_{qQNaN(), qQNaN()};
+    int drawnColumns_ = 0;
+    double cursorKey_ = 0; // the cursor stands on the curve's point nearest to this X
     QCPTextElement* title_ = nullptr;
     QCPItemTracer* cursor_ = nullptr;
     QCPItemText* cursorLabel_ = nullptr;

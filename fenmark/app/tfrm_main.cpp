@@ -581,6 +581,10 @@ void Tfrm_main::startPoll() {
         tmr1_.stop();
 }
 
+const std::vector<CurvePoint>& Tfrm_main::curve() const {
+    return chart_->curve();
+}
+
 WindowState Tfrm_main::state() const {
     WindowState s;
     s.link = link_.state();
@@ -590,7 +594,7 @@ WindowState Tfrm_main::state() const {
     s.testStarted = run_ && run_->started();
     s.libraryOpen = library_ != nullptr;
     s.hasTests = tests_->rowCount() > 0;
-    s.curveShown = !curve_.empty();
+    s.curveShown = !chart_->curve().empty();
     return s;
 }
 

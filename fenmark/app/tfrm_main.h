@@ -127,7 +127,8 @@ public:
     std::int32_t currentSid() const;
     int tsmsmode() const { return tsmsmode_; }
     bool livechart() const { return livechart_; }
-    const std::vector<CurvePoint>& curve() const { return curve_; }
+    // The curve on the chart.
+    const std::vector<CurvePoint>& curve() const;
     const std::vector<Sample>& pendingSamples() const;
     // The state the enable rules look at, as it stands now.
     WindowState state() const;
@@ -189,7 +190,7 @@ private:
     void buildChartActions();
     const TestRecord* currentTest() const;
     void setUpStoredChart(const TestRecord& row);
-    void showStoredCurve();
+    void showStoredCurve(std::vector<CurvePoint> curve);
     void openChart();
     void redrawChart();
     void upturnChart();
@@ -223,10 +224,9 @@ private:
     Prompts prompts_;
     std::function<qint64()> clock_;
     std::unique_ptr<TestLibrary> library_;
-    std::optional<TestRun> run_;    // the pending test, from "New" to "Save" or "Cancel"
-    std::vector<CurvePoint> curve_; // the curve on the chart
-    ChartSetup chartSetup_;         // the chart as chartinit set it up last
-    bool zeroPermitted_ = false;    // the last frame allowed zeroing
+    std::optional<TestRun> run_; // the pending test, from "New" to "Save" or "Cancel"
+    ChartSetup chartSetup_;      // the chart as chartinit set it up last
+    bool zeroPermitted_ = false; // the last frame allowed zeroing
 
     // Window state.
     QString modeltext_, unittext_, decimals_;

@@ -34,7 +34,7 @@ void Tfrm_main::buildChartActions() {
     connect(find("act_setting"), &QAction::triggered, this, &Tfrm_main::onChartSettings);
     connect(find("act_saveas_chart"), &QAction::triggered, this, &Tfrm_main::onSaveChart);
     connect(find("act_chart_showall"), &QAction::triggered, this, [this] {
-        chart_->setXRange(showAllX(curve_, chart_->xRange()));
+        chart_->setXRange(showAllX(chart_->curve(), chart_->xRange()));
         chart_->setYRange(showAllY(chartSetup_.limits));
         chart_->replot();
     });
@@ -99,7 +99,6 @@ const TestRecord* Tfrm_main::currentTest() const {
 }
 
 void Tfrm_main::setUpStoredChart(const TestRecord& row) {
-    curve_.clear();
     chart_->clearCurve();
     chart_->setTitleText(QString::fromStdString(row.csmc));
     chart_->yAxis->setLabel("Unit:" + QString::fromStdString(row.dw));
@@ -114,8 +113,8 @@ void Tfrm_main::setUpStoredChart(const TestRecord& row) {
     chartinit(row.xsws.value_or(0), mode, row.xx.value_or(0), row.sx.value_or(0));
 }
 
-void Tfrm_main::showStoredCurve() {
-    chart_->setCurve(curve_);
+void Tfrm_main::showStoredCurve(std::vector<CurvePoint> curve) {
+    chart_->setCurve(std::move(curve));
     showCursor(true);
     livechart_ = false;
     refreshActions();
@@ -129,20 +128,17 @@ void Tfrm_main::openChart() {
     const TestRecord test = *row;
     setUpStoredChart(test);
     // The stored curve is read straight from the row's bytes; an empty chartdata loads no points.
+    std::vector<CurvePoint> curve;
     try {
         const jet::Bytes bytes = library_->chartdata(test.sid);
-        const auto channels =
+        auto channels =
             readCurveText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        if (!channels.empty()) {
-            for (const CurvePoint& p : channels.front()) {
-                if (!p.null)
-                    curve_.push_back(p);
-            }
-        }
+        if (!channels.empty())
+            curve = std::move(channels.front());
     } catch (const std::exception& e) {
         suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
     }
-    showStoredCurve();
+    showStoredCurve(std::move(curve));
 }
 
 void Tfrm_main::redrawChart() {
@@ -167,25 +163,27 @@ void Tfrm_main::redrawChart() {
         samples = &loaded;
     }
     chart_->beginProgress(caption, int(samples->size()));
-    curve_.reserve(samples->size());
+    std::vector<CurvePoint> curve;
+    curve.reserve(samples->size());
     for (std::size_t i = 0; i < samples->size(); ++i) {
-        curve_.push_back({(*samples)[i].cstm, (*samples)[i].cssj});
+        curve.push_back({(*samples)[i].cstm, (*samples)[i].cssj});
         if ((i + 1) % kProgressChunk == 0)
             chart_->step(int(i + 1));
     }
     chart_->step(int(samples->size()));
     chart_->endProgress();
-    showStoredCurve();
+    showStoredCurve(std::move(curve));
 }
 
 void Tfrm_main::upturnChart() {
-    chart_->beginProgress("Overturning graph now.Please wait...", int(curve_.size()));
-    for (std::size_t done = 0; done < curve_.size(); done += kProgressChunk) {
-        const std::size_t n = std::min(kProgressChunk, curve_.size() - done);
-        upturn(std::span(curve_).subspan(done, n));
+    std::vector<CurvePoint> curve = chart_->takeCurve();
+    chart_->beginProgress("Overturning graph now.Please wait...", int(curve.size()));
+    for (std::size_t done = 0; done < curve.size(); done += kProgressChunk) {
+        const std::size_t n = std::min(kProgressChunk, curve.size() - done);
+        upturn(std::span(curve).subspan(done, n));
         chart_->step(int(done + n));
     }
-    chart_->setCurve(curve_);
+    chart_->setCurve(std::move(curve));
     chart_->endProgress();
     chart_->replot();
 }

@@ -22,13 +22,11 @@
 namespace fenmark {
 
 void Tfrm_main::clearCurve() {
-    curve_.clear();
     chart_->clearCurve();
     chart_->replot();
 }
 
 void Tfrm_main::addCurvePoint(double x, double y) {
-    curve_.push_back({x, y, false});
     chart_->appendPoint(x, y);
     chart_->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -165,7 +163,8 @@ void Tfrm_main::onSave() {
             throw std::runtime_error("no test library is open");
         library_->addSamples(run.sid(), run.samples());
         // A test without samples has no summary to store.
-        if (const std::optional<CurveSummary> s = summarise(curve_, run.settings(), decimalSeparator())) {
+        if (const std::optional<CurveSummary> s =
+                summarise(chart_->curve(), run.settings(), decimalSeparator())) {
             TestSummary summary;
             summary.ymax = s->ymax;
             summary.ymin = s->ymin;

@@ -82,30 +82,34 @@ void trigger(const char* action) {
 }
 
 void BM_OpenChart(benchmark::State& state) {
+    window(); // made and shown (its grid reading the samples) before the clock runs
     for (auto _ : state) {
         trigger("act_openchart");
-        if (window().chart()->graph(0)->dataCount() != int(kPoints))
+        if (window().chart()->curve().size() != kPoints)
             state.SkipWithError("the curve was not opened whole");
     }
 }
 BENCHMARK(BM_OpenChart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RedrawChart(benchmark::State& state) {
+    window();
     for (auto _ : state) {
         trigger("act_redraw");
-        if (window().chart()->graph(0)->dataCount() != int(kPoints))
+        if (window().chart()->curve().size() != kPoints)
             state.SkipWithError("the curve was not redrawn whole");
     }
 }
 BENCHMARK(BM_RedrawChart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One zoom step and the replot of the million points it causes (enlarge and reduce in turn).
+// One zoom step with a million points on the chart: the replot and the paint it causes (enlarge and
+// reduce in turn).
 void BM_ZoomStep(benchmark::State& state) {
     trigger("act_openchart");
     trigger("act_chart_showall");
     bool enlarge = true;
     for (auto _ : state) {
         trigger(enlarge ? "act_chart_xzommout" : "act_chart_xzoomin");
+        QCoreApplication::processEvents(); // the widget painted from the new plot
         enlarge = !enlarge;
     }
 }

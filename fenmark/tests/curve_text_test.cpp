@@ -61,4 +61,6 @@ TEST(CurveText, ToleratesOtherToolsForms) {
     EXPECT_TRUE(readCurveText("").empty());
     EXPECT_TRUE(readCurveText("Channel 1(X)\tChannel 1(Y)\r\nabc\t1\r\n")[0].empty())
         << "a bad number is skipped";
+    EXPECT_TRUE(readCurveText("Channel 1(X)\tChannel 1(Y)\r\nnan\t1\r\n2\tinf\r\n")[0].empty())
+        << "a point the chart cannot place is skipped";
 }

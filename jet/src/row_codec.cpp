@@ -399,6 +399,9 @@ ByteVec readLongValue(PageStore& store, std::span<const std::uint8_t> field, con
     if (kind != 0x00)
         corrupt(context + ": long value of unknown kind");
     std::set<std::uint32_t> seen;
+    // Long values run to megabytes (stored curves): one allocation, no regrowth. The length is the file's
+    // word, so it is believed only as far as the file's pages could hold it.
+    out.reserve(std::min<std::size_t>(length, std::size_t(store.pageCount()) * kPageSize));
     while (out.size() < length) {
         if (at.null())
             corrupt(context + ": long value chain ends after " + std::to_string(out.size()) + " of " +

@@ -33,23 +33,30 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-bool isNullWord(std::string_view cell) {
-    std::string u{cell};
-    std::transform(u.begin(), u.end(), u.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return u == "NULL" || u == "EMPTY";
+bool equalsUpper(std::string_view cell, std::string_view upper) {
+    return cell.size() == upper.size() &&
+           std::equal(cell.begin(), cell.end(), upper.begin(),
+                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
 }
 
-// A number with "." or "," as its point; false for anything else.
+bool isNullWord(std::string_view cell) {
+    return equalsUpper(cell, "NULL") || equalsUpper(cell, "EMPTY");
+}
+
+// A finite number with "." or "," as its point; false for anything else. Stored curves run to a million
+// lines, so a cell is read in place and copied only when it holds a decimal comma.
 bool parseNumber(std::string_view cell, double& value) {
-    std::string s{cell};
-    std::replace(s.begin(), s.end(), ',', '.');
-    const char* begin = s.data();
-    const char* end = s.data() + s.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    return ec == std::errc{} && ptr == end;
+    if (!cell.empty() && cell.front() == '+')
+        cell.remove_prefix(1);
+    std::string commaFree;
+    if (cell.find(',') != std::string_view::npos) {
+        commaFree.assign(cell);
+        std::replace(commaFree.begin(), commaFree.end(), ',', '.');
+        cell = commaFree;
+    }
+    const char* end = cell.data() + cell.size();
+    const auto [ptr, ec] = std::from_chars(cell.data(), end, value);
+    return ec == std::errc{} && ptr == end && std::isfinite(value);
 }
 
 enum class Cell { Empty, Null, Number, Bad };
@@ -77,6 +84,33 @@ void addPoint(std::vector<CurvePoint>& channel, std::string_view xCell, std::str
     default:
         break;
     }
+}
+
+// The first `count` cells of a line (fewer when the line has fewer), into `cells`.
+void firstCells(std::string_view line, char separator, std::size_t count,
+                std::vector<std::string_view>& cells) {
+    cells.clear();
+    std::size_t start = 0;
+    while (cells.size() < count) {
+        const std::size_t end = line.find(separator, start);
+        if (end == std::string_view::npos) {
+            cells.push_back(line.substr(start));
+            return;
+        }
+        cells.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// The next line of `text` from `at` without its line end; `at` moves past it.
+std::string_view nextLine(std::string_view text, std::size_t& at) {
+    const std::size_t end = text.find('\n', at);
+    std::string_view line =
+        text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
 }
 
 } // namespace
@@ -107,26 +141,27 @@ std::string writeCurveText(const std::vector<CurvePoint>& channel1, char decimal
 }
 
 std::vector<std::vector<CurvePoint>> readCurveText(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (std::string_view line : split(text, '\n')) {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-    }
-    while (!lines.empty() && trimmed(lines.back()).empty())
-        lines.pop_back();
-    if (lines.empty())
+    // Blank lines at the end carry nothing; without them nothing is left when the text is blank.
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (text.empty())
         return {};
 
-    const std::string_view header = lines.front();
+    std::size_t at = 0;
+    const std::string_view header = nextLine(text, at);
     const char separator = header.find('\t') != std::string_view::npos ? '\t' : ',';
-    const std::vector<std::string_view> titles = split(header, separator);
+    const std::size_t titles = split(header, separator).size();
     const bool sharedX = header.substr(0, 3) == "(X)";
-    const std::size_t channels = sharedX ? (titles.size() > 1 ? titles.size() - 1 : 0) : titles.size() / 2;
+    const std::size_t channels = sharedX ? (titles > 1 ? titles - 1 : 0) : titles / 2;
+    const std::size_t cellsUsed = sharedX ? channels + 1 : 2 * channels;
 
     std::vector<std::vector<CurvePoint>> curve(channels);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string_view> cells = split(lines[i], separator);
+    if (channels > 0)
+        curve.front().reserve(std::size_t(std::count(text.begin() + std::ptrdiff_t(at), text.end(), '\n')) +
+                              1);
+    std::vector<std::string_view> cells;
+    while (at < text.size()) {
+        firstCells(nextLine(text, at), separator, cellsUsed, cells);
         for (std::size_t c = 0; c < channels; ++c) {
             const std::size_t xi = sharedX ? 0 : 2 * c;
             const std::size_t yi = sharedX ? c + 1 : 2 * c + 1;

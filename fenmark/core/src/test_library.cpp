@@ -211,9 +211,9 @@ jet::Bytes TestLibrary::chartdata(std::int32_t sid) const {
     const auto id = rowOf(sid);
     if (!id)
         return {};
-    const jet::Row row = db_.read(kTests, *id);
-    if (const auto* b = std::get_if<jet::Bytes>(&row[*db_.table(kTests).columnIndex("chartdata")]))
-        return *b;
+    jet::Row row = db_.read(kTests, *id);
+    if (auto* b = std::get_if<jet::Bytes>(&row[*db_.table(kTests).columnIndex("chartdata")]))
+        return std::move(*b);
     return {};
 }
 
