@@ -2,6 +2,7 @@
 
 #include "suite/hex.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -30,7 +31,11 @@ std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& o) {
     if (o.bytesPerLine <= 0 || o.end < o.start)
         return out;
     const std::size_t perLine = std::size_t(o.bytesPerLine);
-    for (std::size_t line = o.start; line <= o.end; line += perLine) {
+    // Lines wholly past the received bytes are left out: an end offset typed far beyond them (up to
+    // FFFFFFFF) would otherwise ask for gigabytes of blank lines.
+    const std::size_t lastLine = store.Empty() ? 0 : (store.Size() - 1) / perLine * perLine;
+    const std::size_t end = std::min<std::size_t>(o.end, lastLine);
+    for (std::size_t line = o.start; line <= end; line += perLine) {
         if (o.address) {
             char address[16];
             std::snprintf(address, sizeof address, "%08X  ", unsigned(line));

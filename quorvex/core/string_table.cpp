@@ -33,6 +33,19 @@ std::string FormatNumbers(const std::string& pattern, std::initializer_list<long
     return out;
 }
 
+std::string FormatRange(const std::string& pattern, long low, long high) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+            out += std::to_string(pattern[i + 1] == '1' ? low : high);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 std::string EnglishString(int id) {
     static const std::map<int, const char*> table = {
         {128, "Quorvex\n\nQuorvex\n\n\nTamsel.Document\nQX Document"},

@@ -55,6 +55,10 @@ constexpr int kIntegerBetween = 61714;
 // stays as it is: a language file can change the words, never what the formatting does.
 std::string FormatNumbers(const std::string& pattern, std::initializer_list<long> values);
 
+// Fills "%1" and "%2" of a (translated) range message with the two limits; nothing else in the text is
+// read as a format.
+std::string FormatRange(const std::string& pattern, long low, long high);
+
 // The English text of a string id (a command id gives its status-bar prompt and, after "\n", its tooltip);
 // empty for an unknown id.
 std::string EnglishString(int id);

@@ -67,12 +67,11 @@ TEST(HexDumpTest, ExportTextMatchesByteForByte) {
          "0123",
          {0, 0, 16, false, true},
          "30 31 32 33 " + Repeat("   ", 12) + " 0123" + Repeat(" ", 12) + "\r\n"},
-        {"lines past the end are padded with blanks",
+        {"the last line is padded with blanks, lines wholly past the end are left out",
          std::string(20, 'x'),
-         {0, 32, 16, true, true},
+         {0, 0xFFFFFFF0, 16, true, true},
          "00000000  " + Repeat("78 ", 16) + " " + Repeat("x", 16) + "\r\n" + //
-             "00000010  " + Repeat("78 ", 4) + Repeat("   ", 12) + " xxxx" + Repeat(" ", 12) + "\r\n" +
-             "00000020  " + Repeat("   ", 16) + " " + Repeat(" ", 16) + "\r\n"},
+             "00000010  " + Repeat("78 ", 4) + Repeat("   ", 12) + " xxxx" + Repeat(" ", 12) + "\r\n"},
         {"start in the middle, 20 bytes per line",
          std::string(60, 'z'),
          {40, 40, 20, true, false},

@@ -70,9 +70,8 @@ CHexDumpExportDlg::CHexDumpExportDlg(const LanguageManager& language, const HexD
 void CHexDumpExportDlg::accept() {
     int perLine = 0;
     if (!ValidBytesPerLine(perLine_->text(), perLine)) {
-        QString text = Utf8(language_.LoadString(ids::kIntegerBetween));
-        text.replace("%1", "16").replace("%2", "256");
-        suite::showMessage(text.toStdString(), "Quorvex", suite::MessageIcon::Warning);
+        suite::showMessage(FormatRange(language_.LoadString(ids::kIntegerBetween), 16, 256), "Quorvex",
+                           suite::MessageIcon::Warning);
         perLine_->setFocus();
         return;
     }

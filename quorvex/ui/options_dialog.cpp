@@ -48,9 +48,8 @@ QString Shown(char c) {
 }
 
 void RefuseRange(const LanguageManager& language, int low, int high) {
-    QString text = Utf8(language.LoadString(ids::kIntegerBetween));
-    text.replace("%1", QString::number(low)).replace("%2", QString::number(high));
-    suite::showMessage(text.toStdString(), "Quorvex", suite::MessageIcon::Warning);
+    suite::showMessage(FormatRange(language.LoadString(ids::kIntegerBetween), low, high), "Quorvex",
+                       suite::MessageIcon::Warning);
 }
 
 class GeneralPage : public COptionsPage {
