@@ -1,5 +1,6 @@
 #include "fenmark/gauge_exchange.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -40,7 +41,7 @@ struct ScriptedLibrary {
                 return -1;
             auto [result, bytes] = reads.front();
             reads.pop_front();
-            std::memcpy(buffer, bytes.data(), std::min<std::size_t>(bytes.size(), std::size_t(max)));
+            std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), std::size_t(max)), buffer);
             return result;
         };
         t.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
