@@ -1,5 +1,6 @@
 #include "tfrm_main.h"
 
+#include "command_actions.h"
 #include "fenmark/parameter_encoding.h"
 #include "fenmark/test_modes.h"
 #include "force_chart_view.h"
@@ -49,7 +50,8 @@ const char* const kParameterItems[] = {"v_xh",     "v_kj",   "v_dw",   "v_xsws",
 } // namespace
 
 Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
-    : QMainWindow(parent), link_(std::move(setup.transfer)), folder_(std::move(setup.programFolder)),
+    : QMainWindow(parent), commands_(this), link_(std::move(setup.transfer)),
+      folder_(std::move(setup.programFolder)),
       settingsFile_(folder_ / "system.ini", QLocale().decimalPoint().at(0).toLatin1()),
       testfile_(std::move(setup.testfileArgument)) {
     setObjectName("frm_main");
@@ -111,166 +113,51 @@ char Tfrm_main::decimalSeparator() const {
     return QLocale().decimalPoint().at(0).toLatin1();
 }
 
-QAction* Tfrm_main::action(const QString& name, const QString& caption, bool enabled) {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    a->setEnabled(enabled);
-    return a;
-}
-
 void Tfrm_main::buildActions() {
-    // Actions whose behaviour lives in the library, chart and report parts are created here and stay
-    // disabled until those parts connect them.
-    act_newrmd_ = action("act_newrmd", "New test library");
-    act_open_mdb_ = action("act_open_mdb", "Open");
-    act_save_mdb_ = action("act_save_mdb", "Save As");
-    action("act_exportdata", "Export test data", false);
-    action("act_print_chart", "Print chart", false);
-    action("act_printdata", "Print out the test report", false)->setVisible(false);
-    action("act_printformat", "Print format definition", false);
-    action("act_regfiletype", "Parallel file");
-    connect(action("act_exit", "Exit"), &QAction::triggered, this, &QWidget::close);
-    action("act_setting", "Chart setting");
-    act_readpl_ = action("act_readpl", "Read the frequency settings");
-    connect(act_readpl_, &QAction::triggered, this, &Tfrm_main::onReadFrequency);
-    action("act_iconmode", "Icon mode")->setVisible(false);
-
-    act_new_ = action("act_new", "New", false);
-    act_start_ = action("act_start", "Run", false);
-    act_stop_ = action("act_stop", "Stop", false);
-    act_save_ = action("act_save", "Save", false);
-    buildLibraryActions();
-
-    action("act_saveas_chart", "Save chart");
-    action("act_reversal", "Upturn");
-    action("act_chart_showall", "Show all");
-    action("act_chart_xzommout", "X-axis enlarge");
-    action("act_chart_xzoomin", "X-axis reduce");
-    action("act_chart_yzoomout", "Y-axis enlarge");
-    action("act_chart_yzoomin", "Y-axis reduce");
-    action("act_chart_showcurs", "Display value line")->setCheckable(true);
-
-    act_link_ = action("act_link", "Online");
-    act_link_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    connect(act_link_, &QAction::triggered, this, &Tfrm_main::onLink);
-
-    act_view_toolbar_ = action("act_view_toolbar", "Toolbar");
-    act_view_chartbar_ = action("act_view_chartbar", "Chart toolbar");
-    act_view_statusbar_ = action("act_view_statusbar", "Status bar");
-    for (QAction* a : {act_view_toolbar_, act_view_chartbar_, act_view_statusbar_})
-        a->setCheckable(true);
+    // Actions whose behaviour lives in the library, chart and report parts are connected there.
+    act_newrmd_ = commands_[Command::NewLibrary];
+    act_open_mdb_ = commands_[Command::OpenLibrary];
+    act_save_mdb_ = commands_[Command::SaveLibraryAs];
+    act_readpl_ = commands_[Command::ReadFrequency];
+    act_new_ = commands_[Command::NewTest];
+    act_start_ = commands_[Command::StartTest];
+    act_stop_ = commands_[Command::StopTest];
+    act_save_ = commands_[Command::SaveTest];
+    act_link_ = commands_[Command::Link];
+    act_viewdata_ = commands_[Command::ViewData];
+    act_deletedata_ = commands_[Command::DeleteData];
+    act_view_toolbar_ = commands_[Command::ViewToolbar];
+    act_view_chartbar_ = commands_[Command::ViewChartbar];
+    act_view_statusbar_ = commands_[Command::ViewStatusbar];
     act_view_toolbar_->setChecked(true);
     act_view_statusbar_->setChecked(true);
 
-    action("act_homepage", " Home page")->setVisible(false);
-    action("act_animation", "Animation help")->setVisible(false);
-    connect(findChild<QAction*>("act_homepage"), &QAction::triggered, this, &Tfrm_main::onHomePage);
-    connect(findChild<QAction*>("act_animation"), &QAction::triggered, this, &Tfrm_main::onAnimationHelp);
-    connect(action("act_help", "Help..."), &QAction::triggered, this, &Tfrm_main::onHelp);
-    connect(action("act_about", "About..."), &QAction::triggered, this, &Tfrm_main::onAbout);
+    connect(commands_[Command::Exit], &QAction::triggered, this, &QWidget::close);
+    connect(act_readpl_, &QAction::triggered, this, &Tfrm_main::onReadFrequency);
+    connect(act_link_, &QAction::triggered, this, &Tfrm_main::onLink);
+    connect(commands_[Command::HomePage], &QAction::triggered, this, &Tfrm_main::onHomePage);
+    connect(commands_[Command::AnimationHelp], &QAction::triggered, this, &Tfrm_main::onAnimationHelp);
+    connect(commands_[Command::Help], &QAction::triggered, this, &Tfrm_main::onHelp);
+    connect(commands_[Command::About], &QAction::triggered, this, &Tfrm_main::onAbout);
+    buildLibraryActions();
 }
 
 void Tfrm_main::buildMenus() {
-    auto find = [this](const char* name) { return findChild<QAction*>(name); };
-    auto item = [this](QMenu* menu, const QString& caption, QAction* shared) {
-        // A menu entry with its own caption that runs a shared action.
-        auto* entry = menu->addAction(caption);
-        entry->setObjectName("mi_" + shared->objectName() + "_" + QString::number(menu->actions().size()));
-        entry->setEnabled(shared->isEnabled());
-        entry->setVisible(shared->isVisible());
-        entry->setCheckable(shared->isCheckable());
-        connect(shared, &QAction::changed, entry, [entry, shared] {
-            entry->setEnabled(shared->isEnabled());
-            entry->setVisible(shared->isVisible());
-            entry->setChecked(shared->isChecked());
-        });
-        connect(entry, &QAction::triggered, shared, &QAction::trigger);
-        return entry;
-    };
-
-    QMenu* file = menuBar()->addMenu("File(&F)");
-    file->setObjectName("mnu_file");
-    item(file, "New test library", find("act_newrmd"));
-    item(file, "Open test library", find("act_open_mdb"));
-    item(file, "Save test library", find("act_save_mdb"));
-    item(file, "Export test data", find("act_exportdata"));
-    item(file, "Print out the test data", find("act_print_chart"));
-    item(file, "Print out the test report", find("act_printdata"));
-    item(file, "Print format definition", find("act_printformat"));
-    item(file, "Parallel file", find("act_regfiletype"));
-    file->addSeparator();
-    item(file, "Exit", find("act_exit"));
-
-    setMenu_ = menuBar()->addMenu("Set(&S)");
-    setMenu_->setObjectName("mnu_set");
-    item(setMenu_, "Chart Settings", find("act_setting"));
-    setMenu_->addAction(act_readpl_);
-    setMenu_->addAction(find("act_iconmode"));
-
-    QMenu* test = menuBar()->addMenu("Test(&T)");
-    test->setObjectName("mnu_test");
-    item(test, "New test", act_new_);
-    item(test, "Start test", act_start_);
-    item(test, "Stop test", act_stop_);
-    item(test, "Save test", act_save_);
-
-    QMenu* chart = menuBar()->addMenu("Chart(&C)");
-    chart->setObjectName("mnu_chart");
-    chart->addAction(find("act_saveas_chart"));
-    chart->addAction(find("act_print_chart"));
-    chart->addSeparator();
-    chart->addAction(find("act_reversal"));
-    chart->addSeparator();
-    for (const char* name : {"act_chart_showall", "act_chart_xzommout", "act_chart_xzoomin",
-                             "act_chart_yzoomout", "act_chart_yzoomin", "act_chart_showcurs"})
-        chart->addAction(find(name));
-
-    QMenu* view = menuBar()->addMenu("View(&V)");
-    view->setObjectName("mnu_view");
-    view->addAction(act_view_toolbar_);
-    view->addAction(act_view_chartbar_);
-    view->addAction(act_view_statusbar_);
-
-    QMenu* help = menuBar()->addMenu("Help(&H)");
-    help->setObjectName("mnu_help");
-    help->addAction(find("act_homepage"));
-    help->addAction(find("act_animation"));
-    help->addAction(find("act_help"));
-    help->addAction(find("act_about"));
+    for (const MenuLayout& layout : menuBarLayout()) {
+        QMenu* menu = menuBar()->addMenu(layout.title);
+        menu->setObjectName(layout.name);
+        commands_.fill(menu, layout.entries, "mi_");
+        if (qstrcmp(layout.name, "mnu_set") == 0)
+            setMenu_ = menu;
+    }
 }
 
 void Tfrm_main::buildToolbar() {
-    auto find = [this](const char* name) { return findChild<QAction*>(name); };
     toolbar_ = addToolBar("Toolbar");
     toolbar_->setObjectName("tlb_main");
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar_->setMovable(false);
-    auto button = [this](QAction* shared, const QString& caption, QStyle::StandardPixmap icon) {
-        auto* a = toolbar_->addAction(style()->standardIcon(icon), caption);
-        a->setObjectName("tb_" + shared->objectName());
-        a->setEnabled(shared->isEnabled());
-        connect(shared, &QAction::changed, a, [a, shared] { a->setEnabled(shared->isEnabled()); });
-        connect(a, &QAction::triggered, shared, &QAction::trigger);
-    };
-    button(find("act_open_mdb"), "OPen", QStyle::SP_DialogOpenButton);
-    button(find("act_save_mdb"), "Save As", QStyle::SP_DialogSaveButton);
-    toolbar_->addSeparator();
-    toolbar_->addAction(act_link_);
-    toolbar_->addSeparator();
-    toolbar_->addAction(act_new_);
-    act_new_->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    toolbar_->addAction(act_start_);
-    act_start_->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    toolbar_->addAction(act_stop_);
-    act_stop_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    toolbar_->addAction(act_save_);
-    act_save_->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
-    toolbar_->addSeparator();
-    button(find("act_print_chart"), "Print chart", QStyle::SP_FileDialogDetailedView);
-    button(find("act_saveas_chart"), "Save chart", QStyle::SP_DialogSaveButton);
-    toolbar_->addSeparator();
-    button(find("act_exit"), "Exit", QStyle::SP_DialogCloseButton);
-
+    commands_.fill(toolbar_, toolbarLayout(), "tb_");
     connect(act_view_toolbar_, &QAction::toggled, toolbar_, &QWidget::setVisible);
 }
 
@@ -430,20 +317,8 @@ void Tfrm_main::buildCentre() {
     chartLayout->setContentsMargins(0, 0, 0, 0);
     chartToolbar_ = new QToolBar("Chart toolbar");
     chartToolbar_->setObjectName("tlb_chart");
-    auto find = [this](const char* name) { return findChild<QAction*>(name); };
-    chartToolbar_->addAction(find("act_chart_showall"));
-    chartToolbar_->addSeparator();
-    chartToolbar_->addAction(find("act_chart_xzommout"));
-    chartToolbar_->addAction(find("act_chart_xzoomin"));
-    chartToolbar_->addSeparator();
-    chartToolbar_->addAction(find("act_chart_yzoomout"));
-    chartToolbar_->addAction(find("act_chart_yzoomin"));
-    chartToolbar_->addSeparator();
     // The cursor button is there but hidden; the menu entry toggles the cursor.
-    QAction* cursorButton = chartToolbar_->addAction("Display value line");
-    cursorButton->setObjectName("tb_act_chart_showcurs");
-    cursorButton->setVisible(false);
-    connect(cursorButton, &QAction::triggered, find("act_chart_showcurs"), &QAction::trigger);
+    commands_.fill(chartToolbar_, chartToolbarLayout(), "tb_");
     chartLayout->addWidget(chartToolbar_);
     connect(act_view_chartbar_, &QAction::toggled, chartToolbar_, &QWidget::setVisible);
 
@@ -557,12 +432,12 @@ void Tfrm_main::linkstate(bool online) {
         status1_->setText("State:Online");
         rzLabel1_->setText("Peak");
         act_link_->setText("Offline");
-        act_link_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+        act_link_->setIcon(commandIcon("offline"));
     } else {
         status1_->setText("State:Offline");
         rzLabel1_->setText("Offline");
         act_link_->setText("Online");
-        act_link_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        act_link_->setIcon(commandIcon("online"));
         clearParameters();
         v_fz_->clear();
         v_value_->clear();
@@ -599,24 +474,17 @@ WindowState Tfrm_main::state() const {
 }
 
 void Tfrm_main::refreshActions() {
-    const ActionEnables e = enabledActions(state());
+    const WindowState s = state();
+    for (const CommandInfo& info : commandTable()) {
+        if (const std::optional<bool> enabled = commandEnabled(info.command, s))
+            commands_[info.command]->setEnabled(*enabled);
+    }
+    const ActionEnables e = enabledActions(s);
     btn_cs_->setEnabled(e.revise);
     btn_zl_->setEnabled(e.zero);
     btn_gj_->setEnabled(e.switchOff);
-    act_new_->setEnabled(e.newTest);
     act_new_->setText(run_ ? "Cancel" : "New");
-    act_start_->setEnabled(e.start);
-    act_stop_->setEnabled(e.stop);
-    act_save_->setEnabled(e.save);
-    act_newrmd_->setEnabled(e.newLibrary);
-    act_open_mdb_->setEnabled(e.openLibrary);
-    act_save_mdb_->setEnabled(e.saveLibraryAs);
     grdeh1_->setEnabled(e.testGrid);
-    act_readpl_->setEnabled(e.readFrequency);
-    act_deletedata_->setEnabled(e.deleteTest);
-    findChild<QAction*>("act_openchart")->setEnabled(e.openChart);
-    findChild<QAction*>("act_redraw")->setEnabled(e.redrawChart);
-    findChild<QAction*>("act_reversal")->setEnabled(e.upturn);
 }
 
 void Tfrm_main::clearParameters() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command_actions.h"
 #include "fenmark/action_rules.h"
 #include "fenmark/curve_text.h"
 #include "fenmark/force_chart.h"
@@ -210,9 +211,9 @@ private:
     QImage chartPicture();
     ReportPreview* showReport(std::shared_ptr<const ReportTemplate> report, ReportData data,
                               std::map<QString, QImage> pictures, const QString& title);
-    QAction* action(const QString& name, const QString& caption, bool enabled = true);
     char decimalSeparator() const;
 
+    CommandActions commands_;
     GaugeConnection link_;
     std::filesystem::path folder_;
     SettingsFile settingsFile_;

@@ -27,53 +27,39 @@ constexpr std::size_t kProgressChunk = 50000;
 } // namespace
 
 void Tfrm_main::buildChartActions() {
-    auto find = [this](const char* name) { return findChild<QAction*>(name); };
-    connect(find("act_openchart"), &QAction::triggered, this, &Tfrm_main::openChart);
-    connect(find("act_redraw"), &QAction::triggered, this, &Tfrm_main::redrawChart);
-    connect(find("act_reversal"), &QAction::triggered, this, &Tfrm_main::upturnChart);
-    connect(find("act_setting"), &QAction::triggered, this, &Tfrm_main::onChartSettings);
-    connect(find("act_saveas_chart"), &QAction::triggered, this, &Tfrm_main::onSaveChart);
-    connect(find("act_chart_showall"), &QAction::triggered, this, [this] {
+    connect(commands_[Command::OpenChart], &QAction::triggered, this, &Tfrm_main::openChart);
+    connect(commands_[Command::RedrawChart], &QAction::triggered, this, &Tfrm_main::redrawChart);
+    connect(commands_[Command::Upturn], &QAction::triggered, this, &Tfrm_main::upturnChart);
+    connect(commands_[Command::ChartSetting], &QAction::triggered, this, &Tfrm_main::onChartSettings);
+    connect(commands_[Command::SaveChart], &QAction::triggered, this, &Tfrm_main::onSaveChart);
+    connect(commands_[Command::ShowAll], &QAction::triggered, this, [this] {
         chart_->setXRange(showAllX(chart_->curve(), chart_->xRange()));
         chart_->setYRange(showAllY(chartSetup_.limits));
         chart_->replot();
     });
-    const std::pair<const char*, AxisRange (*)(AxisRange)> xZooms[] = {{"act_chart_xzommout", xEnlarge},
-                                                                       {"act_chart_xzoomin", xReduce}};
-    for (const auto& [name, zoom] : xZooms) {
-        connect(find(name), &QAction::triggered, this, [this, zoom] {
+    const std::pair<Command, AxisRange (*)(AxisRange)> xZooms[] = {{Command::XEnlarge, xEnlarge},
+                                                                   {Command::XReduce, xReduce}};
+    for (const auto& [command, zoom] : xZooms) {
+        connect(commands_[command], &QAction::triggered, this, [this, zoom] {
             chart_->setXRange(zoom(chart_->xRange()));
             chart_->replot();
         });
     }
-    const std::pair<const char*, AxisRange (*)(AxisRange)> yZooms[] = {{"act_chart_yzoomout", yEnlarge},
-                                                                       {"act_chart_yzoomin", yReduce}};
-    for (const auto& [name, zoom] : yZooms) {
-        connect(find(name), &QAction::triggered, this, [this, zoom] {
+    const std::pair<Command, AxisRange (*)(AxisRange)> yZooms[] = {{Command::YEnlarge, yEnlarge},
+                                                                   {Command::YReduce, yReduce}};
+    for (const auto& [command, zoom] : yZooms) {
+        connect(commands_[command], &QAction::triggered, this, [this, zoom] {
             chart_->setYRange(zoom(chart_->yRange()));
             chart_->replot();
         });
     }
-    connect(find("act_chart_showcurs"), &QAction::triggered, this,
+    connect(commands_[Command::ShowCursor], &QAction::triggered, this,
             [this](bool checked) { chart_->setCursorVisible(checked); });
 
     // The chart's own pop-up menu: the zoom entries and the (hidden) cursor entry.
     chartMenu_ = new QMenu(this);
     chartMenu_->setObjectName("pm_chart");
-    const std::pair<const char*, const char*> entries[] = {
-        {"Show all", "act_chart_showall"},       {"X-axis enlarge", "act_chart_xzommout"},
-        {"X-axis  reduce", "act_chart_xzoomin"}, {"Y-axis enlarge", "act_chart_yzoomout"},
-        {"Y-axis reduce", "act_chart_yzoomin"},  {"Display value line", "act_chart_showcurs"}};
-    for (const auto& [caption, name] : entries) {
-        QAction* shared = find(name);
-        QAction* entry = chartMenu_->addAction(caption);
-        entry->setObjectName(QString("pm_") + name);
-        entry->setCheckable(shared->isCheckable());
-        connect(entry, &QAction::triggered, shared, &QAction::trigger);
-        connect(shared, &QAction::changed, entry,
-                [entry, shared] { entry->setChecked(shared->isChecked()); });
-    }
-    chartMenu_->actions().last()->setVisible(false);
+    commands_.fill(chartMenu_, chartMenuLayout(), "pm_");
     chart_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { chartMenu_->popup(chart_->mapToGlobal(at)); });
@@ -90,7 +76,7 @@ void Tfrm_main::buildChartActions() {
 }
 
 void Tfrm_main::showCursor(bool visible) {
-    findChild<QAction*>("act_chart_showcurs")->setChecked(visible);
+    commands_[Command::ShowCursor]->setChecked(visible);
     chart_->setCursorVisible(visible);
 }
 

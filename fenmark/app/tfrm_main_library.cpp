@@ -38,26 +38,18 @@ void Tfrm_main::buildLibraryActions() {
     connect(act_newrmd_, &QAction::triggered, this, &Tfrm_main::onNewLibrary);
     connect(act_open_mdb_, &QAction::triggered, this, &Tfrm_main::onOpenLibrary);
     connect(act_save_mdb_, &QAction::triggered, this, &Tfrm_main::onSaveLibraryAs);
-    connect(findChild<QAction*>("act_regfiletype"), &QAction::triggered, this,
-            &Tfrm_main::onRegisterFileType);
+    connect(commands_[Command::RegisterFileType], &QAction::triggered, this, &Tfrm_main::onRegisterFileType);
     connect(act_new_, &QAction::triggered, this, &Tfrm_main::onNew);
     connect(act_start_, &QAction::triggered, this, &Tfrm_main::onStart);
     connect(act_stop_, &QAction::triggered, this, &Tfrm_main::onStop);
     connect(act_save_, &QAction::triggered, this, &Tfrm_main::onSave);
 
-    act_viewdata_ = action("act_viewdata", "Check data");
-    act_viewdata_->setCheckable(true);
     connect(act_viewdata_, &QAction::triggered, this, &Tfrm_main::onViewData);
-    act_deletedata_ = action("act_deletedata", "Delete test data");
     connect(act_deletedata_, &QAction::triggered, this, &Tfrm_main::onDeleteData);
 
     gridMenu_ = new QMenu(this);
     gridMenu_->setObjectName("pm_grid");
-    gridMenu_->addAction(action("act_openchart", "Open chart", false));
-    gridMenu_->addAction(action("act_redraw", "Redraw chart", false));
-    gridMenu_->addAction(act_viewdata_);
-    gridMenu_->addAction(action("act_printtestchart", "Print test chart", false));
-    gridMenu_->addAction(act_deletedata_);
+    commands_.fill(gridMenu_, gridMenuLayout(), "pm_");
 }
 
 bool Tfrm_main::checktestfile() {

@@ -107,19 +107,16 @@ private:
 } // namespace
 
 void Tfrm_main::buildReportActions() {
-    auto wire = [this](const char* name, auto slot) {
-        QAction* a = findChild<QAction*>(name);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, slot);
+    auto wire = [this](Command command, auto slot) {
+        connect(commands_[command], &QAction::triggered, this, slot);
     };
-    wire("act_printformat", &Tfrm_main::onPrintFormat);
-    wire("act_printdata", &Tfrm_main::onPrintData);
-    wire("act_print_chart", &Tfrm_main::onPrintChart);
+    wire(Command::PrintFormat, &Tfrm_main::onPrintFormat);
+    wire(Command::PrintData, &Tfrm_main::onPrintData);
+    wire(Command::PrintChart, &Tfrm_main::onPrintChart);
     // The grid's "Print test chart" runs the same chart print.
-    QAction* testChart = findChild<QAction*>("act_printtestchart");
-    testChart->setEnabled(true);
-    connect(testChart, &QAction::triggered, findChild<QAction*>("act_print_chart"), &QAction::trigger);
-    wire("act_exportdata", [this] { exportgrid(grdeh1_); });
+    connect(commands_[Command::PrintTestChart], &QAction::triggered, commands_[Command::PrintChart],
+            &QAction::trigger);
+    wire(Command::ExportData, [this] { exportgrid(grdeh1_); });
     auto* exportButton = findChild<QPushButton*>("btn_export");
     exportButton->setEnabled(true);
     connect(exportButton, &QPushButton::clicked, this, [this] { exportgrid(grdeh2_); });

@@ -1,4 +1,8 @@
 #include "fenmark/action_rules.h"
+#include "fenmark/commands.h"
+
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -58,4 +62,46 @@ TEST(ActionRules, FollowTheConnectionAndTheTestRun) {
     curve.testing = true;
     EXPECT_FALSE(enabledActions(curve).upturn) << "not while the curve grows";
     EXPECT_FALSE(enabledActions(offline).upturn) << "nothing to turn";
+}
+
+TEST(Commands, OneRowPerCommandAndLayoutsOnlyNameCommandsOfTheTable) {
+    std::set<Command> commands;
+    std::set<std::string> names;
+    for (const CommandInfo& info : commandTable()) {
+        EXPECT_TRUE(commands.insert(info.command).second) << info.name << " has two rows";
+        EXPECT_TRUE(names.insert(info.name).second) << info.name << " named twice";
+        EXPECT_EQ(std::string(info.name).rfind("act_", 0), 0u) << info.name;
+        EXPECT_EQ(commandInfo(info.command).name, info.name);
+    }
+    EXPECT_EQ(commands.size(), std::size_t(Command::PrintTestChart) + 1) << "every command has a row";
+    std::vector<std::span<const LayoutEntry>> layouts{toolbarLayout(), chartToolbarLayout(), gridMenuLayout(),
+                                                      chartMenuLayout()};
+    for (const MenuLayout& menu : menuBarLayout())
+        layouts.push_back(menu.entries);
+    for (const auto& layout : layouts) {
+        for (const LayoutEntry& entry : layout)
+            EXPECT_TRUE(!entry.command || commands.contains(*entry.command));
+    }
+}
+
+TEST(Commands, EnableRulesPerCommand) {
+    WindowState recording;
+    recording.link = LinkState::Online;
+    recording.libraryOpen = recording.hasTests = recording.curveShown = true;
+    recording.newtest = recording.testing = recording.testStarted = true;
+    WindowState shown = recording;
+    shown.newtest = shown.testing = false;
+    struct Case {
+        Command command;
+        std::optional<bool> whileRecording, withACurveShown;
+    } cases[] = {
+        {Command::StopTest, true, false},    {Command::StartTest, false, false},
+        {Command::Upturn, false, true},      {Command::OpenChart, false, true},
+        {Command::OpenLibrary, false, true}, {Command::ReadFrequency, false, true},
+        {Command::ShowAll, {}, {}},          {Command::Exit, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(commandEnabled(c.command, recording), c.whileRecording) << commandInfo(c.command).name;
+        EXPECT_EQ(commandEnabled(c.command, shown), c.withACurveShown) << commandInfo(c.command).name;
+    }
 }

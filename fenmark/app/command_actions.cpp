@@ -1,0 +1,84 @@
+#include "command_actions.h"
+
+#include "fenmark/action_rules.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeySequence>
+#include <QStyle>
+#include <QWidget>
+
+namespace fenmark {
+
+QIcon commandIcon(const char* name) {
+    if (!name || !*name)
+        return {};
+    const QString file = QString(":/fenmark/icons/%1.svg").arg(name);
+    if (QFile::exists(file))
+        return QIcon(file);
+    static const std::pair<const char*, QStyle::StandardPixmap> kStandard[] = {
+        {"open-library", QStyle::SP_DialogOpenButton},
+        {"save-library-as", QStyle::SP_DialogSaveButton},
+        {"online", QStyle::SP_MediaPlay},
+        {"offline", QStyle::SP_MediaStop},
+        {"new-test", QStyle::SP_FileIcon},
+        {"run-test", QStyle::SP_MediaSeekForward},
+        {"stop-test", QStyle::SP_MediaStop},
+        {"save-test", QStyle::SP_DriveFDIcon},
+        {"print-chart", QStyle::SP_FileDialogDetailedView},
+        {"save-chart", QStyle::SP_DialogSaveButton},
+        {"exit", QStyle::SP_DialogCloseButton}};
+    for (const auto& [standardName, pixmap] : kStandard) {
+        if (qstrcmp(name, standardName) == 0)
+            return QApplication::style()->standardIcon(pixmap);
+    }
+    return {};
+}
+
+CommandActions::CommandActions(QObject* owner) {
+    for (const CommandInfo& info : commandTable()) {
+        auto* a = new QAction(info.text, owner);
+        a->setObjectName(info.name);
+        a->setIcon(commandIcon(info.icon));
+        a->setIconVisibleInMenu(false);
+        a->setShortcut(QKeySequence(info.key, QKeySequence::PortableText));
+        a->setCheckable(info.checkable);
+        a->setVisible(info.visible);
+        a->setEnabled(commandEnabled(info.command, WindowState{}).value_or(true));
+        actions_.emplace(info.command, a);
+    }
+}
+
+void CommandActions::fill(QWidget* target, std::span<const LayoutEntry> layout, const QString& prefix) const {
+    for (const LayoutEntry& entry : layout) {
+        if (!entry.command) {
+            auto* separator = new QAction(target);
+            separator->setSeparator(true);
+            target->addAction(separator);
+            continue;
+        }
+        QAction* shared = (*this)[*entry.command];
+        if (!entry.caption && !entry.hidden) {
+            target->addAction(shared);
+            continue;
+        }
+        auto* own = new QAction(entry.caption ? QString(entry.caption) : shared->text(), target);
+        own->setObjectName(prefix + shared->objectName());
+        own->setIcon(shared->icon());
+        own->setIconVisibleInMenu(false);
+        own->setCheckable(shared->isCheckable());
+        own->setEnabled(shared->isEnabled());
+        own->setVisible(!entry.hidden && shared->isVisible());
+        QObject::connect(shared, &QAction::changed, own, [own, shared, hidden = entry.hidden] {
+            own->setEnabled(shared->isEnabled());
+            own->setVisible(!hidden && shared->isVisible());
+            own->setChecked(shared->isChecked());
+            own->setIcon(shared->icon());
+        });
+        QObject::connect(own, &QAction::triggered, shared, &QAction::trigger);
+        target->addAction(own);
+    }
+}
+
+} // namespace fenmark
