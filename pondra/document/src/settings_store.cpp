@@ -1,5 +1,7 @@
 #include "pondra/settings_store.h"
 
+#include "pondra/file_save.h"
+
 #include <QHash>
 #include <QSettings>
 
@@ -62,15 +64,25 @@ QString CSettingsStore::ReadString(const QString& key) const {
 }
 
 void CSettingsStore::WriteInt(const QString& key, int value) {
-    QSettings settings(kOrganization, application_);
-    settings.beginGroup(kGroup);
-    settings.setValue(key, value);
+    write(key, value);
 }
 
 void CSettingsStore::WriteString(const QString& key, const QString& value) {
+    write(key, value);
+}
+
+void CSettingsStore::write(const QString& key, const QVariant& value) {
     QSettings settings(kOrganization, application_);
     settings.beginGroup(kGroup);
     settings.setValue(key, value);
+    // The file is replaced whole or not at all; a failure is told once, not for every key that follows.
+    settings.sync();
+    if (settings.status() != QSettings::NoError && !failureShown_) {
+        failureShown_ = true;
+        ShowFileFailure(17025, settings.fileName(),
+                        settings.status() == QSettings::AccessError ? QStringLiteral("access error")
+                                                                    : QStringLiteral("format error"));
+    }
 }
 
 int CSettingsStore::SeriesInterval() const {

@@ -26,7 +26,7 @@ std::vector<int> requiredStrings() {
         ids.push_back(id);
     for (int id = 17000; id <= 17008; ++id)
         ids.push_back(id);
-    for (int id = 17020; id <= 17024; ++id)
+    for (int id = 17020; id <= 17025; ++id)
         ids.push_back(id);
     for (int id = 17100; id <= 17104; ++id)
         ids.push_back(id);

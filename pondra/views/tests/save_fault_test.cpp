@@ -5,12 +5,14 @@
 #include "pondra/text_document.h"
 #include "pondra/text_log_frame.h"
 #include "pondra_app.h"
+#include "transfer_settings.h"
 #include "window_test_support.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include <QProcess>
@@ -339,6 +341,26 @@ TEST_F(SaveFaults, ProgramStartWithADamagedDeviceListSaysSoOnceAndEndsWithAWhole
     EXPECT_EQ(dir.readFile("Geraete.dat"), whole);
     EXPECT_EQ(dir.readFile("Geraete.dat.bad"), whole + "garbage after the list");
     EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(SaveFaults, SettingsThatCannotBeWrittenAreToldOnceAndTheFileStays) {
+    CSettingsStore store("PondraFaultTest");
+    store.WriteInt("TimerS", 5);
+    const auto file = std::filesystem::path(
+        QSettings(CSettingsStore::kOrganization, "PondraFaultTest").fileName().toStdString());
+    std::ifstream in(file, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(before.find("TimerS=5"), std::string::npos);
+    {
+        ScopedReadOnlyFolder readOnly(file.parent_path());
+        TransferSettings transfer; // every transfer setting, as the transfer dialog writes them back
+        transfer.timerS = 9;
+        transfer.Write(store);
+    }
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(startsWith(boxes.last().text, LoadString(17025))) << boxes.last().text;
 }
 
 } // namespace

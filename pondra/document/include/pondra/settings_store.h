@@ -31,7 +31,10 @@ public:
     void WriteTextLogClose(const QString& balance, unsigned interval);
 
 private:
+    void write(const QString& key, const QVariant& value);
+
     QString application_;
+    bool failureShown_ = false;
 };
 
 } // namespace pondra
