@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     (void)pondra::SeriesCsvText(series, "%H:%M:%S", "Time;Value");
     (void)pondra::ProposedExportName(series.deviceName);
+    // Compared as written bytes: a stored NaN reads back as NaN, which never equals itself.
+    const std::string written = pondra::WriteSeriesFile(series);
     pondra::SeriesData again;
-    if (pondra::ReadSeriesFile(pondra::WriteSeriesFile(series), again) != pondra::SeriesLoad::Ok ||
-        !(again == series))
+    if (pondra::ReadSeriesFile(written, again) != pondra::SeriesLoad::Ok ||
+        pondra::WriteSeriesFile(again) != written)
         std::abort();
     return 0;
 }

@@ -118,6 +118,12 @@ bool ReadTcpAddress(std::string_view text, TcpAddress& out) {
     int a = 0, b = 0, c = 0, d = 0, port = 0;
     if (std::sscanf(copy.c_str(), "TCP/IP: %d.%d.%d.%d:%d", &a, &b, &c, &d, &port) != 5)
         return false;
+    // A part outside 0-255 or a port outside 0-65535 is no address to connect to.
+    for (const int part : {a, b, c, d})
+        if (part < 0 || part > 255)
+            return false;
+    if (port < 0 || port > 65535)
+        return false;
     out.address = {a, b, c, d};
     out.port = port;
     return true;

@@ -104,4 +104,7 @@ TEST(InterfaceString, ConnectionKindFollowsTheInterfaceList) {
     EXPECT_TRUE(ReadTcpAddress("TCP/IP: 127.0.0.1:4001", address));
     EXPECT_EQ(address.port, 4001);
     EXPECT_FALSE(ReadTcpAddress("COM1: baud=9600", address));
+    // Parts and ports out of range are no address (found by the interface string fuzz target).
+    for (const char* text : {"TCP/IP: 192.968.1.20:8000", "TCP/IP: 10.0.0.-1:4001", "TCP/IP: 10.0.0.5:70000"})
+        EXPECT_FALSE(ReadTcpAddress(text, address)) << text;
 }
