@@ -1,6 +1,7 @@
 // The force chart in the main window: stored curves opened and redrawn, "Upturn", zooms, the cursor,
 // the chart settings and "Save chart".
 
+#include "fenmark/test_modes.h"
 #include "force_chart_view.h"
 #include "test_grids.h"
 #include "tfrm_chartsetting.h"
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace {
@@ -345,4 +347,41 @@ TEST_F(Chart, TestGridTitlesAndTimesFitTheirColumns) {
     EXPECT_EQ(time.size(), 19);
     EXPECT_LE(cells.horizontalAdvance(time) + 6, grid->columnWidth(5));
     EXPECT_GE(grid->font().pixelSize(), 8) << "still readable";
+}
+
+TEST(ChartHints, ThePointUnderTheMouseShowsItsValues) {
+    application();
+    ForceChartView chart;
+    chart.resize(600, 400);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.applySetup(fenmark::chartinit(2, ForceTime, 10, 30, nullptr), ChartColours{});
+    std::vector<CurvePoint> curve;
+    for (int i = 0; i <= 18; ++i)
+        curve.push_back({double(i), i * 1.25 - 10});
+    chart.setCurve(curve);
+    chart.replot();
+    const auto pixelOf = [&](const CurvePoint& p) {
+        return QPoint(int(std::lround(chart.xAxis->coordToPixel(p.x))),
+                      int(std::lround(chart.yAxis->coordToPixel(p.y))));
+    };
+    struct Case {
+        const char* what;
+        QPoint at;
+        QString hint; // empty: none shown
+    } cases[] = {
+        {"on a point", pixelOf(curve[5]), "5, -3.75"},
+        {"a few pixels off", pixelOf(curve[12]) + QPoint(3, -3), "12, 5.00"},
+        {"between points, away from the line", pixelOf(curve[7]) + QPoint(0, -40), ""},
+        {"outside the plot", QPoint(2, 2), ""},
+    };
+    const auto shown = [] { return QToolTip::isVisible() ? QToolTip::text() : QString(); };
+    for (const Case& c : cases) {
+        // Straight to the chart: the platform's idea of the pointer is left over from earlier tests.
+        QMouseEvent move(QEvent::MouseMove, c.at, chart.mapToGlobal(c.at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&chart, &move);
+        QTest::qWaitFor([&] { return shown() == c.hint; }, 3000); // a hint fades out after a moment
+        EXPECT_EQ(shown(), c.hint) << c.what;
+    }
 }
