@@ -1,12 +1,11 @@
 #include "command_actions.h"
 
 #include "fenmark/action_rules.h"
+#include "suite/icons.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFile>
 #include <QKeySequence>
-#include <QStyle>
 #include <QWidget>
 
 namespace fenmark {
@@ -14,26 +13,11 @@ namespace fenmark {
 QIcon commandIcon(const char* name) {
     if (!name || !*name)
         return {};
+    // A picture of the program's own replaces the suite's picture of that name.
     const QString file = QString(":/fenmark/icons/%1.svg").arg(name);
     if (QFile::exists(file))
         return QIcon(file);
-    static const std::pair<const char*, QStyle::StandardPixmap> kStandard[] = {
-        {"open-library", QStyle::SP_DialogOpenButton},
-        {"save-library-as", QStyle::SP_DialogSaveButton},
-        {"online", QStyle::SP_MediaPlay},
-        {"offline", QStyle::SP_MediaStop},
-        {"new-test", QStyle::SP_FileIcon},
-        {"run-test", QStyle::SP_MediaSeekForward},
-        {"stop-test", QStyle::SP_MediaStop},
-        {"save-test", QStyle::SP_DriveFDIcon},
-        {"print-chart", QStyle::SP_FileDialogDetailedView},
-        {"save-chart", QStyle::SP_DialogSaveButton},
-        {"exit", QStyle::SP_DialogCloseButton}};
-    for (const auto& [standardName, pixmap] : kStandard) {
-        if (qstrcmp(name, standardName) == 0)
-            return QApplication::style()->standardIcon(pixmap);
-    }
-    return {};
+    return suite::icon(name);
 }
 
 CommandActions::CommandActions(QObject* owner) {
@@ -41,7 +25,6 @@ CommandActions::CommandActions(QObject* owner) {
         auto* a = new QAction(info.text, owner);
         a->setObjectName(info.name);
         a->setIcon(commandIcon(info.icon));
-        a->setIconVisibleInMenu(false);
         a->setShortcut(QKeySequence(info.key, QKeySequence::PortableText));
         a->setCheckable(info.checkable);
         a->setVisible(info.visible);
@@ -66,7 +49,6 @@ void CommandActions::fill(QWidget* target, std::span<const LayoutEntry> layout, 
         auto* own = new QAction(entry.caption ? QString(entry.caption) : shared->text(), target);
         own->setObjectName(prefix + shared->objectName());
         own->setIcon(shared->icon());
-        own->setIconVisibleInMenu(false);
         own->setCheckable(shared->isCheckable());
         own->setEnabled(shared->isEnabled());
         own->setVisible(!entry.hidden && shared->isVisible());

@@ -13,7 +13,7 @@ class QWidget;
 namespace fenmark {
 
 // A picture of the command table by name: icons/NAME.svg among the program's resources when the file is
-// there, else the style's standard picture for the few commands that have always shown one.
+// there, else the suite's picture of that name (suite/icons.h).
 QIcon commandIcon(const char* name);
 
 // The main window's actions, one per row of the command table, made from the table.

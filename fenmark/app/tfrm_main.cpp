@@ -432,12 +432,12 @@ void Tfrm_main::linkstate(bool online) {
         status1_->setText("State:Online");
         rzLabel1_->setText("Peak");
         act_link_->setText("Offline");
-        act_link_->setIcon(commandIcon("offline"));
+        act_link_->setIcon(commandIcon("disconnect"));
     } else {
         status1_->setText("State:Offline");
         rzLabel1_->setText("Offline");
         act_link_->setText("Online");
-        act_link_->setIcon(commandIcon("online"));
+        act_link_->setIcon(commandIcon("connect"));
         clearParameters();
         v_fz_->clear();
         v_value_->clear();

@@ -69,12 +69,6 @@ enum class Command : int {
     ViewStatusBar = 59393,
 };
 
-// A toolbar icon: one or two letters on a coloured tile.
-struct CommandGlyph {
-    const char* letters = nullptr;
-    std::uint8_t red = 0, green = 0, blue = 0;
-};
-
 // One row of the command table: everything menus, toolbars and keys show of a command.
 struct CommandInfo {
     Command command;
@@ -84,7 +78,8 @@ struct CommandInfo {
     const char* prompt;
     // Accelerators. A key listed by two rows belongs to the earlier row.
     std::array<const char*, 2> keys;
-    CommandGlyph icon;
+    // The picture by its name in the suite's icon set (suite/icons.h); nullptr for none.
+    const char* icon;
     bool checkable;
 };
 

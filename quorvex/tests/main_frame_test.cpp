@@ -6,6 +6,7 @@
 #include "options_dialog.h"
 #include "qt_app.h"
 #include "string_table.h"
+#include "suite/icons.h"
 #include "suite/message_box.h"
 #include "suite/profile.h"
 #include "suite/testing/fake_serial_devices.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,25 @@ TEST_F(MainFrameTest, OpeningShowsTheSettingsInTitleAndStatusAndClosingSaysClose
     EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Closed");
     EXPECT_FALSE(frame->Action(Command::PortSwitch)->isChecked());
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameTest, EveryToolbarButtonShowsAPictureOfTheIconSet) {
+    for (const CommandInfo& info : CommandTable()) {
+        if (info.icon) {
+            EXPECT_TRUE(suite::hasIcon(info.icon)) << info.icon;
+        }
+    }
+    makeFrame();
+    int buttons = 0;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++buttons;
+            EXPECT_FALSE(action->icon().isNull()) << bar->objectName().toStdString() << " "
+                                                  << action->property("english").toString().toStdString();
+        }
+    EXPECT_GE(buttons, 20);
 }
 
 TEST_F(MainFrameTest, PortInUseIsReportedInTitleAndMessage) {

@@ -4,6 +4,7 @@
 #include "language_manager.h"
 #include "qt_conversions.h"
 #include "send_data.h"
+#include "suite/icons.h"
 
 #include <algorithm>
 #include <set>
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -31,18 +31,6 @@ constexpr int kAutoAckTitle = 61262;
 constexpr int kNewItemTitle = 61259;
 constexpr int kEditItemTitle = 61260;
 
-QIcon CaptionIcon(const QString& glyph) {
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QColor(40, 60, 110));
-    QFont f = p.font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
-}
 } // namespace
 
 void DataListModel::SetList(DataList* list, bool autoAck) {
@@ -164,7 +152,8 @@ CDataListBar::CDataListBar(CAppContext& context, const LanguageManager& language
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* strip = new QHBoxLayout;
-    const char* glyphs[] = {"x", "O", "S", "+", "E", "-", "C", "\u2191", "\u2193", ">"};
+    const char* pictures[] = {"close",       "document-open", "document-save", "list-add", "edit",
+                              "list-remove", "clear",         "go-up",         "go-down",  "send"};
     const std::function<void()> actions[] = {
         [this] { HideBar(); },
         [this] {
@@ -188,8 +177,8 @@ CDataListBar::CDataListBar(CAppContext& context, const LanguageManager& language
     };
     for (int i = 0; i < 10; ++i) {
         auto* button = new QToolButton(body);
-        button->setIcon(CaptionIcon(QString::fromUtf8(glyphs[i])));
-        button->setIconSize(QSize(20, 20));
+        button->setIcon(suite::icon(pictures[i]));
+        button->setIconSize(QSize(16, 16));
         button->setFixedSize(22, 22);
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, actions[i]);

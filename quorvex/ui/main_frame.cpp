@@ -15,6 +15,7 @@
 #include "serial_monitor_view.h"
 #include "status_pane.h"
 #include "string_table.h"
+#include "suite/icons.h"
 #include "suite/message_box.h"
 #include "suite/program_folders.h"
 #include "tamsel_view.h"
@@ -35,7 +36,6 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -52,24 +52,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Small glyph icons for the toolbars: a letter or two on a coloured tile.
-QIcon GlyphIcon(const QString& glyph, const QColor& tile) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(tile);
-    p.setPen(tile.darker(140));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    QFont f = p.font();
-    f.setPixelSize(glyph.size() > 1 ? 8 : 11);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
-}
 
 QString Format(const QString& pattern, int value) {
     return Utf8(FormatNumbers(pattern.toStdString(), {value}));
@@ -251,9 +233,8 @@ void CMainFrame::CreateActions() {
         action->setProperty("commandId", CommandId(info.command));
         action->setCheckable(info.checkable);
         action->setShortcutContext(Qt::WindowShortcut);
-        if (info.icon.letters)
-            action->setIcon(
-                GlyphIcon(info.icon.letters, QColor(info.icon.red, info.icon.green, info.icon.blue)));
+        if (info.icon)
+            action->setIcon(suite::icon(info.icon));
         // Commands the options sheet, the debugger and the monitor carry out stay disabled until those
         // parts attach a handler.
         action->setEnabled(false);

@@ -3,6 +3,7 @@
 #include "fenmark/report/report_painter.h"
 #include "fenmark/report/template_file.h"
 #include "report_preview.h"
+#include "suite/icons.h"
 #include "suite/message_box.h"
 
 #include <QAction>
@@ -233,22 +234,22 @@ void ReportDesigner::buildActions() {
     bar->setObjectName("tlb_designer");
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto add = [&](const char* name, const QString& text, QStyle::StandardPixmap icon, auto slot,
+    auto add = [&](const char* name, const QString& text, const char* icon, auto slot,
                    QKeySequence key = {}) {
-        QAction* a = bar->addAction(style()->standardIcon(icon), text);
+        QAction* a = bar->addAction(suite::icon(icon), text);
         a->setObjectName(name);
         a->setShortcut(key);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("act_open", "Open...", QStyle::SP_DialogOpenButton, [this] {
+    add("act_open", "Open...", "document-open", [this] {
         const QString file = openFile_("Open report template", "Report template (*.rmf)|*.rmf");
         if (!file.isEmpty())
             open(file);
     });
     add(
-        "act_save", "Save", QStyle::SP_DialogSaveButton, [this] { save(); }, QKeySequence::Save);
-    add("act_saveas", "Save as...", QStyle::SP_DriveFDIcon, [this] {
+        "act_save", "Save", "document-save", [this] { save(); }, QKeySequence::Save);
+    add("act_saveas", "Save as...", "document-save-as", [this] {
         QString file = saveFile_("Save report template", "Report template (*.rmf)|*.rmf");
         if (file.isEmpty())
             return;
@@ -257,16 +258,16 @@ void ReportDesigner::buildActions() {
         saveAs(file);
     });
     bar->addSeparator();
-    add("act_addtext", "Text", QStyle::SP_FileIcon, [this] { addObject(ObjectKind::Text); });
-    add("act_addpicture", "Picture", QStyle::SP_DesktopIcon, [this] { addObject(ObjectKind::Picture); });
-    add("act_addline", "Line", QStyle::SP_ArrowRight, [this] { addObject(ObjectKind::Line); });
-    add("act_addrect", "Rectangle", QStyle::SP_TitleBarNormalButton, [this] { addObject(ObjectKind::Rect); });
-    add("act_delete", "Delete", QStyle::SP_TrashIcon, &ReportDesigner::deleteSelected, QKeySequence::Delete);
+    add("act_addtext", "Text", "draw-text", [this] { addObject(ObjectKind::Text); });
+    add("act_addpicture", "Picture", "draw-picture", [this] { addObject(ObjectKind::Picture); });
+    add("act_addline", "Line", "draw-line", [this] { addObject(ObjectKind::Line); });
+    add("act_addrect", "Rectangle", "draw-rect", [this] { addObject(ObjectKind::Rect); });
+    add("act_delete", "Delete", "delete", &ReportDesigner::deleteSelected, QKeySequence::Delete);
     bar->addSeparator();
-    add("act_pagesetup", "Page...", QStyle::SP_FileDialogDetailedView, &ReportDesigner::onPageSetup);
-    add("act_preview", "Preview", QStyle::SP_FileDialogContentsView, [this] { showPreview(); });
+    add("act_pagesetup", "Page...", "page-setup", &ReportDesigner::onPageSetup);
+    add("act_preview", "Preview", "preview", [this] { showPreview(); });
     bar->addSeparator();
-    add("act_close", "Close", QStyle::SP_DialogCloseButton, &QWidget::close);
+    add("act_close", "Close", "close", &QWidget::close);
 }
 
 void ReportDesigner::buildPanel() {

@@ -1,6 +1,7 @@
 #include "report_preview.h"
 
 #include "fenmark/report/report_painter.h"
+#include "suite/icons.h"
 #include "suite/message_box.h"
 
 #include <QAction>
@@ -52,27 +53,26 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportTemplate> report,
     auto* bar = addToolBar("Preview");
     bar->setObjectName("tlb_preview");
     bar->setMovable(false);
-    auto add = [&](const char* name, const QString& text, QStyle::StandardPixmap icon, auto slot,
+    auto add = [&](const char* name, const QString& text, const char* icon, auto slot,
                    QKeySequence key = {}) {
-        QAction* a = bar->addAction(style()->standardIcon(icon), text);
+        QAction* a = bar->addAction(suite::icon(icon), text);
         a->setObjectName(name);
         a->setShortcut(key);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
     add(
-        "act_zoomin", "Zoom in", QStyle::SP_ArrowUp, [this] { setZoom(zoom_ * 1.25); }, QKeySequence::ZoomIn);
+        "act_zoomin", "Zoom in", "zoom-in", [this] { setZoom(zoom_ * 1.25); }, QKeySequence::ZoomIn);
     add(
-        "act_zoomout", "Zoom out", QStyle::SP_ArrowDown, [this] { setZoom(zoom_ / 1.25); },
-        QKeySequence::ZoomOut);
-    add("act_pagewidth", "Page width", QStyle::SP_TitleBarMaxButton, [this] { fitTo(false); });
-    add("act_wholepage", "Whole page", QStyle::SP_TitleBarNormalButton, [this] { fitTo(true); });
+        "act_zoomout", "Zoom out", "zoom-out", [this] { setZoom(zoom_ / 1.25); }, QKeySequence::ZoomOut);
+    add("act_pagewidth", "Page width", "page-width", [this] { fitTo(false); });
+    add("act_wholepage", "Whole page", "page-whole", [this] { fitTo(true); });
     bar->addSeparator();
     add(
-        "act_first", "First page", QStyle::SP_MediaSkipBackward, [this] { setCurrentPage(0); },
+        "act_first", "First page", "go-first", [this] { setCurrentPage(0); },
         QKeySequence(Qt::CTRL | Qt::Key_Home));
     add(
-        "act_prior", "Previous page", QStyle::SP_MediaSeekBackward, [this] { setCurrentPage(page_ - 1); },
+        "act_prior", "Previous page", "go-previous", [this] { setCurrentPage(page_ - 1); },
         QKeySequence(Qt::Key_PageUp));
     pageSpin_ = new QSpinBox;
     pageSpin_->setObjectName("spn_page");
@@ -82,10 +82,10 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportTemplate> report,
     pageCountLabel_ = new QLabel(" of 0 ");
     bar->addWidget(pageCountLabel_);
     add(
-        "act_next", "Next page", QStyle::SP_MediaSeekForward, [this] { setCurrentPage(page_ + 1); },
+        "act_next", "Next page", "go-next", [this] { setCurrentPage(page_ + 1); },
         QKeySequence(Qt::Key_PageDown));
     add(
-        "act_last", "Last page", QStyle::SP_MediaSkipForward, [this] { setCurrentPage(pageCount() - 1); },
+        "act_last", "Last page", "go-last", [this] { setCurrentPage(pageCount() - 1); },
         QKeySequence(Qt::CTRL | Qt::Key_End));
     bar->addSeparator();
     findEdit_ = new QLineEdit;
@@ -94,14 +94,13 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportTemplate> report,
     findEdit_->setMaximumWidth(160);
     connect(findEdit_, &QLineEdit::returnPressed, this, &ReportPreview::onFind);
     bar->addWidget(findEdit_);
-    add("act_find", "Find", QStyle::SP_FileDialogContentsView, &ReportPreview::onFind,
-        QKeySequence::FindNext);
+    add("act_find", "Find", "find", &ReportPreview::onFind, QKeySequence::FindNext);
     bar->addSeparator();
-    add("act_pagesetup", "Page setup", QStyle::SP_FileDialogDetailedView, &ReportPreview::onPageSetup);
-    add("act_print", "Print", QStyle::SP_DialogApplyButton, &ReportPreview::onPrint, QKeySequence::Print);
-    add("act_savepdf", "Save as PDF", QStyle::SP_DialogSaveButton, &ReportPreview::onSavePdf);
+    add("act_pagesetup", "Page setup", "page-setup", &ReportPreview::onPageSetup);
+    add("act_print", "Print", "print", &ReportPreview::onPrint, QKeySequence::Print);
+    add("act_savepdf", "Save as PDF", "document-pdf", &ReportPreview::onSavePdf);
     bar->addSeparator();
-    add("act_exit", "Exit", QStyle::SP_DialogCloseButton, &QWidget::close, QKeySequence(Qt::Key_Escape));
+    add("act_exit", "Exit", "exit", &QWidget::close, QKeySequence(Qt::Key_Escape));
 
     scroll_ = new QScrollArea;
     scroll_->setObjectName("scr_pages");

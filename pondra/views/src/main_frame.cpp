@@ -12,6 +12,7 @@
 #include "pondra/text_log_frame.h"
 #include "pondra/time_stamp.h"
 #include "pondra/transfer_dialog.h"
+#include "suite/icons.h"
 #include "transfer_settings.h"
 #include "x11_key_player.h"
 
@@ -31,40 +32,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 
 namespace pondra {
-
-namespace {
-
-QStyle::StandardPixmap standardPixmapFor(CommandIcon icon) {
-    switch (icon) {
-    case CommandIcon::New:
-        return QStyle::SP_FileIcon;
-    case CommandIcon::Open:
-        return QStyle::SP_DialogOpenButton;
-    case CommandIcon::Save:
-        return QStyle::SP_DialogSaveButton;
-    case CommandIcon::Connect:
-        return QStyle::SP_MediaPlay;
-    case CommandIcon::Disconnect:
-        return QStyle::SP_MediaStop;
-    case CommandIcon::Automatic:
-        return QStyle::SP_BrowserReload;
-    case CommandIcon::SingleRequest:
-        return QStyle::SP_MediaSkipForward;
-    case CommandIcon::Transfer:
-        return QStyle::SP_ArrowRight;
-    case CommandIcon::About:
-        return QStyle::SP_MessageBoxInformation;
-    case CommandIcon::None:
-        break;
-    }
-    return QStyle::SP_CustomBase;
-}
-
-} // namespace
 
 CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Services services, QWidget* parent)
     : QMainWindow(parent), player_(CX11KeyPlayer::Open()), devices_(devices), settings_(settings),
@@ -160,8 +130,7 @@ void CMainFrame::rebuildMenu() {
         if (!info)
             continue;
         actions_[info->command] = action;
-        if (QStyle::StandardPixmap pixmap = standardPixmapFor(info->icon); pixmap != QStyle::SP_CustomBase)
-            action->setIcon(style()->standardIcon(pixmap));
+        action->setIcon(suite::icon(info->icon));
         if (info->textId != 0)
             action->setStatusTip(Resources().String(info->textId));
         if (auto* popup = qobject_cast<QMenu*>(action->parent()))

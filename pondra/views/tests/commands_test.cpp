@@ -1,5 +1,6 @@
 #include "pondra/commands.h"
 #include "pondra/resource_bundle.h"
+#include "suite/icons.h"
 
 #include <cstdlib>
 #include <set>
@@ -46,6 +47,19 @@ TEST(CommandTable, EveryCommandOnceAndEveryMenuItemOfBothBundlesKnown) {
             if (info.textId != 0) {
                 EXPECT_TRUE(bundle.HasString(info.textId)) << name << " " << info.textId;
             }
+        }
+    }
+}
+
+TEST(CommandTable, PicturesNamedByTheTableExistAndTheToolbarHasOneForEachButton) {
+    for (const CommandInfo& info : CommandTable()) {
+        if (*info.icon) {
+            EXPECT_TRUE(suite::hasIcon(info.icon)) << CommandNumber(info.command) << " " << info.icon;
+        }
+    }
+    for (const std::optional<Command>& command : ToolbarCommands()) {
+        if (command) {
+            EXPECT_STRNE(FindCommand(CommandNumber(*command))->icon, "") << CommandNumber(*command);
         }
     }
 }

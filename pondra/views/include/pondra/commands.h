@@ -63,28 +63,15 @@ struct CommandState {
     bool checked = false;
 };
 
-// Standard pictures the toolbar and menus show for a command.
-enum class CommandIcon {
-    None,
-    New,
-    Open,
-    Save,
-    Connect,
-    Disconnect,
-    Automatic,
-    SingleRequest,
-    Transfer,
-    About
-};
-
 // One row of the command table: the status text string in the bundle (0 for none), the shortcut in
-// QKeySequence's portable notation (empty for none) and the picture. Menu texts and their order come
+// QKeySequence's portable notation (empty for none) and the picture by its name in the suite's icon set
+// (suite/icons.h; empty for none). Menu texts and their order come
 // from the bundle's menu resources; the toolbar lists commands of this table.
 struct CommandInfo {
     Command command;
     int textId;
     const char* key;
-    CommandIcon icon;
+    const char* icon;
 };
 
 std::span<const CommandInfo> CommandTable();
