@@ -5,6 +5,8 @@
 // the payload. Both directions use the same packet form, so a packet stands for one USB transfer on the
 // endpoint that the channel names.
 
+#include "suite/little_endian.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,8 +38,7 @@ inline std::vector<std::uint8_t> encodePacket(std::uint8_t channel, std::span<co
     std::vector<std::uint8_t> out;
     out.reserve(headerSize + payload.size());
     out.push_back(channel);
-    out.push_back(static_cast<std::uint8_t>(payload.size() & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((payload.size() >> 8) & 0xFF));
+    suite::le::append16(out, static_cast<std::uint32_t>(payload.size()));
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
@@ -53,7 +54,7 @@ public:
     std::optional<Packet> next() {
         if (failed_ || buffer_.size() < headerSize)
             return std::nullopt;
-        const std::size_t length = buffer_[1] | (std::size_t{buffer_[2]} << 8);
+        const std::size_t length = suite::le::get16(buffer_.data() + 1);
         if (buffer_[0] >= channelCount || length > maxPayload) {
             failed_ = true;
             return std::nullopt;

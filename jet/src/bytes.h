@@ -4,6 +4,7 @@
 // and page pointers are big-endian so that entries sort as plain bytes.
 
 #include "jet/error.h"
+#include "suite/little_endian.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,34 +16,24 @@ namespace jet::detail {
 
 __extension__ typedef unsigned __int128 u128;
 
+// Little-endian fields through the suite's one helper; the short names keep the page code readable.
 inline std::uint16_t le16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] | (p[1] << 8));
+    return suite::le::get16(p);
 }
 inline std::uint32_t le24(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16);
+    return suite::le::get24(p);
 }
 inline std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return suite::le::get32(p);
 }
 inline std::uint64_t le64(const std::uint8_t* p) {
-    return le32(p) | (std::uint64_t(le32(p + 4)) << 32);
+    return suite::le::get64(p);
 }
-inline void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-inline void put24(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    p[2] = std::uint8_t(v >> 16);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-inline void put64(std::uint8_t* p, std::uint64_t v) {
-    put32(p, std::uint32_t(v));
-    put32(p + 4, std::uint32_t(v >> 32));
-}
+using suite::le::put16;
+using suite::le::put24;
+using suite::le::put32;
+using suite::le::put64;
+
 inline std::uint32_t be24(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 16) | (p[1] << 8) | p[2];
 }
@@ -61,14 +52,8 @@ inline void putBe32(std::uint8_t* p, std::uint32_t v) {
 
 using ByteVec = std::vector<std::uint8_t>;
 
-inline void append16(ByteVec& out, std::uint32_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-inline void append32(ByteVec& out, std::uint32_t v) {
-    append16(out, v);
-    append16(out, v >> 16);
-}
+using suite::le::append16;
+using suite::le::append32;
 
 [[noreturn]] inline void corrupt(const std::string& what) {
     throw Error(ErrorKind::Corrupt, what);

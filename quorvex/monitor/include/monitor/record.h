@@ -19,6 +19,8 @@
 // stop-bits code (0 = 1, 1 = 1.5, 2 = 2), parity code (0 none, 1 odd, 2 even, 3 mark, 4 space), data
 // bits; close and flush: none. A whole record never exceeds kMaxRecordSize bytes.
 
+#include "suite/little_endian.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,15 +62,8 @@ constexpr std::size_t Time = 24;
 constexpr std::size_t TimeHigh = 28;
 } // namespace field
 
-inline void put32(std::uint8_t* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-inline std::uint32_t get32(const std::uint8_t* in) {
-    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
-           std::uint32_t(in[3]) << 24;
-}
+using suite::le::get32;
+using suite::le::put32;
 
 inline void encodeHeader(const RecordHeader& header, std::uint8_t* out) {
     for (std::size_t i = 0; i < header.reserved.size(); ++i)
