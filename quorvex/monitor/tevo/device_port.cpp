@@ -6,10 +6,7 @@
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace device_port {
 
@@ -30,47 +27,25 @@ void takeFrame(const termios2& tio, LineSettings& settings) {
 
 } // namespace
 
-int openExclusive(const std::string& device, int& error) {
-    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    // flock keeps out every cooperating program (root ignores TIOCEXCL), TIOCEXCL all others.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK ? EBUSY : errno;
-        ::close(fd);
-        return -1;
-    }
-    ::ioctl(fd, TIOCEXCL);
+int openDevice(suite::TtyPort& port, const std::string& device) {
+    if (const int error = port.open(device); error != 0)
+        return error;
     termios2 tio{};
-    if (::ioctl(fd, TCGETS2, &tio) != 0) {
-        error = errno;
-        close(fd);
-        return -1;
+    int error = port.settings(tio);
+    if (error == 0) {
+        // Raw bytes both ways: the monitored program's own settings act on its pseudo-terminal.
+        const bool rtsCts = (tio.c_cflag & CRTSCTS) != 0;
+        error = port.setRaw(suite::lineFrameOf(tio), [rtsCts](termios2& raw) {
+            if (rtsCts)
+                raw.c_cflag |= CRTSCTS;
+            // A read with nothing to read then fails with EAGAIN; with VMIN 0 it would return 0, which
+            // the helper takes for a device that has gone.
+            raw.c_cc[VMIN] = 1;
+        });
     }
-    // Raw bytes both ways: the monitored program's own settings act on its pseudo-terminal.
-    tio.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                             IXANY | INPCK | IGNPAR);
-    tio.c_oflag &= ~tcflag_t(OPOST);
-    tio.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag |= CREAD | CLOCAL;
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    if (::ioctl(fd, TCSETS2, &tio) != 0) {
-        error = errno;
-        close(fd);
-        return -1;
-    }
-    error = 0;
-    return fd;
-}
-
-void close(int fd) {
-    if (fd < 0)
-        return;
-    ::ioctl(fd, TIOCNXCL);
-    ::close(fd);
+    if (error != 0)
+        port.close();
+    return error;
 }
 
 bool readDevice(int fd, LineSettings& settings) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/record.h"
+#include "suite/tty_port.h"
 
 #include <cstdint>
 #include <string>
@@ -9,10 +10,10 @@
 // monitored program opens. Only this file's implementation includes the kernel's termios2 header.
 namespace device_port {
 
-// Opens the device read/write, non-blocking, for exclusive use (flock plus TIOCEXCL), and switches it to
-// raw bytes keeping its character frame. -1 with `error` set on failure (EBUSY when another holds it).
-int openExclusive(const std::string& device, int& error);
-void close(int fd);
+// Opens the device for exclusive use as every serial line of the suite is opened, and switches it to raw
+// bytes keeping its character frame and hardware flow control. 0 or the errno value (EBUSY when another
+// program holds it).
+int openDevice(suite::TtyPort& port, const std::string& device);
 
 // The settings a program can give the monitored port, as far as the pseudo-terminal shows them.
 struct LineSettings {

@@ -4,9 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -39,31 +38,37 @@ std::unique_ptr<PortInterposer> PortInterposer::start(const std::filesystem::pat
                                                       std::string& message) {
     std::unique_ptr<PortInterposer> port(new PortInterposer);
     port->sink_ = std::move(sink);
-    port->device_ = device_port::openExclusive(device, error);
-    if (port->device_ < 0) {
-        message = "cannot open " + device + ": " + std::strerror(error);
+    error = device_port::openDevice(port->device_, device);
+    if (error != 0) {
+        message = "cannot open " + device + ": " + suite::systemErrorText(error);
         return nullptr;
     }
-    device_port::readDevice(port->device_, port->deviceBase_);
+    device_port::readDevice(port->device_.fd(), port->deviceBase_);
     port->reported_ = port->deviceBase_;
 
-    port->master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    char name[128];
-    if (port->master_ < 0 || ::grantpt(port->master_) != 0 || ::unlockpt(port->master_) != 0 ||
-        ::ptsname_r(port->master_, name, sizeof name) != 0 ||
-        !device_port::preparePseudoTerminal(port->master_, port->deviceBase_)) {
+    try {
+        port->terminal_.emplace();
+    } catch (const std::system_error& e) {
+        error = e.code().value();
+        message = std::string("cannot make a pseudo-terminal: ") + suite::systemErrorText(error);
+        return nullptr;
+    }
+    // Only the program holds the port side, so its last close shows as the master's hang-up.
+    port->terminal_->releasePort();
+    if (!device_port::preparePseudoTerminal(port->master(), port->deviceBase_)) {
         error = errno ? errno : EIO;
-        message = std::string("cannot make a pseudo-terminal: ") + std::strerror(error);
+        message = std::string("cannot prepare the pseudo-terminal: ") + suite::systemErrorText(error);
         return nullptr;
     }
-    port->slavePath_ = name;
+    const std::string& slavePath = port->slavePath();
     port->openEvents_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (port->openEvents_ < 0 || ::inotify_add_watch(port->openEvents_, name, IN_OPEN | IN_CLOSE) < 0) {
+    if (port->openEvents_ < 0 ||
+        ::inotify_add_watch(port->openEvents_, slavePath.c_str(), IN_OPEN | IN_CLOSE) < 0) {
         error = errno;
-        message = std::string("cannot watch the pseudo-terminal: ") + std::strerror(error);
+        message = std::string("cannot watch the pseudo-terminal: ") + suite::systemErrorText(error);
         return nullptr;
     }
-    port->redirect_ = PortRedirect::create(portFolder, comNumber, port->slavePath_, message);
+    port->redirect_ = PortRedirect::create(portFolder, comNumber, slavePath, message);
     if (!port->redirect_) {
         error = EACCES;
         return nullptr;
@@ -77,9 +82,6 @@ PortInterposer::~PortInterposer() {
         redirect_->restore();
     if (openEvents_ >= 0)
         ::close(openEvents_);
-    if (master_ >= 0)
-        ::close(master_);
-    device_port::close(device_);
 }
 
 void PortInterposer::collect(std::vector<pollfd>& fds, bool accept) const {
@@ -93,14 +95,14 @@ void PortInterposer::collect(std::vector<pollfd>& fds, bool accept) const {
         if (!toProgram_.empty())
             master |= POLLOUT;
         // A hung-up master reports POLLHUP whatever is asked, which is how the last close shows.
-        fds.push_back({master_, master, 0});
+        fds.push_back({this->master(), master, 0});
     }
     short device = 0;
     if (accept && toProgram_.size() < kPendingLimit)
         device |= POLLIN;
     if (!toDevice_.empty())
         device |= POLLOUT;
-    fds.push_back({device_, device, 0});
+    fds.push_back({device_.fd(), device, 0});
 }
 
 void PortInterposer::handle(const pollfd& fd) {
@@ -108,12 +110,12 @@ void PortInterposer::handle(const pollfd& fd) {
         return;
     if (fd.fd == openEvents_) {
         readOpenEvents();
-    } else if (fd.fd == master_) {
+    } else if (fd.fd == master()) {
         if (fd.revents & (POLLIN | POLLHUP | POLLERR))
             readProgram();
         if (!ended_ && (fd.revents & POLLOUT))
             flushToProgram();
-    } else if (fd.fd == device_) {
+    } else if (fd.fd == device_.fd()) {
         if (fd.revents & (POLLIN | POLLHUP | POLLERR))
             readDevice();
         if (!ended_ && (fd.revents & POLLOUT))
@@ -147,7 +149,7 @@ void PortInterposer::readOpenEvents() {
 
 void PortInterposer::programOpened() {
     programOpen_ = true;
-    const std::uint32_t pid = static_cast<std::uint32_t>(findOpener(slavePath_));
+    const std::uint32_t pid = static_cast<std::uint32_t>(findOpener(slavePath()));
     std::uint8_t data[4];
     monitor::put32(data, pid);
     sink_(RecordKind::Open, data);
@@ -163,7 +165,7 @@ void PortInterposer::programClosed() {
 void PortInterposer::readProgram() {
     std::uint8_t buffer[1 + monitor::kMaxDataSize];
     while (programOpen_ && toDevice_.size() < kPendingLimit) {
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        const ssize_t n = ::read(master(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -184,7 +186,7 @@ void PortInterposer::readProgram() {
         }
         if (flags & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE)) {
             // The program threw away its input or output: so does the device.
-            device_port::flush(device_, flags & TIOCPKT_FLUSHREAD, flags & TIOCPKT_FLUSHWRITE);
+            device_port::flush(device_.fd(), flags & TIOCPKT_FLUSHREAD, flags & TIOCPKT_FLUSHWRITE);
             if (flags & TIOCPKT_FLUSHWRITE)
                 toDevice_.clear();
             sink_(RecordKind::Flush, {});
@@ -196,13 +198,13 @@ void PortInterposer::readProgram() {
 }
 
 void PortInterposer::settingsChanged() {
-    device_port::keepExtendedProcessing(master_);
-    const device_port::LineSettings wanted = device_port::readProgram(master_, deviceBase_);
+    device_port::keepExtendedProcessing(master());
+    const device_port::LineSettings wanted = device_port::readProgram(master(), deviceBase_);
     if (wanted == reported_)
         return;
     // Bytes written before the change go out with the old settings.
     flushToDevice();
-    device_port::writeDevice(device_, wanted);
+    device_port::writeDevice(device_.fd(), wanted);
     if (wanted.baud != reported_.baud) {
         std::uint8_t data[4];
         monitor::put32(data, wanted.baud);
@@ -219,7 +221,7 @@ void PortInterposer::settingsChanged() {
 void PortInterposer::readDevice() {
     std::uint8_t buffer[monitor::kMaxDataSize];
     while (toProgram_.size() < kPendingLimit) {
-        const ssize_t n = ::read(device_, buffer, sizeof buffer);
+        const ssize_t n = ::read(device_.fd(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -239,7 +241,7 @@ void PortInterposer::readDevice() {
 }
 
 void PortInterposer::flushToDevice() {
-    if (!writeSome(device_, toDevice_))
+    if (!writeSome(device_.fd(), toDevice_))
         end();
 }
 
@@ -249,7 +251,7 @@ void PortInterposer::flushToProgram() {
         return;
     }
     // A write error here means the program has just closed; the hang-up is reported by the next read.
-    if (!writeSome(master_, toProgram_))
+    if (!writeSome(master(), toProgram_))
         toProgram_.clear();
 }
 
@@ -261,6 +263,5 @@ void PortInterposer::end() {
     ended_ = true;
     redirect_->restore();
     // Closing the master hangs up on the program, as a device that went away does.
-    ::close(master_);
-    master_ = -1;
+    terminal_->closeMaster();
 }

@@ -3,11 +3,14 @@
 #include "device_port.h"
 #include "monitor/record.h"
 #include "port_redirect.h"
+#include "suite/pseudo_terminal_pair.h"
+#include "suite/tty_port.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,7 +42,7 @@ public:
 
     // True once the device has gone: the program has been hung up on and COMn is restored.
     bool ended() const { return ended_; }
-    const std::string& slavePath() const { return slavePath_; }
+    const std::string& slavePath() const { return terminal_->portPath(); }
 
 private:
     PortInterposer() = default;
@@ -52,12 +55,13 @@ private:
     void programClosed();
     void settingsChanged();
     void end();
+    int master() const { return terminal_->master(); }
 
     Sink sink_;
-    int device_ = -1;
-    int master_ = -1;
+    suite::TtyPort device_;
+    // The program's side; its master goes (hanging up on the program) when the device has gone.
+    std::optional<suite::PseudoTerminalPair> terminal_;
     int openEvents_ = -1; // inotify on the slave
-    std::string slavePath_;
     std::unique_ptr<PortRedirect> redirect_;
     device_port::LineSettings deviceBase_; // the device as found: data bits and even parity come from here
     device_port::LineSettings reported_;   // the settings last reported
