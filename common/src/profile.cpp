@@ -1,5 +1,7 @@
 #include "suite/profile.h"
 
+#include "suite/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace suite {
 namespace {
@@ -125,6 +125,39 @@ void terminateLastLine(std::vector<std::string>& lines, const std::string& eol) 
         lines.back() += eol;
 }
 
+// Sets `key` in `section` of the file's lines, adding the section or the key where missing.
+void setValue(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+              std::string_view value) {
+    const std::string eol = lineEndingOf(lines);
+    std::string newLine = std::string(key) + "=" + std::string(value) + eol;
+    auto range = findSection(lines, section);
+    if (!range) {
+        terminateLastLine(lines, eol);
+        lines.push_back("[" + std::string(section) + "]" + eol);
+        lines.push_back(newLine);
+        return;
+    }
+    if (auto index = findKey(lines, *range, key)) {
+        const std::string& old = lines[*index];
+        // keep the line's own ending (a last line may have none)
+        std::string ending = old.size() >= 2 && old.compare(old.size() - 2, 2, "\r\n") == 0 ? "\r\n"
+                             : (!old.empty() && old.back() == '\n')                         ? "\n"
+                                                                                            : "";
+        // keep the key as it was spelt in the file
+        std::string existingKey(keyLine(old)->key);
+        lines[*index] = existingKey + "=" + std::string(value) + ending;
+        return;
+    }
+    // New key: after the section's last key, before trailing blank lines and comments.
+    std::size_t insertAt = range->header + 1;
+    for (std::size_t i = range->header + 1; i < range->end; ++i)
+        if (keyLine(lines[i]))
+            insertAt = i + 1;
+    if (insertAt == lines.size())
+        terminateLastLine(lines, eol);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), newLine);
+}
+
 } // namespace
 
 Profile::Profile(std::filesystem::path file) : file_(std::move(file)) {}
@@ -183,34 +216,15 @@ bool Profile::hasSection(std::string_view section) const {
 
 bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     auto lines = loadLines(file_);
-    const std::string eol = lineEndingOf(lines);
-    std::string newLine = std::string(key) + "=" + std::string(value) + eol;
-    auto range = findSection(lines, section);
-    if (!range) {
-        terminateLastLine(lines, eol);
-        lines.push_back("[" + std::string(section) + "]" + eol);
-        lines.push_back(newLine);
-        return store(lines);
-    }
-    if (auto index = findKey(lines, *range, key)) {
-        const std::string& old = lines[*index];
-        // keep the line's own ending (a last line may have none)
-        std::string ending = old.size() >= 2 && old.compare(old.size() - 2, 2, "\r\n") == 0 ? "\r\n"
-                             : (!old.empty() && old.back() == '\n')                         ? "\n"
-                                                                                            : "";
-        // keep the key as it was spelt in the file
-        std::string existingKey(keyLine(old)->key);
-        lines[*index] = existingKey + "=" + std::string(value) + ending;
-        return store(lines);
-    }
-    // New key: after the section's last key, before trailing blank lines and comments.
-    std::size_t insertAt = range->header + 1;
-    for (std::size_t i = range->header + 1; i < range->end; ++i)
-        if (keyLine(lines[i]))
-            insertAt = i + 1;
-    if (insertAt == lines.size())
-        terminateLastLine(lines, eol);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), newLine);
+    setValue(lines, section, key, value);
+    return store(lines);
+}
+
+bool Profile::writeStrings(std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+    auto lines = loadLines(file_);
+    for (const auto& [key, value] : values)
+        setValue(lines, section, key, value);
     return store(lines);
 }
 
@@ -241,33 +255,15 @@ bool Profile::deleteSection(std::string_view section) {
 }
 
 bool Profile::store(const std::vector<std::string>& lines) {
-    // Written beside the file and renamed over it, so a full disk or a crash never leaves half a file.
-    std::error_code ec;
-    std::filesystem::path target = std::filesystem::weakly_canonical(file_, ec);
-    if (ec)
-        target = file_;
-    std::filesystem::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            lastError_ = "Cannot write the settings file " + file_.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        for (const auto& line : lines)
-            out.write(line.data(), static_cast<std::streamsize>(line.size()));
-        out.flush();
-        if (!out) {
-            lastError_ = "Cannot write the settings file " + file_.string() + ": " + std::strerror(errno);
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
+    // Written beside the file, synced and renamed over it, so a full disk or a crash never leaves half a
+    // file.
+    AtomicFile out(file_);
+    for (const auto& line : lines) {
+        if (!out.write(line))
+            break;
     }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        lastError_ = "Cannot replace the settings file " + file_.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
+    if (!out.commit()) {
+        lastError_ = out.errorText();
         return false;
     }
     lastError_.clear();

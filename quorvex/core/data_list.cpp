@@ -1,6 +1,7 @@
 #include "data_list.h"
 
 #include "send_data.h"
+#include "suite/atomic_file.h"
 
 #include <cstdio>
 #include <fstream>
@@ -59,15 +60,17 @@ std::optional<std::vector<DataItem>> ReadDataListFile(const std::filesystem::pat
     return items;
 }
 
-bool WriteDataListFile(const std::filesystem::path& file, const std::vector<DataItem>& items, bool autoAck) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+bool WriteDataListFile(const std::filesystem::path& file, const std::vector<DataItem>& items, bool autoAck,
+                       std::string* error) {
+    std::string text;
     for (const DataItem& item : items) {
         const int type = autoAck ? item.contentType + item.idType * 65536 : item.contentType;
-        out << item.id << '\t' << type << '\t' << item.content << "\r\n";
+        text += item.id + '\t' + std::to_string(type) + '\t' + item.content + "\r\n";
     }
-    return bool(out);
+    std::string failure = suite::writeFileAtomically(file, text);
+    if (error)
+        *error = failure;
+    return failure.empty();
 }
 
 const DataItem* FindAutoAck(const std::vector<DataItem>& items, const std::string& block) {

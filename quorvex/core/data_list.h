@@ -28,7 +28,9 @@ const char* TypeCellText(int type);
 // Reads a list file: ID, type and content separated by tabs, one item a line; lines with empty content
 // are skipped. nullopt when the file cannot be read.
 std::optional<std::vector<DataItem>> ReadDataListFile(const std::filesystem::path& file, bool autoAck);
-bool WriteDataListFile(const std::filesystem::path& file, const std::vector<DataItem>& items, bool autoAck);
+// Writes a list file whole or not at all: on failure the old file stays and `error` names the reason.
+bool WriteDataListFile(const std::filesystem::path& file, const std::vector<DataItem>& items, bool autoAck,
+                       std::string* error = nullptr);
 // One line of a list file, as the reader takes it.
 std::optional<DataItem> ParseDataListLine(const std::string& line, bool autoAck);
 

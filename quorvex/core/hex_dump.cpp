@@ -1,13 +1,10 @@
 #include "hex_dump.h"
 
+#include "suite/atomic_file.h"
 #include "suite/hex.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 void AppendHex(std::string& out, std::uint8_t byte) {
@@ -90,25 +87,13 @@ std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset) {
     return out + "  " + chars;
 }
 
-bool SaveStoreToFile(const ReceiveStore& store, const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = ::ftruncate(fd, static_cast<off_t>(store.Size())) == 0;
-    off_t position = 0;
-    store.ForEachPiece(0, store.Size(), 2048, [&](const char* p, std::size_t n) {
-        while (ok && n > 0) {
-            const ssize_t w = ::pwrite(fd, p, n, position);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            p += w;
-            n -= std::size_t(w);
-            position += w;
-        }
-    });
-    return ::close(fd) == 0 && ok;
+bool SaveStoreToFile(const ReceiveStore& store, const std::filesystem::path& file, std::string* error) {
+    suite::AtomicFile out(file);
+    bool ok = out.open();
+    store.ForEachPiece(0, store.Size(), 2048,
+                       [&](const char* p, std::size_t n) { ok = ok && out.write(std::string_view(p, n)); });
+    ok = ok && out.commit();
+    if (!ok && error)
+        *error = out.errorText();
+    return ok;
 }

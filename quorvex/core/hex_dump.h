@@ -30,6 +30,7 @@ char HexViewCharacter(std::uint8_t byte);
 // One line of the hex view: "%08X:  " then "XX " per byte, two blanks and the characters.
 std::string HexViewLine(const ReceiveStore& store, std::size_t lineOffset);
 
-// Writes the store exactly as received, in pieces of at most 2048 bytes, after creating or truncating the
-// file and sizing it to the store. False when the file cannot be written.
-bool SaveStoreToFile(const ReceiveStore& store, const std::filesystem::path& file);
+// Writes the store exactly as received into a new file that replaces `file` only once it is complete.
+// False, with the old file untouched and the reason in `error`, when it cannot be written.
+bool SaveStoreToFile(const ReceiveStore& store, const std::filesystem::path& file,
+                     std::string* error = nullptr);

@@ -1,8 +1,13 @@
 #include "app_context.h"
 
+#include "comm_errors.h"
+#include "suite/message_box.h"
 #include "suite/profile.h"
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,13 +82,10 @@ void CAppContext::Load() {
 }
 
 bool CAppContext::Save() {
-    suite::Profile ini(settingsFile_);
     const DeviceControlBlock& line = port.LineState();
-    bool ok = true;
-    auto number = [&](const char* key, long value) { ok = ini.writeInt(kSection, key, value) && ok; };
-    auto text = [&](const char* key, const std::string& value) {
-        ok = ini.writeString(kSection, key, value) && ok;
-    };
+    std::vector<std::pair<std::string, std::string>> values;
+    auto number = [&](const char* key, long value) { values.emplace_back(key, std::to_string(value)); };
+    auto text = [&](const char* key, const std::string& value) { values.emplace_back(key, value); };
     number("SerialPort", SerialPort);
     number("BaudRate", long(line.BaudRate));
     text("ParityBit", std::string(1, ParityLetterForCode(line.Parity)));
@@ -105,7 +107,18 @@ bool CAppContext::Save() {
     text("AutoAckDataFile", AutoAckDataFile);
     text("Font_Desc", FormatFontDescription(font));
     text("Font_Name", font.faceName);
-    return ok;
+    // One replacement of the file for all keys: a crash leaves the old settings or the new, never a mix.
+    suite::Profile ini(settingsFile_);
+    if (ini.writeStrings(kSection, values)) {
+        saveError_.clear();
+        return true;
+    }
+    // Told once while saves keep failing for the same reason (a read-only folder fails every save).
+    if (ini.lastError() != saveError_) {
+        saveError_ = ini.lastError();
+        suite::showMessage(saveError_, kProgramName, suite::MessageIcon::Error);
+    }
+    return false;
 }
 
 CAppContext& GetAppContext() {

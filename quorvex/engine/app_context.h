@@ -53,7 +53,11 @@ public:
     CAppContext& operator=(const CAppContext&) = delete;
 
     void Load();
+    // Writes every persisted key in one replacement of the settings file. On failure the old file stays
+    // and the user is told the reason (once, while later saves fail the same way).
     bool Save();
+    // Why the last save failed; empty after a save that worked.
+    const std::string& SaveError() const { return saveError_; }
 
     std::uint32_t PackSysParameter() const;
     void UnpackSysParameter(std::uint32_t word);
@@ -102,6 +106,7 @@ public:
 
 private:
     std::filesystem::path settingsFile_;
+    std::string saveError_;
     std::uint32_t switches_ = sysbit::Default;
 };
 

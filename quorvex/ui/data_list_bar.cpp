@@ -1,10 +1,12 @@
 #include "data_list_bar.h"
 
 #include "app_context.h"
+#include "comm_errors.h"
 #include "language_manager.h"
 #include "qt_conversions.h"
 #include "send_data.h"
 #include "suite/icons.h"
+#include "suite/message_box.h"
 
 #include <algorithm>
 #include <set>
@@ -281,8 +283,11 @@ bool CDataListBar::LoadFrom(const QString& file) {
 }
 
 bool CDataListBar::SaveTo(const QString& file) {
-    if (!WriteDataListFile(file.toStdString(), ListData(current_).items, current_ == AutoAck))
+    std::string error;
+    if (!WriteDataListFile(file.toStdString(), ListData(current_).items, current_ == AutoAck, &error)) {
+        suite::showMessage(error, kProgramName, suite::MessageIcon::Error);
         return false;
+    }
     (current_ == Predefined ? context_.PredefDataFile : context_.AutoAckDataFile) = file.toStdString();
     return true;
 }

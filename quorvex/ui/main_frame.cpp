@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -824,7 +825,11 @@ void CMainFrame::CopyBytes(const std::string& bytes, bool utf8) {
 bool CMainFrame::SaveReceived(const QString& file) {
     if (monitor_ && context_.Flag(sysbit::MonitorMode))
         return monitor_->SaveLog(file.toStdString());
-    return SaveStoreToFile(hexView_->Store(), file.toStdString());
+    std::string error;
+    if (SaveStoreToFile(hexView_->Store(), file.toStdString(), &error))
+        return true;
+    suite::showMessage(error, kProgramName, suite::MessageIcon::Error);
+    return false;
 }
 
 void CMainFrame::ExportHexDump() {
@@ -873,15 +878,34 @@ void CMainFrame::ExportHexDump() {
     const QString file = chooseSaveFile("hexdump.txt", "All Files (*.*)");
     if (file.isEmpty())
         return;
-    QFile out(file);
-    const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                    out.write(text.data(), qint64(text.size())) == qint64(text.size());
-    out.close();
-    if (ok)
-        suite::showMessage(language_.LoadString(ids::kHexdumpSaved), caption,
-                           suite::MessageIcon::Information);
-    else
-        suite::showMessage(language_.LoadString(ids::kHexdumpNotSaved), caption, suite::MessageIcon::Error);
+    // Replaces an existing file only once the new one is complete. Unbuffered and written until a write
+    // fails outright, so the failure keeps its reason: a short write or a failure found only while
+    // committing comes without one.
+    QSaveFile out(file);
+    QString reason;
+    qint64 written = 0;
+    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        while (written < qint64(text.size())) {
+            const qint64 n = out.write(text.data() + written, qint64(text.size()) - written);
+            if (n <= 0)
+                break;
+            written += n;
+        }
+    }
+    if (written == qint64(text.size()) && out.isOpen()) {
+        if (out.commit()) {
+            suite::showMessage(language_.LoadString(ids::kHexdumpSaved), caption,
+                               suite::MessageIcon::Information);
+            return;
+        }
+        reason = out.errorString();
+    } else {
+        reason = out.errorString();
+        out.cancelWriting();
+    }
+    suite::showMessage(language_.LoadString(ids::kHexdumpNotSaved) + "\n" + file.toStdString() + ": " +
+                           reason.toStdString(),
+                       caption, suite::MessageIcon::Error);
 }
 
 void CMainFrame::ShowContextMenu(const QPoint& globalPos) {

@@ -54,7 +54,8 @@ void CMonitorLogDlg::Start() {
     try {
         writer_ = std::thread([this] {
             succeeded_ = monitor::WriteMonitorLog(
-                store_, file_, options_, [this](int percent) { progress_ = percent; }, cancelRequested_);
+                store_, file_, options_, [this](int percent) { progress_ = percent; }, cancelRequested_,
+                &error_);
             finished_ = true;
         });
     } catch (const std::system_error&) {

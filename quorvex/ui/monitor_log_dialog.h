@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include <QDialog>
@@ -28,6 +29,8 @@ public:
     void Cancel();
     bool Finished() const { return finished_; }
     bool Succeeded() const { return succeeded_; }
+    // Why the log could not be written (read once Finished()); empty when it was.
+    const std::string& Error() const { return error_; }
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -49,5 +52,6 @@ private:
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> succeeded_{false};
+    std::string error_; // written by the writer before finished_ is set
     int timerId_ = 0;
 };

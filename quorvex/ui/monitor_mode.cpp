@@ -1,6 +1,7 @@
 #include "monitor_mode.h"
 
 #include "app_context.h"
+#include "comm_errors.h"
 #include "language_manager.h"
 #include "monitor/protocol.h"
 #include "monitor_log_dialog.h"
@@ -232,5 +233,7 @@ bool CMonitorMode::SaveLog(const std::filesystem::path& file) {
     dialog.Start();
     runLogDialog(dialog);
     session_.captureEvents = capturing;
+    if (dialog.Finished() && !dialog.Succeeded() && !dialog.Error().empty())
+        suite::showMessage(dialog.Error(), kProgramName, suite::MessageIcon::Error);
     return dialog.Succeeded();
 }

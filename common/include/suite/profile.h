@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace suite {
@@ -39,6 +40,9 @@ public:
     // Writing and deleting return false and set lastError() when the file cannot be written.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     bool writeInt(std::string_view section, std::string_view key, long value);
+    // Several keys of one section in one replacement of the file: all of them or none.
+    bool writeStrings(std::string_view section,
+                      const std::vector<std::pair<std::string, std::string>>& values);
     bool deleteKey(std::string_view section, std::string_view key);
     bool deleteSection(std::string_view section);
 

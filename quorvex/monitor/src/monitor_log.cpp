@@ -1,6 +1,6 @@
 #include "monitor/monitor_log.h"
 
-#include <fstream>
+#include "suite/atomic_file.h"
 
 namespace monitor {
 
@@ -17,24 +17,26 @@ std::string MonitorLogHeaderText(const MonitorLogHeader& h) {
 
 bool WriteMonitorLog(const CMonitorRecordStore& store, const std::filesystem::path& file,
                      const MonitorLogOptions& options, const std::function<void(int)>& progress,
-                     const std::atomic<bool>& cancel) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    if (options.withHeader)
-        out << MonitorLogHeaderText(options.header);
-    out << LogColumnHeader(options.dataTitle);
+                     const std::atomic<bool>& cancel, std::string* error) {
+    suite::AtomicFile out(file);
+    bool ok = out.open();
+    if (ok && options.withHeader)
+        ok = out.write(MonitorLogHeaderText(options.header));
+    ok = ok && out.write(LogColumnHeader(options.dataTitle));
     const std::size_t rows = store.RowCount();
-    for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t row = 0; ok && row < rows; ++row) {
         if (auto record = store.Row(row))
-            out << LogLine(store.RowNumber(row), *record, options.hex);
+            ok = out.write(LogLine(store.RowNumber(row), *record, options.hex));
         if (progress)
             progress(static_cast<int>(row * 100 / rows));
         if (cancel)
             break;
     }
-    out.close();
-    return static_cast<bool>(out);
+    // A cancelled log keeps the rows written so far.
+    ok = ok && out.commit();
+    if (!ok && error)
+        *error = out.errorText();
+    return ok;
 }
 
 } // namespace monitor

@@ -31,10 +31,12 @@ struct MonitorLogOptions {
 };
 
 // Writes the monitor log of every row in `store` to `file`. `progress` gets the percentage after each
-// row; `cancel` is looked at after each row. False when the file cannot be written.
+// row; `cancel` is looked at after each row (a cancelled log holds the rows written so far). The file is
+// replaced only once the new one is complete: false, with the old file untouched and the reason in
+// `error`, when it cannot be written.
 bool WriteMonitorLog(const CMonitorRecordStore& store, const std::filesystem::path& file,
                      const MonitorLogOptions& options, const std::function<void(int percent)>& progress,
-                     const std::atomic<bool>& cancel);
+                     const std::atomic<bool>& cancel, std::string* error = nullptr);
 
 // The header block: title line, monitored port, creation time, computer name, system version, blank line.
 std::string MonitorLogHeaderText(const MonitorLogHeader& header);
