@@ -15,6 +15,7 @@
 #include "serial_monitor_view.h"
 #include "status_pane.h"
 #include "string_table.h"
+#include "suite/atomic_file.h"
 #include "suite/icons.h"
 #include "suite/message_box.h"
 #include "suite/program_folders.h"
@@ -38,7 +39,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -878,34 +878,16 @@ void CMainFrame::ExportHexDump() {
     const QString file = chooseSaveFile("hexdump.txt", "All Files (*.*)");
     if (file.isEmpty())
         return;
-    // Replaces an existing file only once the new one is complete. Unbuffered and written until a write
-    // fails outright, so the failure keeps its reason: a short write or a failure found only while
-    // committing comes without one.
-    QSaveFile out(file);
-    QString reason;
-    qint64 written = 0;
-    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        while (written < qint64(text.size())) {
-            const qint64 n = out.write(text.data() + written, qint64(text.size()) - written);
-            if (n <= 0)
-                break;
-            written += n;
-        }
+    // Through the same synced temporary file as every other save: the old file stays until the new one
+    // is complete, and a failure keeps its reason (QSaveFile drops it on a short write).
+    const std::string error = suite::writeFileAtomically(file.toStdString(), text);
+    if (error.empty()) {
+        suite::showMessage(language_.LoadString(ids::kHexdumpSaved), caption,
+                           suite::MessageIcon::Information);
+        return;
     }
-    if (written == qint64(text.size()) && out.isOpen()) {
-        if (out.commit()) {
-            suite::showMessage(language_.LoadString(ids::kHexdumpSaved), caption,
-                               suite::MessageIcon::Information);
-            return;
-        }
-        reason = out.errorString();
-    } else {
-        reason = out.errorString();
-        out.cancelWriting();
-    }
-    suite::showMessage(language_.LoadString(ids::kHexdumpNotSaved) + "\n" + file.toStdString() + ": " +
-                           reason.toStdString(),
-                       caption, suite::MessageIcon::Error);
+    suite::showMessage(language_.LoadString(ids::kHexdumpNotSaved) + "\n" + error, caption,
+                       suite::MessageIcon::Error);
 }
 
 void CMainFrame::ShowContextMenu(const QPoint& globalPos) {
