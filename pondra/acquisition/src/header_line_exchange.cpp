@@ -1,6 +1,7 @@
 #include "pondra/header_line_exchange.h"
 
 #include "suite/com_ports.h"
+#include "suite/port_open_failure.h"
 #include "suite/tty_port.h"
 
 #include <cerrno>
@@ -109,11 +110,14 @@ HeaderResult HeaderLineExchange::Write(const HeaderPortSettings& settings, const
 HeaderResult HeaderLineExchange::run(const HeaderPortSettings& settings, HeaderLines& lines, bool writing,
                                      const Step& step) {
     auto resolved = suite::resolveComPort(settings.port);
-    if (!resolved.ok())
-        return HeaderResult::OpenFailed;
     suite::TtyPort port;
-    if (port.open(resolved.device) != 0)
+    const int refused = resolved.ok() ? port.open(resolved.device) : ENOENT;
+    openFailureReason_.clear();
+    if (refused != 0) {
+        openFailureReason_ =
+            suite::portOpenFailureReason("COM" + std::to_string(settings.port), resolved, refused);
         return HeaderResult::OpenFailed;
+    }
     if (configure(port, settings) != 0)
         return HeaderResult::Failed;
 

@@ -4,6 +4,7 @@
 #include "serial_port_config.h"
 #include "suite/com_ports.h"
 #include "suite/message_box.h"
+#include "suite/port_open_failure.h"
 #include "suite/tty_port.h"
 
 #include <cerrno>
@@ -77,11 +78,13 @@ bool SerialLink::Open(QObject* owner, Handler handler, std::string_view interfac
     std::lock_guard guard(lock_);
     port_.close();
     lost_ = false;
-    auto resolved = suite::resolveComPort(interfaceString.substr(0, 4));
-    if (!resolved.ok())
-        return false;
+    const std::string portName(interfaceString.substr(0, 4));
+    auto resolved = suite::resolveComPort(portName);
     // Exclusive use, as the system grants a COM port to one program only.
-    if (port_.open(resolved.device) != 0)
+    const int refused = resolved.ok() ? port_.open(resolved.device) : ENOENT;
+    openFailureReason_ =
+        refused == 0 ? std::string() : suite::portOpenFailureReason(portName, resolved, refused);
+    if (refused != 0)
         return false;
 
     // Time-outs and the event mask need no system call here: reads wait with poll and the mask is ours.

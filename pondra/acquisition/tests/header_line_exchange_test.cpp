@@ -46,6 +46,8 @@ TEST(HeaderLineExchange, SilentInstrumentAndMissingPortFail) {
     HeaderPortSettings missing;
     missing.port = 3;
     EXPECT_EQ(exchange.Read(missing, lines), HeaderResult::OpenFailed);
+    EXPECT_EQ(exchange.OpenFailureReason().rfind("COM3 does not exist: no link in ", 0), 0u)
+        << exchange.OpenFailureReason();
     EXPECT_EQ(MessageFor(HeaderResult::OpenFailed), 17100);
 }
 

@@ -24,7 +24,7 @@ bool DocumentLink::Connect(const CDeviceRegistry::Device& device, QObject* owner
                                    kOwnerWriteBufferSize);
         if (!opened || !serial_.StartMonitoring()) {
             serial_.Close();
-            ShowMessageId(17100);
+            ShowMessageWithReason(17100, opened ? std::string() : serial_.OpenFailureReason());
             return false;
         }
         return true;

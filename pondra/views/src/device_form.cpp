@@ -4,6 +4,7 @@
 #include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
 #include "pondra/resource_ui.h"
+#include "suite/com_port_combo.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,8 @@ namespace {
 constexpr int kInterfaceList = 1008, kBaud = 1000, kParity = 1002, kData = 1003, kStop = 1001,
               kHandshake = 1004, kAddress = 1057, kPort = 1058, kTest = 1076, kDeviceCombo = 1010,
               kCommand = 1009, kMenuButton = 1063;
+// Interface strings name one of COM1 to COM4.
+constexpr int kLastSerialPort = 4;
 
 QString addressText(const std::array<int, 4>& a) {
     return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
@@ -88,6 +91,10 @@ void CDeviceDialog::accept() {
 
 CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarget target)
     : QObject(root), root_(root), devices_(devices), target_(std::move(target)) {
+    if (auto* list = Control<QComboBox>(root_, kInterfaceList)) {
+        list->setItemData(0, 0); // "TCP/IP"
+        ports_ = new suite::ComPortCombo(list, 1, kLastSerialPort);
+    }
     if (auto* combo = Control<QComboBox>(root_, kDeviceCombo))
         connect(combo, &QComboBox::activated, this, [this](int) {
             target_.markModified();
@@ -106,9 +113,9 @@ CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarg
         });
     for (int id : {kInterfaceList, kBaud, kParity, kData, kStop, kHandshake}) {
         if (auto* combo = Control<QComboBox>(root_, id))
-            connect(combo, &QComboBox::activated, this, [this, id](int index) {
+            connect(combo, &QComboBox::activated, this, [this, id](int) {
                 if (id == kInterfaceList) {
-                    setLayoutFor(index);
+                    setLayoutFor(shownInterface(-1));
                     target_.markModified();
                 }
                 storeInterface();
@@ -214,13 +221,26 @@ void CDeviceForm::setLayoutFor(int interfaceIndex) {
     }
 }
 
+int CDeviceForm::shownInterface(int fallback) const {
+    return ports_ ? ports_->selected() : fallback;
+}
+
+void CDeviceForm::showInterfaceIndex(int interfaceIndex) {
+    if (!ports_)
+        return;
+    if (interfaceIndex > 0)
+        ports_->select(interfaceIndex);
+    else
+        ports_->combo()->setCurrentIndex(interfaceIndex);
+}
+
 void CDeviceForm::ShowInterface(const std::string& interfaceString) {
     selection_ = ParseInterfaceString(interfaceString, selection_);
     auto set = [this](int id, int index) {
         if (auto* combo = Control<QComboBox>(root_, id))
             combo->setCurrentIndex(index);
     };
-    set(kInterfaceList, selection_.interfaceIndex);
+    showInterfaceIndex(selection_.interfaceIndex);
     set(kBaud, selection_.baudIndex);
     set(kParity, selection_.parityIndex);
     set(kData, selection_.dataIndex);
@@ -239,7 +259,7 @@ std::string CDeviceForm::BuildInterface() const {
         auto* combo = Control<QComboBox>(root_, id);
         return combo ? combo->currentIndex() : fallback;
     };
-    s.interfaceIndex = get(kInterfaceList, s.interfaceIndex);
+    s.interfaceIndex = shownInterface(s.interfaceIndex);
     s.baudIndex = get(kBaud, s.baudIndex);
     s.parityIndex = get(kParity, s.parityIndex);
     s.dataIndex = get(kData, s.dataIndex);

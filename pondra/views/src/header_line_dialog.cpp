@@ -3,6 +3,7 @@
 #include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
 #include "pondra/resource_ui.h"
+#include "suite/com_port_combo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,7 +38,10 @@ CHeaderLineDlg::CHeaderLineDlg(QWidget* parent) : QDialog(parent) {
             combo->setCurrentIndex(index);
     };
     HeaderPortSettings defaults;
-    select(1008, defaults.port);
+    if (auto* portList = Control<QComboBox>(root_, 1008)) {
+        ports_ = new suite::ComPortCombo(portList, 0, 4);
+        ports_->select(defaults.port);
+    }
     select(1000, defaults.baud);
     select(1003, defaults.data);
     select(1002, defaults.parity);
@@ -57,7 +61,8 @@ HeaderPortSettings CHeaderLineDlg::PortSettings() const {
         return combo ? combo->currentIndex() : fallback;
     };
     HeaderPortSettings s;
-    s.port = index(1008, s.port);
+    if (ports_ && ports_->selected() > 0)
+        s.port = ports_->selected();
     s.baud = index(1000, s.baud);
     s.data = index(1003, s.data);
     s.parity = index(1002, s.parity);
@@ -104,8 +109,8 @@ void CHeaderLineDlg::run(bool writing) {
         QApplication::processEvents();
     };
     HeaderLineExchange exchange;
-    HeaderResult result =
-        writing ? exchange.Write(PortSettings(), lines, step) : exchange.Read(PortSettings(), lines, step);
+    const HeaderPortSettings port = PortSettings();
+    HeaderResult result = writing ? exchange.Write(port, lines, step) : exchange.Read(port, lines, step);
     progress.hide();
     setEnabled(true);
     if (!writing) {
@@ -116,7 +121,9 @@ void CHeaderLineDlg::run(bool writing) {
     suite::MessageIcon icon = result == HeaderResult::Done     ? suite::MessageIcon::Information
                               : result == HeaderResult::Failed ? suite::MessageIcon::Error
                                                                : suite::MessageIcon::None;
-    ShowMessageId(MessageFor(result), icon);
+    ShowMessageWithReason(MessageFor(result),
+                          result == HeaderResult::OpenFailed ? exchange.OpenFailureReason() : std::string(),
+                          icon);
 }
 
 } // namespace pondra

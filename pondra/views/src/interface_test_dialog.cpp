@@ -79,7 +79,7 @@ void CInterfaceTestDlg::Run(QWidget* parent, const std::string& interfaceString,
     else if (!interfaceString.empty())
         ok = dialog.OpenSerial(interfaceString);
     if (!ok) {
-        ShowMessageId(17100);
+        ShowMessageWithReason(17100, dialog.serial_.OpenFailureReason());
         return;
     }
     dialog.exec();

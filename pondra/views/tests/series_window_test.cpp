@@ -6,6 +6,7 @@
 #include "pondra/series_frame.h"
 #include "pondra/series_grid_view.h"
 #include "pondra/testing/balance_sim.h"
+#include "suite/testing/fake_serial_devices.h"
 #include "suite/testing/pseudo_terminal.h"
 #include "window_test_support.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace pondra;
 using pondra::testing::SpinUntil;
@@ -272,6 +274,48 @@ TEST_F(SeriesWindow, BaudRateChangedOnOneFormChangesTheDeviceEverywhere) {
     emit command->textEdited("P{ESC}");
     EXPECT_EQ(devices.Devices().front()->command, "P{ESC}");
     EXPECT_EQ(second.SettingsView().Root()->findChild<QLineEdit*>("1009")->text(), "P{ESC}");
+}
+
+TEST_F(SeriesWindow, InterfaceListOffersTheSerialPortsThatExist) {
+    suite::testing::FakeSerialDevices fake;
+    suite::testing::ScopedEnv dev("COMPORTS_DEV", fake.dev().string());
+    suite::testing::ScopedEnv sys("COMPORTS_SYS", fake.folders().sys.string());
+    suite::testing::PseudoTerminal own;
+    std::filesystem::create_symlink(own.slavePath(), dir / "comports" / "COM2");
+    fake.plug("ttyUSB0", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "FTDI", "FT232R USB UART"); // COM1
+    fake.plug("ttyUSB1");                                                                            // COM3
+    fake.plug("ttyACM0");                                                                            // COM4
+    fake.plug("ttyUSB2"); // COM5: beyond what an interface string names
+    auto frame = OpenSeries("COM4: baud=9600 parity=N data=8 stop=1");
+    auto* list = frame->SettingsView().Root()->findChild<QComboBox*>("1008");
+    ASSERT_NE(list, nullptr);
+    const QString pts =
+        QString::fromStdString(std::filesystem::canonical(own.slavePath()).string().substr(5));
+    auto items = [list] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(), QStringList({"TCP/IP", "COM1 \u2014 FTDI FT232R USB UART (ttyUSB0)",
+                                    "COM2 (" + pts + ")", "COM3 (ttyUSB1)", "COM4 (ttyUSB2)"}));
+    EXPECT_EQ(list->currentIndex(), 4);
+
+    list->setCurrentIndex(2);
+    emit list->activated(2);
+    EXPECT_EQ(devices.Devices().front()->interface, "COM2:  baud=9600 parity=N data=8 stop=1");
+    EXPECT_TRUE(frame->SettingsView().Root()->findChild<QComboBox*>("1000")->isEnabled());
+
+    // The device's port, gone now, stays its port and is shown as missing; TCP/IP is still offered.
+    std::filesystem::remove(dir / "comports" / "COM2");
+    QTest::mouseClick(list, Qt::LeftButton);
+    list->hidePopup();
+    EXPECT_EQ(items(), QStringList({"TCP/IP", "COM1 \u2014 FTDI FT232R USB UART (ttyUSB0)",
+                                    "COM2 (not present)", "COM3 (ttyUSB1)", "COM4 (ttyUSB2)"}));
+    EXPECT_EQ(list->currentIndex(), 2);
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    EXPECT_EQ(devices.Devices().front()->interface, "TCP/IP: 192.168.1.1:8000");
 }
 
 TEST_F(SeriesWindow, EmptyDeviceListShowsTcpDefaults) {

@@ -3,6 +3,7 @@
 #include "pondra/text_document.h"
 #include "pondra/text_log_frame.h"
 #include "suite/testing/pseudo_terminal.h"
+#include "suite/tty_port.h"
 #include "window_test_support.h"
 
 #include <QComboBox>
@@ -64,6 +65,29 @@ TEST_F(TextLogWindow, SerialLinesEndAtCarriageReturnWithoutLineFeedsAndNuls) {
     EXPECT_EQ(inserted[0][0].toString(), "ab\r\n");
     EXPECT_EQ(inserted[1][0].toString(), "cd\r\n");
     EXPECT_EQ(frame->View().PlainText(), "ab\ncd\n");
+}
+
+TEST_F(TextLogWindow, ConnectionRefusedSaysWhy) {
+    suite::testing::PseudoTerminal pty;
+    std::filesystem::create_symlink(pty.slavePath(), dir / "comports" / "COM2");
+    suite::TtyPort otherProgram;
+    ASSERT_EQ(otherProgram.open(pty.slavePath()), 0);
+    auto frame = OpenTextLog("COM2: baud=9600 parity=N data=8 stop=1");
+    frame->OnCommand(Command::Connect);
+    EXPECT_FALSE(frame->Document().IsConnected());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, LoadString(17100) + "\nCOM2 (" +
+                                     std::filesystem::canonical(pty.slavePath()).string() +
+                                     "): Device or resource busy \u2014 another program is using the port.");
+
+    // Gone altogether: the link leads nowhere.
+    otherProgram.close();
+    std::filesystem::remove(dir / "comports" / "COM2");
+    frame->OnCommand(Command::Connect);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.last().text, LoadString(17100) + "\nCOM2 does not exist: no link in " +
+                                     (dir / "comports").string() + " and no " +
+                                     (dir / "dev" / "ttyS1").string() + ".");
 }
 
 TEST_F(TextLogWindow, BalanceOverASerialLineFillsTheLogLineByLine) {

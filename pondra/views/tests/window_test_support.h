@@ -66,6 +66,9 @@ protected:
 
     suite::testing::TempDir dir;
     suite::testing::ScopedEnv ports{"COMPORTS_DIR", (dir / "comports").string()};
+    // Port lists look for devices in an empty /dev-like folder, not at the machine's own.
+    suite::testing::ScopedEnv deviceFolder{"COMPORTS_DEV", (dir / "dev").string()};
+    suite::testing::ScopedEnv sysFolder{"COMPORTS_SYS", (dir / "sys").string()};
     suite::RecordingMessageBox boxes;
     suite::ScopedMessageBoxService service{boxes};
     CDeviceRegistry devices;

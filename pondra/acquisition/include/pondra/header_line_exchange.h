@@ -39,9 +39,13 @@ public:
 
     HeaderResult Read(const HeaderPortSettings& settings, HeaderLines& lines, const Step& step = {});
     HeaderResult Write(const HeaderPortSettings& settings, const HeaderLines& lines, const Step& step = {});
+    // After OpenFailed: why the port could not be opened, in words for the user.
+    const std::string& OpenFailureReason() const { return openFailureReason_; }
 
 private:
     HeaderResult run(const HeaderPortSettings& settings, HeaderLines& lines, bool writing, const Step& step);
+
+    std::string openFailureReason_;
 };
 
 } // namespace pondra

@@ -48,6 +48,9 @@ public:
     // WM_LINK_LOST, and no longer read or written until the next Open.
     bool DeviceLost() const { return lost_; }
     int PortNumber() const { return portNumber_; }
+    // Why the last Open could not open the port, in words for the user (the device and the system's
+    // reason); empty after a successful open.
+    const std::string& OpenFailureReason() const { return openFailureReason_; }
 
     // The text of the error box a failing step shows.
     static std::string ErrorText(std::string_view step, std::string_view systemText, int port);
@@ -69,6 +72,7 @@ private:
 
     suite::TtyPort port_;
     int portNumber_ = 0;
+    std::string openFailureReason_;
     int wakeFd_ = -1;
     unsigned eventMask_ = 0;
     std::string writeBuffer_;

@@ -13,6 +13,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace suite {
+class ComPortCombo;
+}
+
 namespace pondra {
 
 // Device dialogs of the device menu: 140 (new device: name and command) and 141 (change command, the
@@ -81,12 +85,16 @@ private:
     void applySelection();
     void storeInterface();
     void setLayoutFor(int interfaceIndex);
+    // The interface list shows "TCP/IP" (index 0) and the ports COM1 to COM4 that exist.
+    int shownInterface(int fallback) const;
+    void showInterfaceIndex(int interfaceIndex);
     void refreshNames();
 
     QWidget* root_;
     CDeviceRegistry& devices_;
     DeviceFormTarget target_;
     InterfaceSelection selection_;
+    suite::ComPortCombo* ports_ = nullptr;
     bool filling_ = false;
 };
 

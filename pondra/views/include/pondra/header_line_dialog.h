@@ -6,6 +6,10 @@
 
 class QTableWidget;
 
+namespace suite {
+class ComPortCombo;
+}
+
 namespace pondra {
 
 // Header lines (template 149): reads and writes the five header lines of an instrument over its own
@@ -27,6 +31,8 @@ private:
 
     QWidget* root_ = nullptr;
     QTableWidget* list_ = nullptr;
+    // COM1 to COM4, those that exist.
+    suite::ComPortCombo* ports_ = nullptr;
 };
 
 } // namespace pondra
