@@ -15,7 +15,10 @@ function(suite_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(env ${T_ENVIRONMENT})
+  # Port lists give serial devices COM numbers in the COM port folder: a test that does not choose its
+  # own folders works in empty ones of its own, never in the user's folder or with the machine's devices.
+  set(ports ${CMAKE_BINARY_DIR}/test-ports/${T_NAME})
+  set(env COMPORTS_DIR=${ports}/comports COMPORTS_DEV=${ports}/dev COMPORTS_SYS=${ports}/sys ${T_ENVIRONMENT})
   if(T_QT_OFFSCREEN)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()

@@ -60,6 +60,9 @@ bool LanguageNeutral(const std::string& text) {
 TEST(ShippedLanguageFilesTest, BothChineseFilesTranslateEveryTextOfTheWindows) {
     TestApp();
     suite::testing::TempDir dir;
+    // The options' port list numbers devices: in folders of the test's own, not the user's.
+    suite::testing::ScopedEnv ports("COMPORTS_DIR", (dir / "ports").string());
+    suite::testing::ScopedEnv devices("COMPORTS_DEV", (dir / "dev").string());
     suite::RecordingMessageBox boxes;
     suite::ScopedMessageBoxService use(boxes);
     CAppContext context(dir / "Quorvex.ini");
