@@ -145,7 +145,10 @@ TEST_F(TransferDialogTest, SerialPortThatFailsToOpenFallsBackToTcpIpUntilTheInte
         ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
         ASSERT_EQ(boxes.shown().size(), boxesAfter);
         if (boxesAfter > 0) {
-            EXPECT_EQ(boxes.last().text, LoadString(17100));
+            // The serial port says why it could not be opened; the TCP/IP fallback has no such line.
+            const std::string reason =
+                "\nCOM3 points to " + (dir / "unplugged").string() + ", which does not exist.";
+            EXPECT_EQ(boxes.last().text, LoadString(17100) + (boxesAfter == 1 ? reason : std::string()));
         }
     };
     startOnce(1);
