@@ -245,10 +245,8 @@ void Database::Impl::createTableIn(const TableDefinition& def, bool system, std:
     tables[key] = std::move(t);
 }
 
-Database Database::create(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    auto impl = std::make_unique<Impl>(file, true, true);
+Database Database::create(const std::filesystem::path& file, std::chrono::milliseconds lockWait) {
+    auto impl = std::make_unique<Impl>(file, true, true, lockWait);
     Impl& db = *impl;
     const DateTime now = DateTime::nowLocal();
     db.operation([&] {

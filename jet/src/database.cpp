@@ -75,8 +75,9 @@ const ColumnDefinition& TableDefinition::column(std::string_view columnName) con
     throw Error(ErrorKind::NotFound, "table " + name + " has no column " + std::string(columnName));
 }
 
-Database::Impl::Impl(const std::filesystem::path& file, bool writable, bool createNew)
-    : store(file, writable, createNew) {}
+Database::Impl::Impl(const std::filesystem::path& file, bool writable, bool createNew,
+                     std::chrono::milliseconds lockWait)
+    : store(file, writable, createNew, lockWait) {}
 
 void Database::Impl::requireData() const {
     if (!passwordAccepted)

@@ -12,10 +12,11 @@ Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
 
-Database Database::open(const std::filesystem::path& file, Access access, std::string_view password) {
+Database Database::open(const std::filesystem::path& file, Access access, std::string_view password,
+                        std::chrono::milliseconds lockWait) {
     if (!std::filesystem::exists(file))
         throw Error(ErrorKind::Io, "no such file: " + file.string());
-    auto impl = std::make_unique<Impl>(file, access == Access::ReadWrite, false);
+    auto impl = std::make_unique<Impl>(file, access == Access::ReadWrite, false, lockWait);
     if (impl->store.pageCount() == 0)
         throw Error(ErrorKind::NotJet4, file.string() + " is too short to be a Jet database");
     impl->header = readHeader(impl->store.page(0));
@@ -26,6 +27,14 @@ Database Database::open(const std::filesystem::path& file, Access access, std::s
         impl->passwordAccepted = utf8ToUtf16(password) == impl->header.password;
     impl->loadCatalog();
     return Database(std::move(impl));
+}
+
+Recovery Database::recover(const std::filesystem::path& file, std::chrono::milliseconds lockWait) {
+    if (!std::filesystem::exists(file))
+        throw Error(ErrorKind::Io, "no such file: " + file.string());
+    const PageStore store(file, true, false, lockWait);
+    const auto& found = store.recovery();
+    return {found.journalFound, found.pagesRestored, found.pagesCut};
 }
 
 const std::filesystem::path& Database::path() const {

@@ -14,7 +14,8 @@ namespace jet {
 
 class Database::Impl {
 public:
-    Impl(const std::filesystem::path& file, bool writable, bool createNew);
+    Impl(const std::filesystem::path& file, bool writable, bool createNew,
+         std::chrono::milliseconds lockWait);
 
     struct CatalogEntry {
         std::string name;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -77,11 +78,18 @@ std::filesystem::path PageStore::journalPath(const std::filesystem::path& file) 
     return file.string() + "-journal";
 }
 
-PageStore::PageStore(std::filesystem::path file, bool writable, bool createNew)
+PageStore::PageStore(std::filesystem::path file, bool writable, bool createNew,
+                     std::chrono::milliseconds lockWait)
     : file_(std::move(file)), writable_(writable || createNew) {
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
+    if (writable_)
+        lock_ = std::make_unique<WriterLock>(file_, lockWait);
     int flags = O_CLOEXEC | (writable_ ? O_RDWR : O_RDONLY);
-    if (createNew)
+    if (createNew) {
+        // A new file, not the old one cut short: a reader that has the old one open keeps it whole.
+        ::unlink(file_.c_str());
         flags |= O_CREAT | O_TRUNC;
+    }
     fd_ = ::open(file_.c_str(), flags, 0644);
     if (fd_ < 0)
         ioError("cannot open " + file_.string());
@@ -89,7 +97,7 @@ PageStore::PageStore(std::filesystem::path file, bool writable, bool createNew)
         std::error_code ec;
         std::filesystem::remove(journalPath(file_), ec);
     } else {
-        recover();
+        recover(deadline);
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
@@ -103,9 +111,16 @@ PageStore::~PageStore() {
         ::close(fd_);
 }
 
-void PageStore::recover() {
+void PageStore::recover(std::chrono::steady_clock::time_point readerDeadline) {
     const auto journal = journalPath(file_);
-    const int jfd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    int jfd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    // A reader that meets the journal of a writer at work waits (within its bound) for it to finish.
+    while (jfd >= 0 && !writable_ && std::chrono::steady_clock::now() < readerDeadline &&
+           WriterLock::holder(file_)) {
+        ::close(jfd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        jfd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (jfd < 0)
         return;
     std::uint8_t head[kJournalHeader];
@@ -134,13 +149,18 @@ void PageStore::recover() {
         if (writable_) {
             ::unlink(journal.c_str());
             syncDirectory(file_);
+            recovery_.journalFound = true;
         }
         return;
     }
     if (!writable_) {
         ::close(jfd);
-        throw Error(ErrorKind::Io,
-                    file_.string() + " has an unfinished write; open it once for writing to roll it back");
+        if (const auto holder = WriterLock::holder(file_))
+            throw Error(ErrorKind::InUse,
+                        file_.string() + " is being written by " + holder->text() + "; try again later");
+        throw Error(ErrorKind::Io, file_.string() +
+                                       " has an unfinished write; roll it back with \"jettool recover " +
+                                       file_.string() + "\" or by opening it for writing");
     }
     try {
         if (old) {
@@ -150,15 +170,20 @@ void PageStore::recover() {
                 writeAll(fd_, e + 4, kPageSize, off_t(le32(e)) * off_t(kPageSize),
                          "cannot roll back " + file_.string());
             }
+            recovery_.pagesRestored = entries;
         } else {
             originalPages = le32(head + 8);
-            restoreFromJournal(jfd);
+            recovery_.pagesRestored = restoreFromJournal(jfd);
         }
     } catch (...) {
         ::close(jfd);
         throw;
     }
     ::close(jfd);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && std::uint64_t(st.st_size) / kPageSize > originalPages)
+        recovery_.pagesCut = std::uint32_t(std::uint64_t(st.st_size) / kPageSize - originalPages);
+    recovery_.journalFound = true;
     if (::ftruncate(fd_, off_t(originalPages) * off_t(kPageSize)) != 0)
         ioError("cannot roll back " + file_.string());
     if (::fsync(fd_) != 0)
@@ -167,14 +192,17 @@ void PageStore::recover() {
     syncDirectory(file_);
 }
 
-void PageStore::restoreFromJournal(int jfd) {
+std::size_t PageStore::restoreFromJournal(int jfd) {
+    std::size_t restored = 0;
     std::vector<std::uint8_t> record(kRecordSize);
     for (off_t at = kJournalHeader; readAll(jfd, record.data(), kRecordSize, at); at += off_t(kRecordSize)) {
         if (fnv1a(record.data(), 4 + kPageSize) != le64(record.data() + 4 + kPageSize))
             break; // torn: its page was never overwritten
         writeAll(fd_, record.data() + 4, kPageSize, off_t(le32(record.data())) * off_t(kPageSize),
                  "cannot roll back " + file_.string());
+        ++restored;
     }
+    return restored;
 }
 
 void PageStore::readPage(std::uint32_t number, Page& into) const {

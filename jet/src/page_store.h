@@ -2,8 +2,10 @@
 
 #include "bytes.h"
 #include "format.h"
+#include "writer_lock.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -24,9 +26,13 @@ using Page = std::array<std::uint8_t, kPageSize>;
 // A large operation does not have to fit in memory: checkpoint() writes the changed pages out early
 // (journal first) when more than kSpillPages are held, and rollback() then restores them from the
 // journal.
+//
+// A writable store holds the database's writer lock (see WriterLock) from before it touches the file
+// until it is destroyed, so two writers never interleave pages; `lockWait` bounds the wait for it.
 class PageStore {
 public:
-    PageStore(std::filesystem::path file, bool writable, bool createNew);
+    PageStore(std::filesystem::path file, bool writable, bool createNew,
+              std::chrono::milliseconds lockWait = {});
     ~PageStore();
     PageStore(const PageStore&) = delete;
     PageStore& operator=(const PageStore&) = delete;
@@ -51,17 +57,27 @@ public:
     static constexpr std::size_t kCachePages = 1024; // pages read and kept between operations
     static std::filesystem::path journalPath(const std::filesystem::path& file);
 
+    // What the open found of an earlier write that was cut short.
+    struct Recovery {
+        bool journalFound = false;
+        std::size_t pagesRestored = 0;
+        std::uint32_t pagesCut = 0; // pages the unfinished write had added
+    };
+    const Recovery& recovery() const { return recovery_; }
+
 private:
-    void recover();
+    void recover(std::chrono::steady_clock::time_point readerDeadline);
     void readPage(std::uint32_t number, Page& into) const;
     // Journals the committed image of every dirty existing page not journaled yet; syncs the journal.
     void journalDirtyPages();
     void writeDirtyPages();
     void closeJournal(bool remove);
-    void restoreFromJournal(int journalFd);
+    std::size_t restoreFromJournal(int journalFd);
 
     std::filesystem::path file_;
     bool writable_;
+    std::unique_ptr<WriterLock> lock_;
+    Recovery recovery_;
     int fd_ = -1;
     std::uint32_t pageCount_ = 0;          // including pages allocated in the current operation
     std::uint32_t committedPageCount_ = 0; // on disk

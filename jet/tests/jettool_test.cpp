@@ -53,6 +53,9 @@ TEST(JetTool, CreatesImportsExportsAndChecksTheTestLibrary) {
               std::string::npos)
         << duplicate;
     EXPECT_NE(status, 0);
+    EXPECT_NE(refusal("sid,cstm,SID\n1,0.5,2\n", status).find("the header names column sid twice"),
+              std::string::npos);
+    EXPECT_NE(status, 0);
     EXPECT_EQ(fileBytes(dir / "lib.rmd"), before);
     expectReadersAgree(dir / "lib.rmd");
 }

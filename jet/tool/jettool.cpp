@@ -3,6 +3,8 @@
 #include "jet/database.h"
 #include "jet/fenmark_template.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 
@@ -14,14 +16,27 @@ int usage() {
                  "       jettool export FILE TABLE        (CSV to standard output)\n"
                  "       jettool import FILE TABLE < CSV  (header row names the columns)\n"
                  "       jettool check FILE\n"
+                 "       jettool recover FILE             (rolls back a write that was cut short)\n"
                  "       jettool create-fenmark-template FILE\n"
-                 "Set JET_PASSWORD to open a file that has a database password.\n";
+                 "Set JET_PASSWORD to open a file that has a database password, JET_LOCK_WAIT to the\n"
+                 "seconds to wait for another program writing the file (10 when unset).\n";
     return 2;
 }
 
 std::string password() {
     const char* p = std::getenv("JET_PASSWORD");
     return p ? p : "";
+}
+
+std::chrono::milliseconds lockWait() {
+    const char* text = std::getenv("JET_LOCK_WAIT");
+    if (!text || !*text)
+        return std::chrono::seconds(10);
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || !(seconds >= 0) || seconds > 86400)
+        throw std::invalid_argument(std::string("JET_LOCK_WAIT is not a number of seconds: ") + text);
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
 std::string columnTypeText(const jet::ColumnDefinition& c) {
@@ -135,6 +150,9 @@ int importTable(jet::Database& db, const std::string& table) {
         auto i = t.columnIndex(name);
         if (!i)
             throw jet::Error(jet::ErrorKind::NotFound, "table " + t.name + " has no column " + name);
+        if (std::find(columnOf.begin(), columnOf.end(), *i) != columnOf.end())
+            throw jet::Error(jet::ErrorKind::InvalidArgument,
+                             "the header names column " + t.columns[*i].name + " twice");
         columnOf.push_back(*i);
     }
     // Rows go to the engine one by one as they are read: the whole import is one operation, but memory
@@ -190,9 +208,19 @@ int run(int argc, char** argv) {
         jet::createFenmarkTemplate(file);
         return 0;
     }
+    if (cmd == "recover") {
+        const jet::Recovery r = jet::Database::recover(file, lockWait());
+        if (!r.unfinishedWrite)
+            std::cerr << "jettool: " << file << " has no unfinished write\n";
+        else
+            std::cerr << "jettool: rolled back an unfinished write of " << file << " (" << r.pagesRestored
+                      << " pages restored, " << r.pagesCut << " added pages cut off)\n";
+        return 0;
+    }
     const bool writing = cmd == "import";
     jet::Database db = jet::Database::open(
-        file, writing ? jet::Database::Access::ReadWrite : jet::Database::Access::ReadOnly, password());
+        file, writing ? jet::Database::Access::ReadWrite : jet::Database::Access::ReadOnly, password(),
+        lockWait());
     if (cmd == "tables") {
         for (const auto& n : db.tableNames())
             std::cout << n << "\n";

@@ -4,6 +4,7 @@
 #include "jet/schema.h"
 #include "jet/value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,10 +40,22 @@ struct CheckReport {
 // (or the next auto-number).
 using NamedValues = std::vector<std::pair<std::string, Value>>;
 
+// What Database::recover found of a write that was cut short.
+struct Recovery {
+    bool unfinishedWrite = false; // a journal was there (and is gone now)
+    std::size_t pagesRestored = 0;
+    std::uint32_t pagesCut = 0; // pages the unfinished write had added at the end
+};
+
 // One open Jet 4.0 database file (.mdb, .rmd). Not thread-safe; one object per file at a time.
 //
 // Write calls are atomic: each one (a single row or a whole batch) either completes or throws and
 // leaves the file as it was. Each completed call is on disk (synced) when it returns.
+//
+// One writer at a time: a Database open for writing holds the file's writer lock (the lock file beside
+// it, FILE.ldb for .mdb and .rmd, names the holder) until it is destroyed. Another writer, in this
+// process or another, waits up to `lockWait` and then gets an InUse error that names the holder.
+// Readers take no lock; a reader meeting a write in progress waits up to `lockWait` for it to end.
 class Database {
 public:
     enum class Access { ReadOnly, ReadWrite };
@@ -50,10 +63,13 @@ public:
     // Opens an existing file. A file with a database password opens without one for tableNames(),
     // table() and check(); reading or writing rows then throws PasswordNeeded.
     static Database open(const std::filesystem::path& file, Access access = Access::ReadWrite,
-                         std::string_view password = {});
+                         std::string_view password = {}, std::chrono::milliseconds lockWait = {});
     // Creates a new empty database with the system tables the Jet engine needs. Replaces an existing
-    // file.
-    static Database create(const std::filesystem::path& file);
+    // file (unless another process has it open for writing).
+    static Database create(const std::filesystem::path& file, std::chrono::milliseconds lockWait = {});
+    // Takes the writer lock and rolls back the journal of a write that was cut short (as every open for
+    // writing does), without reading the database itself.
+    static Recovery recover(const std::filesystem::path& file, std::chrono::milliseconds lockWait = {});
 
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;

@@ -17,6 +17,7 @@ enum class ErrorKind {
     DuplicateKey,    // a unique index already holds the key; nothing was written
     Unsupported,     // valid data the engine cannot write yet (for example a text key it cannot encode)
     ReadOnly,        // a write on a database opened for reading
+    InUse,           // another process has the file open for writing (the message names it)
 };
 
 class Error : public std::runtime_error {
