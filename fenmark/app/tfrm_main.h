@@ -105,7 +105,10 @@ public:
     // Opens the library named by testfile(), asking what to do when it is missing.
     bool checktestfile();
     // Writes the embedded template (resource `name` of `type`) to `file`, replacing it.
-    static bool ResToFile(const QString& name, const QString& type, const std::filesystem::path& file);
+    // Writes the resource to `file` through a temporary file renamed over it; `error` gets the reason of
+    // a failure.
+    static bool ResToFile(const QString& name, const QString& type, const std::filesystem::path& file,
+                          QString* error = nullptr);
 
     bool linked() const { return link_.online(); }
     bool newtest() const { return run_.has_value(); }

@@ -12,9 +12,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
+
+#include <unistd.h>
 
 namespace fenmark {
 namespace {
@@ -23,15 +26,24 @@ constexpr char kFilter[] = "Test folder document(*.rmd);;Any file(*)";
 
 } // namespace
 
-bool Tfrm_main::ResToFile(const QString& name, const QString& type, const std::filesystem::path& file) {
+bool Tfrm_main::ResToFile(const QString& name, const QString& type, const std::filesystem::path& file,
+                          QString* error) {
     QFile resource(":/" + type + "/" + name);
-    if (!resource.open(QIODevice::ReadOnly))
+    if (!resource.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = resource.errorString();
         return false;
+    }
     const QByteArray bytes = resource.readAll();
-    QFile out(QString::fromStdString(file.string()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile out(QString::fromStdString(file.string()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() ||
+        !out.commit()) {
+        if (error)
+            *error = out.errorString();
+        out.cancelWriting();
         return false;
-    return out.write(bytes) == bytes.size();
+    }
+    return true;
 }
 
 void Tfrm_main::buildLibraryActions() {
@@ -148,9 +160,19 @@ void Tfrm_main::onNewLibrary() {
     const QString chosen = askRmdName("New test document");
     if (chosen.isEmpty())
         return;
-    if (!ResToFile("SRC1", "FILE1", chosen.toStdString())) {
-        suite::showMessage("Failed create the test document " + chosen.toStdString() + ".", "Error",
-                           suite::MessageIcon::Error);
+    // A library another program is writing keeps its pages: the template does not replace it.
+    if (const auto holder = jet::Database::writer(chosen.toStdString());
+        holder && holder->pid != ::getpid()) {
+        suite::showMessage("Failed create the test document " + chosen.toStdString() + ": it is in use by " +
+                               holder->text() + ".",
+                           "Error", suite::MessageIcon::Error);
+        return;
+    }
+    QString error;
+    if (!ResToFile("SRC1", "FILE1", chosen.toStdString(), &error)) {
+        suite::showMessage("Failed create the test document " + chosen.toStdString() + ": " +
+                               error.toStdString(),
+                           "Error", suite::MessageIcon::Error);
         return;
     }
     testfile_ = chosen;

@@ -29,7 +29,9 @@ protected:
         clockMs_ += ms;
         window_->pollTick();
     }
-    std::vector<TestRecord> storedTests() { return TestLibrary(dir_ / "data.rmd").tests(); }
+    std::vector<TestRecord> storedTests() {
+        return TestLibrary(dir_ / "data.rmd", jet::Database::Access::ReadOnly).tests();
+    }
 };
 
 std::string run(const std::string& command) {
@@ -371,7 +373,7 @@ TEST_F(Library, LibrariesReadTheSameInOtherReaders) {
     EXPECT_NE(viaNode.find(hex), std::string::npos) << "the chartdata bytes";
 
     // And our engine opens it again: the curve reads back as the samples.
-    TestLibrary again(dir_ / "data.rmd");
+    TestLibrary again(dir_ / "data.rmd", jet::Database::Access::ReadOnly);
     const auto curve = readCurveText(std::string(chartdata.begin(), chartdata.end()));
     ASSERT_FALSE(curve.empty());
     ASSERT_EQ(curve[0].size(), 2u);

@@ -393,6 +393,7 @@ Database Database::create(const std::filesystem::path& file, std::chrono::millis
 
 void Database::createTable(const TableDefinition& definition) {
     impl_->requireData();
+    impl_->verifyBeforeWrite(impl_->table("MSysObjects"));
     impl_->operation([&] {
         std::uint32_t mapPage = 0;
         impl_->createTableIn(definition, false, 0, mapPage);

@@ -125,11 +125,13 @@ RowId Database::insert(std::string_view table, const Row& row) {
 
 std::vector<RowId> Database::insert(std::string_view table, std::span<const Row> rows) {
     impl_->requireData();
+    impl_->verifyBeforeWrite(impl_->table(table));
     return impl_->operation([&] { return impl_->insertRows(impl_->table(table), rows, true); });
 }
 
 std::size_t Database::insertFrom(std::string_view table, const std::function<bool(Row&)>& next) {
     impl_->requireData();
+    impl_->verifyBeforeWrite(impl_->table(table));
     return impl_->operation([&] { return impl_->insertRows(impl_->table(table), next, nullptr, true); });
 }
 
@@ -154,11 +156,13 @@ RowId Database::insert(std::string_view table, const NamedValues& values) {
 
 void Database::update(std::string_view table, RowId id, const Row& row) {
     impl_->requireData();
+    impl_->verifyBeforeWrite(impl_->table(table));
     impl_->operation([&] { impl_->updateRow(impl_->table(table), id, row); });
 }
 
 void Database::update(std::string_view table, std::span<const std::pair<RowId, Row>> rows) {
     impl_->requireData();
+    impl_->verifyBeforeWrite(impl_->table(table));
     impl_->operation([&] {
         TableState& t = impl_->table(table);
         std::vector<Impl::IndexChange> changes(t.realIndexes.size());
@@ -179,6 +183,7 @@ void Database::remove(std::string_view table, RowId id) {
 
 void Database::remove(std::string_view table, std::span<const RowId> ids) {
     impl_->requireData();
+    impl_->verifyBeforeWrite(impl_->table(table));
     impl_->operation([&] { impl_->removeRows(impl_->table(table), ids); });
 }
 

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace jet {
 
@@ -32,6 +33,8 @@ public:
     std::map<std::uint32_t, std::uint32_t> insertPage;    // table tdef page -> data page to fill next
     std::map<std::uint32_t, std::uint32_t> longValuePage; // table tdef page -> long value page to fill next
     std::vector<std::uint32_t> dirtyTables;               // tdef pages whose definition must be written
+    // Tables found sound before the first write into them; this writer holds the file, so they stay so.
+    std::set<std::uint32_t> verifiedTables;
 
     void loadCatalog();
     const CatalogEntry* findCatalog(std::string_view name) const;
@@ -39,6 +42,8 @@ public:
     detail::TableState loadTable(std::uint32_t tdefPage, const std::string& name);
     void writeTableDefinition(detail::TableState& t);
     void requireData() const;
+    // Throws Corrupt, naming the damage, when what a write into the table goes through is damaged.
+    void verifyBeforeWrite(detail::TableState& t);
 
     // Scanning: every live row of the table with its id and stored bytes.
     void scanRaw(detail::TableState& t,

@@ -226,6 +226,18 @@ const Page& PageStore::page(std::uint32_t number) {
     return *slot;
 }
 
+void PageStore::peek(std::uint32_t number, Page& into) {
+    if (auto it = dirty_.find(number); it != dirty_.end())
+        into = *it->second;
+    else if (auto cached = cache_.find(number); cached != cache_.end() && cached->second)
+        into = *cached->second;
+    else if (number < pageCount_)
+        readPage(number, into);
+    else
+        corrupt("page " + std::to_string(number) + " lies beyond the end of the file (" +
+                std::to_string(pageCount_) + " pages)");
+}
+
 Page& PageStore::writable(std::uint32_t number) {
     if (!writable_)
         throw Error(ErrorKind::ReadOnly, "the database is open for reading only");

@@ -45,6 +45,8 @@ public:
     // Throws Corrupt when the page lies beyond the end of the file.
     const Page& page(std::uint32_t number);
     Page& writable(std::uint32_t number);
+    // A copy of the page as this operation sees it, not kept in the cache (for passes over many pages).
+    void peek(std::uint32_t number, Page& into);
     std::uint32_t allocate(); // a zero-filled page at the end of the file
     bool dirty() const { return !dirty_.empty(); }
 

@@ -107,6 +107,10 @@ bool sameFile(int fd, const std::filesystem::path& path) {
 
 } // namespace
 
+} // namespace jet::detail
+
+namespace jet {
+
 std::string LockHolder::text() const {
     if (program.empty() && pid == 0)
         return "another program";
@@ -118,6 +122,14 @@ std::string LockHolder::text() const {
         s += " on host " + host;
     return s + ")";
 }
+
+std::optional<LockHolder> Database::writer(const std::filesystem::path& file) {
+    return detail::WriterLock::holder(file);
+}
+
+} // namespace jet
+
+namespace jet::detail {
 
 std::filesystem::path WriterLock::lockPath(const std::filesystem::path& database) {
     const std::string ext = lowerExtension(database);

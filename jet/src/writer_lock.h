@@ -1,21 +1,13 @@
 #pragma once
 
+#include "jet/database.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace jet::detail {
-
-// Who holds a database open for writing, as the lock file records it.
-struct LockHolder {
-    std::string host;
-    std::string user;
-    std::string program;
-    long pid = 0;
-    // "jettool (pid 4711, user anna on host lab2)"
-    std::string text() const;
-};
 
 // One writer per database file between processes. The lock file sits beside the database (data.rmd ->
 // data.ldb, as the Jet engine names it) and names the writer; an exclusive flock on it is what

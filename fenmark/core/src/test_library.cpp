@@ -98,7 +98,8 @@ TestRecord recordOf(const jet::Row& r, const Columns& c) {
 
 } // namespace
 
-TestLibrary::TestLibrary(const std::filesystem::path& file) : db_(jet::Database::open(file)) {
+TestLibrary::TestLibrary(const std::filesystem::path& file, jet::Database::Access access)
+    : db_(jet::Database::open(file, access)) {
     if (!db_.hasTable(kTests) || !db_.hasTable(kSamples))
         throw jet::Error(jet::ErrorKind::NotFound, "the file holds no test tables (tcslist, tcssj)");
     Columns{db_.table(kTests)}; // every column the program uses is there

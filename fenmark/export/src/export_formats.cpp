@@ -1,5 +1,8 @@
 #include "fenmark/export/export_formats.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -58,10 +61,17 @@ QByteArray exportBytes(const ExportTable& table, ExportFormat format, const QStr
 
 QString writeExport(const ExportTable& table, ExportFormat format, const QString& path) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a failed write is seen by the write itself, so commit() never renames a short file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     const QByteArray bytes = exportBytes(table, format, QFileInfo(path).completeBaseName());
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        // QSaveFile calls a failed write an "Unknown error"; the system's text says why.
+        const int reason = errno;
+        return reason ? QString::fromLocal8Bit(std::strerror(reason)) : file.errorString();
+    }
+    if (!file.commit())
         return file.errorString();
     return {};
 }

@@ -349,7 +349,8 @@ QByteArray writeTemplate(const ReportTemplate& report) {
 
 QString writeTemplateFile(const ReportTemplate& report, const QString& path) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a failed write is seen by the write itself, so commit() never renames a short file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     const QByteArray bytes = writeTemplate(report);
     if (file.write(bytes) != bytes.size() || !file.commit())
@@ -369,8 +370,8 @@ bool installDefaultTemplate(const QString& path) {
         return true;
     QSaveFile file(path);
     const QByteArray bytes = defaultTemplateBytes();
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-           file.commit();
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+           file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace fenmark

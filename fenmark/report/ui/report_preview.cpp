@@ -297,7 +297,8 @@ QString ReportPreview::saveAsPdf(const QString& path) {
     if (!isPrepared())
         return QStringLiteral("the report is not ready");
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a failed write is seen by the write itself, so commit() never renames a short file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     {
         QPdfWriter writer(&file);

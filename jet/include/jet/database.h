@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,16 @@ struct Recovery {
     std::uint32_t pagesCut = 0; // pages the unfinished write had added at the end
 };
 
+// Who has a database open for writing, as its lock file names them.
+struct LockHolder {
+    std::string host;
+    std::string user;
+    std::string program;
+    long pid = 0;
+    // "jettool (pid 4711, user anna on host lab2)"
+    std::string text() const;
+};
+
 // One open Jet 4.0 database file (.mdb, .rmd). Not thread-safe; one object per file at a time.
 //
 // Write calls are atomic: each one (a single row or a whole batch) either completes or throws and
@@ -70,6 +81,8 @@ public:
     // Takes the writer lock and rolls back the journal of a write that was cut short (as every open for
     // writing does), without reading the database itself.
     static Recovery recover(const std::filesystem::path& file, std::chrono::milliseconds lockWait = {});
+    // The process that has the file open for writing now, if any.
+    static std::optional<LockHolder> writer(const std::filesystem::path& file);
 
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;

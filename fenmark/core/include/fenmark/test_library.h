@@ -60,8 +60,9 @@ struct TestSummary {
 class TestLibrary {
 public:
     // Opens an existing library; throws jet::Error when the file is no usable Jet database or lacks the
-    // two tables.
-    explicit TestLibrary(const std::filesystem::path& file);
+    // two tables, or (ErrorKind::InUse, naming the holder) when another process is writing it.
+    explicit TestLibrary(const std::filesystem::path& file,
+                         jet::Database::Access access = jet::Database::Access::ReadWrite);
 
     const std::filesystem::path& path() const { return db_.path(); }
 

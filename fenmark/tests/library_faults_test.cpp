@@ -1,0 +1,295 @@
+// What a user keeps when things go wrong around the test library and the gauge: another Fenmark writing
+// the library, a kill during a save, a full disk and a read-only folder during a save and an export,
+// and the gauge going away in the middle of a test.
+#include "fenmark/export/export_formats.h"
+#include "window_fixture.h"
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include <QElapsedTimer>
+#include <QTableView>
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// `jettool check FILE`: "ok\n" for a consistent file.
+std::string jetCheck(const std::filesystem::path& file) {
+    const char* tool = std::getenv("JETTOOL");
+    EXPECT_NE(tool, nullptr) << "JETTOOL must name jettool";
+    std::string out;
+    if (FILE* p = ::popen(("'" + std::string(tool) + "' check '" + file.string() + "' 2>&1").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// A file size limit for this process (a full disk for every write past it); writes past it fail with
+// EFBIG instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_signal_)(int) = nullptr;
+};
+
+// The folder is read-only for this thread: mode 0555 and file system checks made as an unprivileged
+// user (the tests may run as root, which ignores the mode otherwise).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder) {
+        ::chmod(folder_.c_str(), 0555);
+        ::setfsuid(65534);
+    }
+    ~ReadOnlyFolder() {
+        ::setfsuid(0);
+        ::setfsuid(::getuid());
+        ::chmod(folder_.c_str(), 0755);
+    }
+    // False where the system does not let the test take the unprivileged identity.
+    bool effective() const {
+        const auto probe = folder_ / "probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0)
+            return true;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return false;
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+class LibraryFaults : public MainWindowFixture {
+protected:
+    // Online with a new test recorded (samples taken, not saved yet).
+    void recordTest(int samples) {
+        startSim();
+        openWindow();
+        goOnline();
+        newTestAnswer_ = NewTestInput{"t1", "batch 7", "a description", 0, {}, {}};
+        act("act_new")->trigger();
+        ASSERT_TRUE(window_->newtest()) << (boxes_.empty() ? "" : boxes_.last().text);
+        act("act_start")->trigger();
+        for (int i = 0; i < samples; ++i) {
+            clockMs_ += 100;
+            window_->pollTick();
+        }
+        ASSERT_TRUE(boxes_.empty()) << boxes_.last().text;
+    }
+    std::filesystem::path library() const { return dir_ / "data.rmd"; }
+};
+
+} // namespace
+
+TEST_F(LibraryFaults, AnotherFenmarkWritingTheLibraryIsNamedAndTheLibraryIsNotOpened) {
+    const char* exe = std::getenv("FENMARK");
+    ASSERT_NE(exe, nullptr) << "FENMARK must name the program";
+    ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", dir_ / "shared.rmd"));
+    TempDir runtime; // its own runtime folder: the single-instance lock does not see this process
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("EASYUSB23XX", ("sim:" + (runtime / "nobody.sock").string()).c_str(), 1);
+        ::execl(exe, exe, (dir_ / "shared.rmd").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto holder = [](const std::filesystem::path& lockFile) { return fileBytes(lockFile); };
+    const std::string pidField = "\t" + std::to_string(other) + "\n";
+    for (int i = 0; i < 500 && holder(dir_ / "shared.ldb").find(pidField) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(holder(dir_ / "shared.ldb").find(pidField), std::string::npos) << "the other Fenmark opened it";
+
+    openWindow(path("shared.rmd"));
+    EXPECT_TRUE(window_->startupFailed());
+    EXPECT_EQ(window_->library(), nullptr);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    const std::string message = boxes_.last().text;
+    EXPECT_TRUE(message.starts_with("Failed open the indicated test folder.")) << message;
+    EXPECT_NE(message.find("shared.rmd is in use by Fenmark (pid " + std::to_string(other) + ", user "),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(boxes_.last().caption, "Error");
+
+    // Killed, the other program leaves its lock file behind; it blocks nobody.
+    ::kill(other, SIGKILL);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "shared.ldb"));
+    boxes_.clear();
+    openWindow(path("shared.rmd"));
+    EXPECT_FALSE(window_->startupFailed()) << (boxes_.empty() ? "" : boxes_.last().text);
+    EXPECT_NE(window_->library(), nullptr);
+}
+
+TEST_F(LibraryFaults, KilledSaveLeavesEverySampleOfATestOrNone) {
+    ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", library()));
+    constexpr int kSamples = 40000;
+    for (int delayMs : {30, 120, 400}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The window's save: the samples of a test in one batch, test after test.
+            try {
+                TestLibrary lib(library());
+                for (int round = 0;; ++round) {
+                    NewTestRow row;
+                    row.csmc = "t" + std::to_string(round);
+                    const std::int32_t sid = lib.addTest(row);
+                    std::vector<Sample> samples;
+                    for (int k = 0; k < kSamples; ++k)
+                        samples.push_back({k * 0.1, k * 0.01});
+                    lib.addSamples(sid, samples);
+                }
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        TestLibrary lib(library());
+        EXPECT_EQ(jetCheck(library()), "ok\n") << "after a kill at " << delayMs << " ms";
+        for (const TestRecord& t : lib.tests()) {
+            const std::size_t n = lib.samples(t.sid).size();
+            EXPECT_TRUE(n == 0 || n == kSamples) << "test " << t.sid << " holds " << n << " samples";
+        }
+    }
+}
+
+TEST_F(LibraryFaults, FullDiskDuringASaveKeepsTheLibraryAndNamesTheReason) {
+    recordTest(400);
+    const std::string before = fileBytes(library());
+    {
+        FileSizeLimit full(before.size());
+        act("act_save")->trigger();
+    }
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_TRUE(boxes_.last().text.starts_with("Failed save the test data.")) << boxes_.last().text;
+    EXPECT_NE(boxes_.last().text.find(std::strerror(EFBIG)), std::string::npos) << boxes_.last().text;
+    EXPECT_EQ(fileBytes(library()), before);
+    EXPECT_EQ(jetCheck(library()), "ok\n");
+}
+
+TEST_F(LibraryFaults, ReadOnlyFolderDuringASaveKeepsTheLibraryAndNamesTheReason) {
+    recordTest(50);
+    const std::string before = fileBytes(library());
+    {
+        ReadOnlyFolder readOnly(dir_.path());
+        if (!readOnly.effective())
+            GTEST_SKIP() << "this system does not let the test give up its right to write anywhere";
+        act("act_save")->trigger();
+    }
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_TRUE(boxes_.last().text.starts_with("Failed save the test data.")) << boxes_.last().text;
+    EXPECT_NE(boxes_.last().text.find(std::strerror(EACCES)), std::string::npos) << boxes_.last().text;
+    EXPECT_EQ(fileBytes(library()), before);
+    EXPECT_EQ(jetCheck(library()), "ok\n");
+}
+
+TEST_F(LibraryFaults, FullDiskAndReadOnlyFolderDuringAnExportKeepTheOldFile) {
+    recordTest(300);
+    act("act_save")->trigger();
+    ASSERT_TRUE(boxes_.empty()) << boxes_.last().text;
+    const auto exported = dir_ / "out" / "tests.csv";
+    std::filesystem::create_directory(exported.parent_path());
+    std::ofstream(exported) << "the export before\r\n";
+    window_->prompts().exportFile = [&](const QString&, const QString&, const QString&) {
+        return ChosenFile{QString::fromStdString(exported.string()), int(ExportFormat::Csv)};
+    };
+    const auto exportNow = [&] { act("act_exportdata")->trigger(); };
+    const struct {
+        const char* fault;
+        int error;
+    } cases[] = {{"full disk", EFBIG}, {"read-only folder", EACCES}};
+    for (const auto& c : cases) {
+        boxes_.clear();
+        if (c.error == EFBIG) {
+            FileSizeLimit full(64);
+            exportNow();
+        } else {
+            ReadOnlyFolder readOnly(exported.parent_path());
+            if (!readOnly.effective())
+                continue;
+            exportNow();
+        }
+        ASSERT_EQ(boxes_.shown().size(), 1u) << c.fault;
+        EXPECT_NE(boxes_.last().text.find(std::strerror(c.error)), std::string::npos)
+            << c.fault << ": " << boxes_.last().text;
+        EXPECT_EQ(fileBytes(exported), "the export before\r\n") << c.fault;
+    }
+    boxes_.clear();
+    exportNow();
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.last().text, "Lead-out data successfully!");
+    EXPECT_NE(fileBytes(exported), "the export before\r\n");
+}
+
+TEST_F(LibraryFaults, GaugeGoneMidTestGivesOneMessageAndComesBack) {
+    recordTest(5);
+    ASSERT_TRUE(window_->pollActive());
+    sim_->stop();
+    clockMs_ += 100;
+    window_->pollTick(); // the poll timer's next tick finds the gauge gone
+    EXPECT_FALSE(window_->pollActive()) << "the timer would go on asking";
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(boxes_.shown().size(), 1u) << "one message, no loop of error boxes";
+    EXPECT_EQ(boxes_.last().text, "Failed communicate with software.");
+    EXPECT_FALSE(window_->linked());
+    EXPECT_FALSE(window_->newtest()) << "the pending test is cancelled";
+
+    // The gauge is back: online again and a new test records and saves.
+    boxes_.clear();
+    sim_ = std::make_unique<GaugeSimProcess>(
+        dir_ / "gauge.sock", std::vector<std::string>{"--profile", "hold", "--amplitude", "3"});
+    goOnline();
+    newTestAnswer_ = NewTestInput{"t2", "batch 8", "after the gauge came back", 0, {}, {}};
+    act("act_new")->trigger();
+    ASSERT_TRUE(window_->newtest()) << (boxes_.empty() ? "" : boxes_.last().text);
+    act("act_start")->trigger();
+    for (int i = 0; i < 3; ++i) {
+        clockMs_ += 100;
+        window_->pollTick();
+    }
+    act("act_save")->trigger();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.last().text;
+    const auto tests = window_->library()->tests();
+    ASSERT_FALSE(tests.empty());
+    EXPECT_EQ(window_->library()->samples(tests.back().sid).size(), 3u);
+}
