@@ -153,15 +153,17 @@ void Tfrm_main::recordSample(const QString& sign, const QString& value) {
 void Tfrm_main::onSave() {
     if (!run_)
         return;
-    const TestRun run = std::move(*run_);
+    TestRun run = std::move(*run_);
     run_.reset();
     chart_->setRecording(false);
     refreshActions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool samplesSaved = false;
     try {
         if (!library_)
             throw std::runtime_error("no test library is open");
         library_->addSamples(run.sid(), run.samples());
+        samplesSaved = true;
         // A test without samples has no summary to store.
         if (const std::optional<CurveSummary> s =
                 summarise(chart_->curve(), run.settings(), decimalSeparator())) {
@@ -181,6 +183,15 @@ void Tfrm_main::onSave() {
         suite::showMessage(std::string("Failed save the test data.") + e.what(), "Error",
                            suite::MessageIcon::Error);
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Samples that did not reach the library stay pending: "Save" can try again once the cause
+        // (a full disk, a read-only folder) is gone, or "Cancel" drops them.
+        if (!samplesSaved) {
+            run.stop(); // stopped, as the chart is
+            run_ = std::move(run);
+            refreshActions();
+            QApplication::restoreOverrideCursor();
+            return;
+        }
     }
     reopenTests(run.sid());
     QApplication::restoreOverrideCursor();

@@ -202,6 +202,16 @@ TEST_F(LibraryFaults, FullDiskDuringASaveKeepsTheLibraryAndNamesTheReason) {
     EXPECT_NE(boxes_.last().text.find(std::strerror(EFBIG)), std::string::npos) << boxes_.last().text;
     EXPECT_EQ(fileBytes(library()), before);
     EXPECT_EQ(jetCheck(library()), "ok\n");
+
+    // The samples are still pending: with room again, Save keeps every one of them.
+    ASSERT_TRUE(window_->newtest());
+    ASSERT_TRUE(act("act_save")->isEnabled());
+    boxes_.clear();
+    act("act_save")->trigger();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.last().text;
+    EXPECT_FALSE(window_->newtest());
+    EXPECT_EQ(window_->library()->samples(window_->library()->tests().at(0).sid).size(), 400u);
+    EXPECT_EQ(jetCheck(library()), "ok\n");
 }
 
 TEST_F(LibraryFaults, ReadOnlyFolderDuringASaveKeepsTheLibraryAndNamesTheReason) {
