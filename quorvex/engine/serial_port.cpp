@@ -75,8 +75,16 @@ void CSerialPort::ThreadStateChanged() {
     SetEvent(threadStateEvent_);
 }
 
+bool CSerialPort::OnWorkerThread() const {
+    const std::thread::id self = std::this_thread::get_id();
+    return self == eventThreadId_.load() || self == writerThreadId_.load();
+}
+
 void CSerialPort::EndThreads() {
     SignalShutdown();
+    // A worker cannot wait for itself; it only tells both to end.
+    if (OnWorkerThread())
+        return;
     // A message posted before this point is delivered by the first pump; one posted later wakes the wait,
     // as does each thread that ends.
     ResetEvent(messagePostedEvent_);
@@ -219,13 +227,14 @@ void CSerialPort::ClosePort() {
 }
 
 void CSerialPort::KillThreads() {
-    // Threads cannot be killed safely; they are told to end, and are joined at the next open or close.
-    if (eventThreadRunning_.load() || writerRunning_.load())
-        SignalShutdown();
+    // Threads cannot be killed safely: they are told to end, and the caller waits for them, because the
+    // owner may be destroyed as soon as this returns and a worker that is still starting up or finishing
+    // a block would call into it.
     eventThreadRunning_ = false;
     writerRunning_ = false;
-    // The port stays open, unused, until the threads have been joined.
+    // The port stays open, unused, until the next open or close.
     fd_ = -1;
+    EndThreads();
     Publish();
 }
 
@@ -264,7 +273,9 @@ bool CSerialPort::ModemLinesChanged() {
 }
 
 void CSerialPort::CommEventThread() {
+    eventThreadId_ = std::this_thread::get_id();
     EventLoop();
+    eventThreadId_ = std::thread::id();
     eventThreadAlive_ = false;
     ThreadStateChanged();
 }
@@ -480,7 +491,9 @@ int CSerialPort::HoldInput(std::uint32_t mask, bool hangUpSeen) {
 }
 
 void CSerialPort::WriterThread() {
+    writerThreadId_ = std::this_thread::get_id();
     WriterLoop();
+    writerThreadId_ = std::thread::id();
     writerAlive_ = false;
     ThreadStateChanged();
 }

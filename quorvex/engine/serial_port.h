@@ -52,6 +52,9 @@ public:
     std::string GetSettingsText() const;
     void GetState(DeviceControlBlock& dcb);
     void SetState(const DeviceControlBlock& dcb);
+    // Gives the port up after a connection failure. From any other thread it returns only once both
+    // worker threads have ended (delivering what they post meanwhile), so the owner may go away right
+    // after; from a worker thread it only tells them to end.
     void KillThreads();
 
     // Pushes the context's line control settings into the port and the line state.
@@ -103,6 +106,7 @@ private:
     // to the owner meanwhile.
     void EndThreads();
     void ThreadStateChanged();
+    bool OnWorkerThread() const;
     void SignalShutdown();
     void ResetEvent(int eventFd);
     bool ModemLinesChanged();
@@ -144,6 +148,9 @@ private:
     // Set while a thread function runs at all; the running flags above only say it is in its loop.
     std::atomic<bool> eventThreadAlive_{false};
     std::atomic<bool> writerAlive_{false};
+    // Set by each worker as it starts: a worker must never wait for itself to end.
+    std::atomic<std::thread::id> eventThreadId_{};
+    std::atomic<std::thread::id> writerThreadId_{};
     std::atomic<bool> receiveReady_{false};
     CommTimeouts timeouts_{};
     DeviceControlBlock lineState_{};

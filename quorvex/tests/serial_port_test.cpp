@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -284,6 +286,58 @@ TEST(CommErrorTest, LostDeviceFromTheWindowThreadShowsConnectionFailure) {
     EXPECT_EQ(boxes.last().text, "Error, connection failure!");
     EXPECT_FALSE(context.port.IsOpen());
     EXPECT_EQ(context.handleCopy.load(), -1);
+}
+
+// Lets a poll through only once released, the way the window's thread handles a worker's message only
+// when it pumps: the worker waits inside the call meanwhile.
+class HeldOwner : public CommOwner {
+public:
+    void OnCommRxData(int, int) override {}
+    void OnCommTxDone(int, int) override {}
+    void OnConnectionLost() override {}
+    void OnCommPoll(int, int) override {
+        std::unique_lock lock(mutex_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        inside_ = false;
+    }
+    bool waitUntilInside() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 5s, [&] { return inside_; });
+    }
+    bool inside() {
+        std::lock_guard lock(mutex_);
+        return inside_;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool inside_ = false;
+    bool released_ = false;
+};
+
+TEST(CommErrorTest, LostDeviceFromTheWindowThreadReturnsOnlyOnceNoWorkerIsInTheOwner) {
+    EngineFixture fx;
+    suite::RecordingMessageBox boxes;
+    suite::ScopedMessageBoxService use(boxes);
+    // Declared before the port, so it outlives the workers even when they are not ended in time.
+    HeldOwner owner;
+    CAppContext context(fx.settings());
+    context.port.SetWaitPump([&] { owner.release(); });
+    ASSERT_EQ(context.port.InitPort(&owner, 1, 9600, 'N', 8, 0, EV_RXCHAR, 8192), 1);
+    ASSERT_TRUE(owner.waitUntilInside());
+
+    ReportCommError(context, "SetCommState", EIO);
+    EXPECT_FALSE(owner.inside());
+    EXPECT_FALSE(context.port.IsOpen());
+    EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
 } // namespace
