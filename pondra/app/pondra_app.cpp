@@ -74,7 +74,11 @@ bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow) {
     language_ = ReadLanguage(folders_.writable / kLanguageFile);
     auto bundle = folders_.shippedFile(BundleFileFor(language_));
     if (!Resources().IsLoaded() && !Resources().Load(QString::fromStdString(bundle.string()))) {
-        suite::showMessage("加载库失败", kProgramTitle, suite::MessageIcon::Error);
+        // A damaged bundle is named with what is wrong in it; a missing one gets the fixed text alone.
+        std::string text = "加载库失败";
+        if (!Resources().Problem().isEmpty())
+            text += "\n\n" + Resources().Problem().toStdString();
+        suite::showMessage(text, kProgramTitle, suite::MessageIcon::Error);
         return false;
     }
 

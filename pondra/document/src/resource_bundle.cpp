@@ -1,5 +1,7 @@
 #include "pondra/resource_bundle.h"
 
+#include "bundle_structure.h"
+
 #include <atomic>
 
 #include <QFile>
@@ -9,7 +11,11 @@ namespace pondra {
 
 CResourceBundle::~CResourceBundle() {
     if (IsLoaded())
-        QResource::unregisterResource(file_, root_);
+        QResource::unregisterResource(Bytes(), root_);
+}
+
+const uchar* CResourceBundle::Bytes() const {
+    return reinterpret_cast<const uchar*>(bytes_.constData());
 }
 
 bool CResourceBundle::Load(const QString& file) {
@@ -18,8 +24,22 @@ bool CResourceBundle::Load(const QString& file) {
     // Each bundle gets its own root, so two can be loaded side by side (the comparison test does).
     static std::atomic<int> next{0};
     QString root = QStringLiteral("/pondra-bundle-%1").arg(next++);
-    if (!QFile::exists(file) || !QResource::registerResource(file, root))
+    problem_.clear();
+    // Read once and registered from memory: what was checked is exactly what Qt reads.
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
+    QByteArray bytes = in.read(kMaxBundleBytes + 1);
+    if (QString problem = BundleStructureProblem(bytes); !problem.isEmpty()) {
+        problem_ = QStringLiteral("%1 is damaged: %2.").arg(file, problem);
+        return false;
+    }
+    bytes_ = std::move(bytes);
+    if (!QResource::registerResource(Bytes(), root)) {
+        problem_ = QStringLiteral("%1 is damaged: Qt refused it.").arg(file);
+        bytes_.clear();
+        return false;
+    }
     file_ = file;
     root_ = root;
     strings_ = ParseStringTable(Data(QStringLiteral("strings.txt")));

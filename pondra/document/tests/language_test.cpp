@@ -3,7 +3,9 @@
 #include "pondra/time_stamp.h"
 #include "suite/testing/temp_dir.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -188,4 +190,130 @@ TEST(ResourceBundle, ChineseWindowsCarryNoEnglishWords) {
         }
     }
     EXPECT_GT(checked, 40);
+}
+
+// A bundle as the resource compiler lays it out, small enough to damage field by field: a root folder
+// holding one file "a" with the given contents.
+class TinyBundle {
+public:
+    static constexpr std::size_t kTree = 8, kData = 12, kNames = 16;
+    static constexpr std::size_t kContents = 24;
+
+    explicit TinyBundle(const std::string& payload) {
+        bytes_ = "qres";
+        for (std::uint32_t word : {3u, 0u, 0u, 0u, 0u})
+            append32(word);
+        set32(kData, std::uint32_t(bytes_.size()));
+        append32(std::uint32_t(payload.size()));
+        bytes_ += payload;
+        set32(kNames, std::uint32_t(bytes_.size()));
+        bytes_ += std::string("\0\1\0\0\0\x61\0a", 8); // length 1, hash of "a", UTF-16 "a"
+        set32(kTree, std::uint32_t(bytes_.size()));
+        entry(0x02, 1, 1); // the root: one child, entry 1
+        entry(0x00, 0, 0); // "a": contents at 0
+    }
+    // Offsets of the entries' fields.
+    std::size_t root() const { return get32(kTree); }
+    std::size_t file() const { return root() + 22; }
+    void set16(std::size_t at, std::uint16_t value) {
+        bytes_[at] = char(value >> 8);
+        bytes_[at + 1] = char(value);
+    }
+    void set32(std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes_[at + i] = char(value >> (24 - 8 * i));
+    }
+    std::uint32_t get32(std::size_t at) const {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = (value << 8) | std::uint8_t(bytes_[at + i]);
+        return value;
+    }
+    std::string& bytes() { return bytes_; }
+
+private:
+    void append32(std::uint32_t value) {
+        bytes_.append(4, '\0');
+        set32(bytes_.size() - 4, value);
+    }
+    void entry(std::uint16_t flags, std::uint32_t a, std::uint32_t b) {
+        append32(0); // name offset
+        bytes_.append(2, '\0');
+        set16(bytes_.size() - 2, flags);
+        if (flags & 0x02) {
+            append32(a);
+            append32(b);
+        } else {
+            bytes_ += std::string("\0\0\0\1", 4); // the locale fields as written for any language
+            append32(b);
+        }
+        bytes_.append(8, '\0'); // modification time
+    }
+
+    std::string bytes_;
+};
+
+TEST(ResourceBundle, DamagedStructureIsRefusedWithTheReason) {
+    // A zstd frame header (single segment, 8-byte content size) claiming 1 TiB, and a zlib block
+    // claiming 4 GiB.
+    const std::string zstdHuge("\x28\xb5\x2f\xfd\xe0\0\0\0\0\0\x01\0\0", 13);
+    const std::string zlibHuge("\xff\xff\xff\xff\x78\x9c", 6);
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::function<void(TinyBundle&)> damage;
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {"cut in the header", "x", [](TinyBundle& b) { b.bytes().resize(12); }, "not a resource bundle"},
+        {"version", "x", [](TinyBundle& b) { b.set32(4, 7); }, "unknown bundle version 7"},
+        {"packing methods", "x", [](TinyBundle& b) { b.set32(20, 0x80); }, "unknown packing method"},
+        {"entry table", "x", [](TinyBundle& b) { b.set32(TinyBundle::kTree, 0x7fff0000); },
+         "outside the file"},
+        {"child count", "x", [](TinyBundle& b) { b.set32(b.root() + 6, 1000); }, "lists entries outside"},
+        {"loop", "x", [](TinyBundle& b) { b.set32(b.root() + 10, 0); }, "entry 0 is listed twice"},
+        {"root", "x", [](TinyBundle& b) { b.set16(b.root() + 4, 0); }, "root is not a folder"},
+        {"name", "x", [](TinyBundle& b) { b.set32(b.file(), 0x100000); }, "entry 1 has its name outside"},
+        {"name length", "x", [](TinyBundle& b) { b.set16(b.get32(TinyBundle::kNames), 500); },
+         "name outside"},
+        {"contents", "x", [](TinyBundle& b) { b.set32(b.file() + 10, 0x100000); }, "contents outside"},
+        {"contents length", "x", [](TinyBundle& b) { b.set32(TinyBundle::kContents, 0x10000000); },
+         "contents outside"},
+        {"flags", "x", [](TinyBundle& b) { b.set16(b.file() + 4, 0x10); }, "entry 1 has unknown flags"},
+        {"zstd size", zstdHuge, [](TinyBundle& b) { b.set16(b.file() + 4, 0x04); }, "unpacks to more"},
+        {"zstd without size", std::string("\x28\xb5\x2f\xfd\x00\x48", 6),
+         [](TinyBundle& b) { b.set16(b.file() + 4, 0x04); }, "packed without its size"},
+        {"zlib size", zlibHuge, [](TinyBundle& b) { b.set16(b.file() + 4, 0x01); }, "unpacks to more"},
+    };
+    suite::testing::TempDir dir;
+    {
+        TinyBundle sound("payload");
+        dir.writeFile("sound.dll", sound.bytes());
+        CResourceBundle bundle;
+        ASSERT_TRUE(bundle.Load(QString::fromStdString((dir / "sound.dll").string())))
+            << bundle.Problem().toStdString();
+        EXPECT_EQ(bundle.Data("a"), "payload");
+        EXPECT_TRUE(bundle.Problem().isEmpty());
+    }
+    for (const Case& c : cases) {
+        TinyBundle damaged(c.payload);
+        c.damage(damaged);
+        dir.writeFile("damaged.dll", damaged.bytes());
+        CResourceBundle bundle;
+        const QString file = QString::fromStdString((dir / "damaged.dll").string());
+        EXPECT_FALSE(bundle.Load(file)) << c.name;
+        EXPECT_FALSE(bundle.IsLoaded()) << c.name;
+        EXPECT_TRUE(bundle.Problem().startsWith(file + " is damaged: ")) << c.name;
+        EXPECT_TRUE(bundle.Problem().contains(c.problem)) << c.name << ": " << bundle.Problem().toStdString();
+    }
+
+    // The input that crashed Qt's resource lookup (tree and child offsets inside, names outside).
+    dir.writeFile("found.dll", QByteArray::fromBase64(
+                                   "cXJlcwAAAAMAAABbAAAAGAAAAD8AAAAAAAAAIzE3MDAwCU5vdCBhIHNlcmllczogJTEK"
+                                   "NjEyMDQJQ09NJWQKAAsEEyn0AHMAdAByAGkAbgBnAHMALgB0AHgAdAAAAAAAAgAAYwkA"
+                                   "AAABAAAAAAAAAAAAAAAADAAAAAABAAAAAAAAAaJxaPEO")
+                                   .toStdString());
+    CResourceBundle found;
+    EXPECT_FALSE(found.Load(QString::fromStdString((dir / "found.dll").string())));
+    EXPECT_FALSE(found.Problem().isEmpty());
 }

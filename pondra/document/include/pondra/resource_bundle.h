@@ -16,7 +16,10 @@ public:
     CResourceBundle(const CResourceBundle&) = delete;
     CResourceBundle& operator=(const CResourceBundle&) = delete;
 
+    // Refuses a missing file and a damaged one (Problem() then says what is wrong with it).
     bool Load(const QString& file);
+    // Why the last Load refused an existing file, for the user; empty when it was missing or loaded.
+    const QString& Problem() const { return problem_; }
     bool IsLoaded() const { return !root_.isEmpty(); }
     const QString& File() const { return file_; }
 
@@ -37,7 +40,12 @@ public:
     static QHash<int, QString> ParseStringTable(const QByteArray& text);
 
 private:
+    const uchar* Bytes() const;
+
     QString file_;
+    // The whole file, registered with Qt's resource system, which reads it in place.
+    QByteArray bytes_;
+    QString problem_;
     QString root_;
     QHash<int, QString> strings_;
 };
