@@ -3,7 +3,7 @@
 #include "pondra/reply_parser.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 namespace pondra {
 
@@ -33,11 +33,12 @@ constexpr double kWaterDensity[kTemperaturePositions] = {
     0.99540,
 };
 
-// Decimal text with the comma the dialogs and the report show.
-std::string withComma(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    std::string result = text;
+// Decimal text with the comma the dialogs and the report show, rounded as printf's "%.*f" rounds.
+std::string withComma(double value, int decimals) {
+    char text[400];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    std::string result(text, error == std::errc() ? end : text);
     std::replace(result.begin(), result.end(), '.', ',');
     return result;
 }
@@ -53,7 +54,7 @@ int ClampTemperaturePosition(int position) {
 }
 
 std::string TemperatureText(int position) {
-    return withComma("%.1f", 10.0 + 0.1 * ClampTemperaturePosition(position));
+    return withComma(10.0 + 0.1 * ClampTemperaturePosition(position), 1);
 }
 
 double WaterDensity(int position) {
@@ -109,11 +110,11 @@ std::optional<double> SolidDensity(std::optional<double> inAir, std::optional<do
 }
 
 std::string DensityText(double density) {
-    return withComma("%.5f", density);
+    return withComma(density, 5);
 }
 
 std::string WeightText(double weight) {
-    return withComma("%.3f", weight);
+    return withComma(weight, 3);
 }
 
 std::vector<ReportText> DensityReport(const DensityReportInput& in) {

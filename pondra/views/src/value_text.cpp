@@ -2,6 +2,7 @@
 
 #include "pondra/reply_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,15 +23,27 @@ void useDecimalCharacter(std::string& text, char decimal) {
         text[dot] = decimal;
 }
 
-// printf with the C locale's point, whatever the user's locale says.
+// Fixed-point text with a point whatever the user's locale says, right-aligned in `width` characters,
+// rounded as printf's "%*.*f" rounds.
 std::string formatFixed(double value, int width, int precision) {
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%*.*f", width, precision, value);
-    std::string text = buffer;
-    for (char& c : text) {
-        if (c == ',')
-            c = '.';
-    }
+    // printf reads a negative precision as none given, which means six places.
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                            precision < 0 ? 6 : precision);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    if (text.size() < static_cast<std::size_t>(std::max(width, 0)))
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+// A whole number right-aligned in `width` characters, padded with blanks or with zeros after the sign
+// (as printf's "%*ld" and "%0*ld").
+std::string paddedWhole(long value, int width, bool zeros) {
+    std::string text = std::to_string(value);
+    if (text.size() >= static_cast<std::size_t>(std::max(width, 0)))
+        return text;
+    const std::size_t fill = static_cast<std::size_t>(width) - text.size();
+    text.insert(zeros && value < 0 ? 1 : 0, fill, zeros ? '0' : ' ');
     return text;
 }
 
@@ -56,18 +69,13 @@ std::array<std::string, 3> GridRowTexts(const CMeasurePoint& r) {
 std::string BigValue::Text() {
     std::string text;
     if (mode == 1) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, leadingZeros ? "%0*ld" : "%*ld", static_cast<int>(digits),
-                      static_cast<long>(wholeValue));
-        text = buffer;
+        text = paddedWhole(static_cast<long>(wholeValue), static_cast<int>(digits), leadingZeros);
         if (text.size() > static_cast<std::size_t>(digits))
             text.assign(static_cast<std::size_t>(digits), '-');
         return text;
     }
     if (mode == 2) {
-        char whole[64];
-        std::snprintf(whole, sizeof whole, "%ld", static_cast<long>(value));
-        int n = static_cast<int>(std::string(whole).size());
+        const int n = static_cast<int>(std::to_string(static_cast<long>(value)).size());
         if (n > digits)
             return std::string(static_cast<std::size_t>(digits), '-');
         text = formatFixed(value, n, digits - n);

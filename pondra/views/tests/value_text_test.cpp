@@ -12,7 +12,9 @@ TEST(GridRow, TimeTenthsCarryAndUnits) {
     for (const Case& c : {Case{{3723.4, 12.345, 2, 2}, {"01:02:03.4", "12.35", "HA"}},
                           Case{{59.96, 1, 4, 0}, {"00:00:60.0", "1", "kN"}}, // the carry stops at the seconds
                           Case{{0.04, -1.5, 0, 3}, {"00:00:00.0", "-1.500", "N/A"}},
-                          Case{{61.25, 0, 7, 1}, {"00:01:01.3", "0.0", "N/A"}}}) {
+                          Case{{61.25, 0, 7, 1}, {"00:01:01.3", "0.0", "N/A"}},
+                          // a half-way value rounds to even, as printf rounds it
+                          Case{{1, 0.125, 1, 2}, {"00:00:01.0", "0.12", "kg"}}}) {
         EXPECT_EQ(GridRowTexts(c.record), c.cells) << c.record.time;
     }
 }
@@ -55,6 +57,10 @@ TEST(BigValueText, WholeNumberMode) {
     EXPECT_EQ(v.Text(), "   42");
     v.leadingZeros = true;
     EXPECT_EQ(v.Text(), "00042");
+    v.wholeValue = -42;
+    EXPECT_EQ(v.Text(), "-0042");
+    v.leadingZeros = false;
+    EXPECT_EQ(v.Text(), "  -42");
     v.wholeValue = 123456;
     EXPECT_EQ(v.Text(), "-----");
 }
