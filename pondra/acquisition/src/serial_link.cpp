@@ -207,7 +207,7 @@ void SerialLink::deliverMessage(int message, unsigned wParam) {
 
 void SerialLink::report(std::string_view step, int error) {
     std::string text = ErrorText(step, suite::systemErrorText(error), portNumber_);
-    auto show = [text] { suite::showMessage(text, "Application Error", suite::MessageIcon::Error); };
+    auto show = [text] { suite::showMessage(text, kErrorCaption, suite::MessageIcon::Error); };
     if (thread_.joinable() && std::this_thread::get_id() == thread_.get_id())
         deliver(show);
     else

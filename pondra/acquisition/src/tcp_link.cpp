@@ -2,8 +2,9 @@
 
 #include "pondra/interface_string.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <thread>
+#include <chrono>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,29 +38,73 @@ bool TcpLink::Connect(std::string_view interfaceString) {
         return false;
     }
     socket_ = fd;
+    port_ = target.port;
     return true;
 }
 
 std::string TcpLink::Exchange(std::string_view command) {
-    if (socket_ < 0)
+    if (socket_ < 0 || peerGone_)
         return {};
+    if (closedAfterReply_) {
+        // The last reply came with the instrument's goodbye: this request has no one to answer it.
+        peerGone("recv()", 0);
+        return {};
+    }
     std::string request(command);
     request += "\r\n";
-    if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) < 0)
+    if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
+        peerGone("send()", errno);
         return {};
-    std::this_thread::sleep_for(settle_);
-    pollfd p{socket_, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&p, 1, static_cast<int>(receiveWait_.count()));
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0)
-        return {};
-    char buffer[kReplyCapacity];
-    ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
-    if (n <= 0)
-        return {};
-    return std::string(buffer, static_cast<std::size_t>(n));
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point settled = Clock::now() + settle_;
+    const Clock::time_point givenUp = settled + receiveWait_;
+    std::string reply;
+    Clock::time_point lastByte;
+    bool lineEnded = false;
+    while (reply.size() < kReplyCapacity) {
+        // A reply that has begun gets the settle time; a finished line only a short quiet spell more.
+        Clock::time_point until = givenUp;
+        if (!reply.empty())
+            until = lineEnded ? std::min(settled, lastByte + kLineQuiet) : settled;
+        const Clock::time_point now = Clock::now();
+        if (now >= until)
+            break;
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        pollfd p{socket_, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        char buffer[kReplyCapacity];
+        ssize_t n = ::recv(socket_, buffer, kReplyCapacity - reply.size(), 0);
+        if (n == 0) {
+            // Closed by the instrument: what it said before is still its reply.
+            if (reply.empty())
+                peerGone("recv()", 0);
+            else
+                closedAfterReply_ = true;
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            peerGone("recv()", errno);
+            return {};
+        }
+        std::string_view received(buffer, static_cast<std::size_t>(n));
+        lineEnded = lineEnded || received.find_first_of("\r\n") != std::string_view::npos;
+        reply += received;
+        lastByte = Clock::now();
+    }
+    return reply;
+}
+
+void TcpLink::peerGone(std::string_view step, int error) {
+    peerGone_ = true;
+    peerGoneStep_ = step;
+    peerGoneError_ = error;
 }
 
 void TcpLink::Close() {
@@ -67,6 +112,11 @@ void TcpLink::Close() {
         ::close(socket_);
         socket_ = -1;
     }
+    port_ = 0;
+    peerGone_ = false;
+    closedAfterReply_ = false;
+    peerGoneError_ = 0;
+    peerGoneStep_ = {};
 }
 
 } // namespace pondra

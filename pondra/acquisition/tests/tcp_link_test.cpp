@@ -2,6 +2,8 @@
 #include "pondra/tcp_link.h"
 #include "pondra/testing/balance_sim.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -29,30 +31,77 @@ TEST(TcpLink, SilentInstrumentEndsTheExchangeEmpty) {
     ASSERT_TRUE(link.Connect(sim.InterfaceString()));
     EXPECT_EQ(link.Exchange("SI"), "");
     EXPECT_TRUE(link.IsConnected());
+    EXPECT_FALSE(link.PeerGone()); // silence is no loss: the next request may be answered
 }
 
-TEST(TcpLink, ReceivesAtMost80Bytes) {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+namespace {
 
+// A loopback listener for the tests that play the instrument themselves.
+struct Listener {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    Listener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+    std::string InterfaceString() const { return "TCP/IP: 127.0.0.1:" + std::to_string(port); }
+};
+
+} // namespace
+
+TEST(TcpLink, ReceivesAtMost80Bytes) {
+    Listener listener;
     TcpLink link;
     link.SetSettleTime(std::chrono::milliseconds(50));
-    ASSERT_TRUE(link.Connect("TCP/IP: 127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
-    int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_TRUE(link.Connect(listener.InterfaceString()));
+    int peer = ::accept(listener.fd, nullptr, nullptr);
     std::string flood(200, 'x');
     ASSERT_EQ(::write(peer, flood.data(), flood.size()), 200);
     EXPECT_EQ(link.Exchange("SI").size(), 80u);
     char request[16] = {};
     EXPECT_EQ(::read(peer, request, sizeof request), 4);
     EXPECT_STREQ(request, "SI\r\n");
+    EXPECT_FALSE(link.PeerGone());
     ::close(peer);
-    ::close(listener);
+}
+
+TEST(TcpLink, InstrumentThatHangsUpIsToldApartFromASilentOne) {
+    Listener listener;
+    TcpLink link;
+    link.SetReceiveWait(std::chrono::milliseconds(200));
+    ASSERT_TRUE(link.Connect(listener.InterfaceString()));
+    EXPECT_EQ(link.Port(), listener.port);
+    int peer = ::accept(listener.fd, nullptr, nullptr);
+    // Its last reply and its goodbye come together: the reply counts, the next request finds it gone.
+    ASSERT_EQ(::write(peer, "1 12.34\r\n", 9), 9);
+    ::close(peer);
+    EXPECT_EQ(link.Exchange("SI"), "1 12.34\r\n");
+    EXPECT_FALSE(link.PeerGone());
+    EXPECT_EQ(link.Exchange("SI"), "");
+    ASSERT_TRUE(link.PeerGone());
+    EXPECT_EQ(link.PeerGoneStep(), "recv()");
+    EXPECT_EQ(link.PeerGoneError(), 0);
+    // Gone stays gone, and asks nothing more, until the link is closed.
+    EXPECT_EQ(link.Exchange("SI"), "");
+    EXPECT_TRUE(link.PeerGone());
+    link.Close();
+    EXPECT_FALSE(link.PeerGone());
+
+    // A reset (the instrument's program killed with data unread) is a loss with the system's reason.
+    ASSERT_TRUE(link.Connect(listener.InterfaceString()));
+    peer = ::accept(listener.fd, nullptr, nullptr);
+    linger abort{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(peer);
+    EXPECT_EQ(link.Exchange("SI"), "");
+    EXPECT_TRUE(link.PeerGone());
+    EXPECT_EQ(link.PeerGoneError(), ECONNRESET);
 }
 
 TEST(TcpLink, ConnectFailsForUnreadableStringsAndClosedPorts) {

@@ -2,10 +2,19 @@
 
 #include "pondra/link_messages.h"
 #include "pondra/messages.h"
+#include "suite/message_box.h"
+#include "suite/tty_port.h"
 
 #include <utility>
 
 namespace pondra {
+
+namespace {
+
+// The reason given when the instrument hung up in order (the system has no error number for that).
+constexpr const char* kPeerClosedText = "The instrument closed the connection.";
+
+} // namespace
 
 bool DocumentLink::Connect(const CDeviceRegistry::Device& device, QObject* owner,
                            SerialLink::Handler handler) {
@@ -16,6 +25,7 @@ bool DocumentLink::Connect(const CDeviceRegistry::Device& device, QObject* owner
             ShowMessageId(17100);
             return false;
         }
+        tcpHandler_ = std::move(handler);
         return true;
     }
     if (kind_ == kConnectionSerial) {
@@ -32,8 +42,15 @@ bool DocumentLink::Connect(const CDeviceRegistry::Device& device, QObject* owner
     return false;
 }
 
+std::string DocumentLink::TcpLossText(const TcpLink& link) {
+    std::string reason = link.PeerGoneError() != 0 ? suite::systemErrorText(link.PeerGoneError())
+                                                   : std::string(kPeerClosedText);
+    return SerialLink::ErrorText(link.PeerGoneStep(), reason, link.Port());
+}
+
 void DocumentLink::Disconnect() {
     tcp_.Close();
+    tcpHandler_ = nullptr;
     if (serial_.IsOpen()) {
         serial_.Suspend();
         serial_.Close();
@@ -41,8 +58,19 @@ void DocumentLink::Disconnect() {
 }
 
 std::optional<std::string> DocumentLink::Request(std::string_view command) {
-    if (kind_ == kConnectionTcp && tcp_.IsConnected())
-        return tcp_.Exchange(command);
+    if (kind_ == kConnectionTcp && tcp_.IsConnected()) {
+        std::string reply = tcp_.Exchange(command);
+        if (!tcp_.PeerGone())
+            return reply;
+        // Told once: the socket closes here, so later requests find no link and ask nothing.
+        std::string text = TcpLossText(tcp_);
+        const int port = tcp_.Port();
+        tcp_.Close();
+        suite::showMessage(text, SerialLink::kErrorCaption, suite::MessageIcon::Error);
+        if (auto handler = tcpHandler_)
+            handler(WM_LINK_LOST, 0, port); // last: the owner may close everything from here
+        return std::nullopt;
+    }
     if (kind_ == kConnectionSerial && serial_.IsOpen())
         serial_.Send(command);
     return std::nullopt;

@@ -1,6 +1,7 @@
-// TCP/IP instruments that misbehave: one that never answers and one that sends noise without being asked.
-// The series, the text log and the transfer dialog keep what they had, stay usable and show no error
-// boxes (a reply that does not read as a value is dropped without a word).
+// TCP/IP instruments that misbehave: one that never answers and one that sends noise without being asked
+// (the series, the text log and the transfer dialog keep what they had, stay usable and show no error
+// boxes: a reply that does not read as a value is dropped without a word), and one that hangs up (told
+// once, the link closes, what was collected stays and connecting again works).
 #include "pondra/balance_sheet.h"
 #include "pondra/big_value_dialog.h"
 #include "pondra/series_document.h"
@@ -84,6 +85,73 @@ private:
     std::atomic<int> client_{-1};
     std::atomic<bool> stop_{false};
     std::atomic<long> sent_{0};
+    std::thread thread_;
+};
+
+// A loopback balance that answers the first `answers` requests of its first connection and then closes
+// it; every later connection it serves for as long as the client stays.
+class HangingUpInstrument {
+public:
+    explicit HangingUpInstrument(int answers) : answers_(answers) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~HangingUpInstrument() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        if (int client = client_.exchange(-1); client >= 0)
+            ::shutdown(client, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    HangingUpInstrument(const HangingUpInstrument&) = delete;
+    HangingUpInstrument& operator=(const HangingUpInstrument&) = delete;
+
+    std::string InterfaceString() const { return "TCP/IP: 127.0.0.1:" + std::to_string(port_); }
+    int Connections() const { return connections_; }
+
+private:
+    void serve() {
+        for (int connection = 0; !stop_; ++connection) {
+            int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            client_ = client;
+            ++connections_;
+            std::string pending;
+            for (int answered = 0; connection > 0 || answered < answers_;) {
+                char buffer[64];
+                ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                pending.append(buffer, static_cast<std::size_t>(n));
+                for (auto end = pending.find("\r\n"); end != std::string::npos; end = pending.find("\r\n")) {
+                    pending.erase(0, end + 2);
+                    ::send(client, "1 12.34\r\n", 9, MSG_NOSIGNAL);
+                    ++answered;
+                }
+            }
+            if (client_.exchange(-1) >= 0)
+                ::close(client);
+        }
+    }
+
+    int answers_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> client_{-1};
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -194,6 +262,89 @@ TEST_F(TcpInstrumentFaults, TransferRunAsksEachSecondAndShowsNothingFromNoise) {
         EXPECT_TRUE(boxes.empty());
         devices.Remove(devices.Find("NV-ZE"));
     }
+}
+
+// The one box a hang-up gives: the serial link's form, naming the receive and the instrument's port.
+void expectOneHangUpBox(const suite::RecordingMessageBox& boxes) {
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().caption, "Application Error");
+    EXPECT_NE(boxes.last().text.find("recv()"), std::string::npos) << boxes.last().text;
+    EXPECT_NE(boxes.last().text.find("closed the connection"), std::string::npos) << boxes.last().text;
+}
+
+TEST_F(TcpInstrumentFaults, HangUpDuringASeriesIsToldOnceAndConnectingAgainGoesOn) {
+    HangingUpInstrument instrument(3);
+    devices.Add({"NV-ZE", "SI", instrument.InterfaceString()});
+    settings.WriteString("Balance", "NV-ZE");
+    auto* document = new CVoskBCDoc(devices, settings);
+    document->OnNewDocument();
+    CChildFrame frame(document, devices);
+    frame.show();
+    ASSERT_TRUE(frame.ShowTab(1));
+    document->SetInterval(1);
+    frame.OnCommand(Command::Connect);
+    ASSERT_TRUE(document->IsConnected());
+    frame.OnCommand(Command::Automatic);
+    ASSERT_TRUE(SpinUntil([&] { return !document->IsConnected(); }));
+    SpinUntil([] { return false; }, std::chrono::milliseconds(800)); // ticks that no longer ask
+    expectOneHangUpBox(boxes);
+    EXPECT_FALSE(document->IsAutomatic());
+    EXPECT_EQ(document->Data().records.size(), 3u);
+    EXPECT_EQ(frame.Grid().rowCount(), 3);
+    EXPECT_TRUE(frame.Tabs().isTabEnabled(0));
+    CommandState state;
+    frame.OnUpdateCommand(Command::Connect, state);
+    EXPECT_TRUE(state.enabled);
+
+    frame.OnCommand(Command::Connect);
+    ASSERT_TRUE(document->IsConnected());
+    frame.OnCommand(Command::Automatic);
+    ASSERT_TRUE(SpinUntil([&] { return document->Data().records.size() >= 5; }));
+    frame.OnCommand(Command::Disconnect);
+    EXPECT_EQ(instrument.Connections(), 2);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(TcpInstrumentFaults, HangUpDuringATextLogIsToldOnceAndFreesTheInterface) {
+    HangingUpInstrument instrument(2);
+    devices.Add({"NV-ZE", "SI", instrument.InterfaceString()});
+    auto* document = new CTextFileDoc(devices, settings);
+    document->OnNewDocument();
+    CTextChildFrame frame(document, devices);
+    frame.show();
+    frame.OnCommand(Command::Connect);
+    ASSERT_TRUE(document->IsConnected());
+    for (int i = 0; i < 3; ++i)
+        frame.OnCommand(Command::SingleRequest);
+    EXPECT_FALSE(document->IsConnected());
+    frame.OnCommand(Command::SingleRequest); // nothing left to ask, nothing more to tell
+    expectOneHangUpBox(boxes);
+    EXPECT_EQ(frame.View().PlainText(), "1 12.34\n1 12.34\n");
+    EXPECT_TRUE(frame.View().Form().Root()->findChild<QWidget*>("1008")->isEnabled());
+}
+
+TEST_F(TcpInstrumentFaults, HangUpDuringATransferRunStopsItWithOneReport) {
+    HangingUpInstrument instrument(1);
+    devices.Add({"NV-ZE", "SI", instrument.InterfaceString()});
+    TransferSettings transfer;
+    transfer.balance = "NV-ZE";
+    transfer.command = "SI";
+    transfer.serial = instrument.InterfaceString();
+    transfer.bigView = true;
+    transfer.triggerMode = TransferSettings::kTriggerByInterval;
+    transfer.timerS = 1;
+    CTransferDlg dialog(transfer, devices, nullptr);
+    dialog.runSheet = [](CBalanceSheet& sheet) { sheet.accept(); };
+    ASSERT_TRUE(dialog.OnCommand(Command::TransferStart));
+    ASSERT_TRUE(dialog.IsConnected());
+    ASSERT_TRUE(SpinUntil([&] { return dialog.Run().Stopped(); }, std::chrono::seconds(6)));
+    EXPECT_FALSE(dialog.IsConnected());
+    EXPECT_EQ(dialog.HandOvers(), 1);
+    EXPECT_EQ(dialog.TrayIcon(), 1002);
+    const int requests = dialog.Requests();
+    SpinUntil([] { return false; }, std::chrono::milliseconds(2200)); // two more seconds of the interval
+    EXPECT_EQ(dialog.Requests(), requests);
+    expectOneHangUpBox(boxes);
 }
 
 } // namespace

@@ -54,6 +54,8 @@ public:
 
     // The text of the error box a failing step shows.
     static std::string ErrorText(std::string_view step, std::string_view systemText, int port);
+    // The caption of the links' error boxes.
+    static constexpr const char* kErrorCaption = "Application Error";
 
 private:
     struct Channel;

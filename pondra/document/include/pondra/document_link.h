@@ -31,17 +31,24 @@ public:
     // Connects to the device's interface over the link of the current kind; serial bytes go to
     // `handler` on `owner`'s thread. Shows 17100 when the link cannot be made (for a serial link also
     // when device, interface or owner is missing). Returns false without a word when there is no kind,
-    // or for TCP/IP when device or interface is missing or the link is already up.
+    // or for TCP/IP when device or interface is missing or the link is already up. An instrument that
+    // goes away is reported once, the link closes and `handler` gets WM_LINK_LOST, over either kind.
     bool Connect(const CDeviceRegistry::Device& device, QObject* owner, SerialLink::Handler handler);
     // Closes whichever link is open.
     void Disconnect();
     // Sends the command over the open link of the current kind. A TCP/IP exchange returns its reply
     // (empty when nothing came); a serial reply arrives through the handler, so nothing is returned.
+    // When the TCP/IP instrument has closed the connection, the loss is reported and handed to the
+    // handler before this returns nothing; the handler may disconnect.
     std::optional<std::string> Request(std::string_view command);
+
+    // The words of the one box that reports a TCP/IP instrument gone, in the serial link's form.
+    static std::string TcpLossText(const TcpLink& link);
 
 private:
     int kind_ = 0;
     TcpLink tcp_;
+    SerialLink::Handler tcpHandler_;
     SerialLink serial_;
 };
 
