@@ -136,8 +136,34 @@ void CMainFrame::rebuildMenu() {
         if (auto* popup = qobject_cast<QMenu*>(action->parent()))
             connect(popup, &QMenu::aboutToShow, this, &CMainFrame::updateCommands, Qt::UniqueConnection);
     }
-    BuildToolBar(toolBar_, [this](Command command) { return Action(command); });
+    BuildToolBar(toolBar_, [this](Command command) { return toolBarAction(command); });
     updateCommands();
+}
+
+QAction* CMainFrame::toolBarAction(Command command) {
+    if (QAction* action = Action(command))
+        return action;
+    // The toolbar stays the same whichever window is active; a button whose command the menu shown
+    // does not list gets an action of its own, enabled by the same rules.
+    QAction*& action = toolBarOnly_[command];
+    if (!action) {
+        action = new QAction(this);
+        action->setObjectName(QString::number(CommandNumber(command)));
+        action->setData(CommandNumber(command));
+        for (int menu : {kMenuId, CChildFrame::kMenuId, CTextChildFrame::kMenuId}) {
+            if (QString text = MenuItemText(menu, command); !text.isEmpty()) {
+                action->setText(text);
+                break;
+            }
+        }
+        if (const CommandInfo* info = FindCommand(CommandNumber(command))) {
+            action->setIcon(suite::icon(info->icon));
+            if (info->textId != 0)
+                action->setStatusTip(Resources().String(info->textId));
+        }
+        connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
+    }
+    return action;
 }
 
 QAction* CMainFrame::Action(Command command) const {
@@ -155,13 +181,17 @@ CommandState CMainFrame::StateOf(Command command) {
 
 void CMainFrame::updateCommands() {
     rebuildMenu();
-    for (auto& [command, action] : actions_) {
+    auto update = [this](Command command, QAction* action) {
         CommandState state = StateOf(command);
         action->setEnabled(state.enabled);
         action->setCheckable(state.checkable);
         if (state.checkable)
             action->setChecked(state.checked);
-    }
+    };
+    for (auto& [command, action] : actions_)
+        update(command, action);
+    for (auto& [command, action] : toolBarOnly_)
+        update(command, action);
 }
 
 bool CMainFrame::Dispatch(Command command) {

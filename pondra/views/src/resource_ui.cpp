@@ -151,6 +151,14 @@ QList<QAction*> MenuActions(const QMenuBar* bar) {
     return actions;
 }
 
+QString MenuItemText(int menuId, Command command) {
+    for (const MenuLine& line : readMenu(menuId)) {
+        if (line.kind == MenuLine::Item && line.id == CommandNumber(command))
+            return line.text;
+    }
+    return {};
+}
+
 QMenu* BuildPopupMenu(int menuId, QWidget* parent, const CommandHandler& triggered) {
     auto lines = readMenu(menuId);
     auto* menu = new QMenu(parent);

@@ -1,6 +1,7 @@
 #include "pondra/header_line_dialog.h"
 #include "pondra/interface_test_dialog.h"
 #include "pondra/main_frame.h"
+#include "pondra/resource_ui.h"
 #include "pondra/series_document.h"
 #include "pondra/series_frame.h"
 #include "pondra/series_grid_view.h"
@@ -184,6 +185,54 @@ TEST_F(MainFrameTest, FileCloseRemovesTheWindowAndLeavesOnlyFrameCommands) {
     }
     EXPECT_GT(buttons, 0);
     EXPECT_TRUE(frame.StateOf(Command::HeaderLines).enabled); // the frame's own commands are back
+}
+
+TEST_F(MainFrameTest, ToolbarKeepsEveryButtonWhicheverWindowIsActive) {
+    CMainFrame frame(devices, settings, services());
+    frame.show();
+    auto* toolBar = frame.findChild<QToolBar*>("128");
+    ASSERT_NE(toolBar, nullptr);
+    std::vector<int> expected;
+    for (const std::optional<Command>& command : ToolbarCommands())
+        expected.push_back(command ? CommandNumber(*command) : 0);
+    auto buttons = [&] {
+        std::vector<int> numbers;
+        for (QAction* action : toolBar->actions())
+            numbers.push_back(action->isSeparator() ? 0 : action->data().toInt());
+        return numbers;
+    };
+    auto button = [&](Command command) -> QAction* {
+        for (QAction* action : toolBar->actions()) {
+            if (!action->isSeparator() && action->data().toInt() == CommandNumber(command))
+                return action;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(buttons(), expected);
+    ASSERT_NE(button(Command::Transfer), nullptr);
+    EXPECT_TRUE(button(Command::Transfer)->isEnabled());
+    EXPECT_FALSE(button(Command::Connect)->isEnabled()); // shown, but only a document window offers it
+
+    // The series and text log menus have no Transfer item; the toolbar keeps the button, greyed.
+    frame.NewSeries();
+    EXPECT_EQ(buttons(), expected);
+    ASSERT_NE(button(Command::Transfer), nullptr);
+    EXPECT_FALSE(button(Command::Transfer)->text().isEmpty());
+    EXPECT_EQ(button(Command::Transfer)->text(), MenuItemText(CMainFrame::kMenuId, Command::Transfer));
+    EXPECT_FALSE(button(Command::Transfer)->isEnabled());
+    EXPECT_EQ(button(Command::Connect), frame.Action(Command::Connect)); // the series menu's own
+    frame.NewTextLog();
+    EXPECT_EQ(buttons(), expected);
+    EXPECT_FALSE(button(Command::Transfer)->isEnabled());
+    button(Command::Transfer)->trigger(); // greyed: nothing opens
+    EXPECT_EQ(frame.Children().size(), 2);
+
+    ASSERT_TRUE(frame.Dispatch(Command::FileClose));
+    ASSERT_TRUE(SpinUntil([&] { return frame.Children().size() == 1; }));
+    ASSERT_TRUE(frame.Dispatch(Command::FileClose));
+    ASSERT_TRUE(SpinUntil([&] { return frame.Children().isEmpty(); }));
+    ASSERT_TRUE(SpinUntil([&] { return button(Command::Transfer)->isEnabled(); }));
+    EXPECT_EQ(buttons(), expected);
 }
 
 TEST_F(MainFrameTest, NewSeriesWindowShowsEveryGridColumnWhole) {

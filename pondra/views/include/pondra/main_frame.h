@@ -60,7 +60,8 @@ public:
 
     bool OnCommand(Command command) override;
     bool OnUpdateCommand(Command command, CommandState& state) override;
-    int MenuId() const override { return 128; }
+    static constexpr int kMenuId = 128;
+    int MenuId() const override { return kMenuId; }
 
     static constexpr int kClockTimerPeriodMs = 1000;
 
@@ -71,6 +72,8 @@ protected:
 
 private:
     void rebuildMenu();
+    // The menu's action for a toolbar button, or the frame's own one when the menu shown lacks it.
+    QAction* toolBarAction(Command command);
     void updateCommands();
     void updateClock();
     void addRecent(const QString& path);
@@ -91,6 +94,7 @@ private:
     int seriesCount_ = 0;
     int textCount_ = 0;
     std::map<Command, QAction*> actions_;
+    std::map<Command, QAction*> toolBarOnly_;
 };
 
 } // namespace pondra

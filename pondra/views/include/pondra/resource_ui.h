@@ -35,9 +35,12 @@ using CommandHandler = std::function<void(Command)>;
 void BuildMenuBar(QMenuBar* bar, int menuId, QObject* receiver, const CommandHandler& triggered);
 // The command items of the menus the bar shows now.
 QList<QAction*> MenuActions(const QMenuBar* bar);
+// The text of a command's item in a menu resource, empty when the menu has no such item.
+QString MenuItemText(int menuId, Command command);
 // The first popup of a menu resource (device menu 139, key menu 143, tray menu 1001).
 QMenu* BuildPopupMenu(int menuId, QWidget* parent, const CommandHandler& triggered);
-// Toolbar 128 from the command table; each button reuses the menu action of its command.
+// Toolbar 128 from the command table; each button reuses the menu action of its command where the menu
+// shown has one (`actionFor` supplies the others).
 void BuildToolBar(QToolBar* bar, const std::function<QAction*(Command)>& actionFor);
 
 } // namespace pondra

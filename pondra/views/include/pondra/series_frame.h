@@ -42,7 +42,8 @@ public:
 
     bool OnCommand(Command command) override;
     bool OnUpdateCommand(Command command, CommandState& state) override;
-    int MenuId() const override { return 129; }
+    static constexpr int kMenuId = 129;
+    int MenuId() const override { return kMenuId; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

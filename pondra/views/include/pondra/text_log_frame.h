@@ -55,7 +55,8 @@ public:
 
     bool OnCommand(Command command) override;
     bool OnUpdateCommand(Command command, CommandState& state) override;
-    int MenuId() const override { return 131; }
+    static constexpr int kMenuId = 131;
+    int MenuId() const override { return kMenuId; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
