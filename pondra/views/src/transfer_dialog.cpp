@@ -10,6 +10,7 @@
 #include "pondra/resource_bundle.h"
 #include "pondra/resource_ui.h"
 #include "pondra/time_stamp.h"
+#include "pondra/window_placement.h"
 #include "transfer_text.h"
 #include "trigger_event_filter.h"
 #include "x11_key_player.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimerEvent>
 
@@ -36,6 +38,7 @@ constexpr int kIconDialog = 128, kIconFinderDragging = 132, kIconFinderAtRest = 
 constexpr int kIntervalTimerPeriodMs = 1000;
 constexpr int kTriggerTimerId = 2;
 constexpr int kMaxTitleLength = 49;
+constexpr int kPlacementGap = 8;
 
 QPixmap resourceIcon(int id) {
     return QPixmap(Resources().IconPath(id));
@@ -262,7 +265,19 @@ void CTransferDlg::openBigDisplay() {
         }
     });
     bigDisplay_ = big;
+    placeBeside(big);
     big->show();
+}
+
+void CTransferDlg::placeBeside(QWidget* window) const {
+    // The new window keeps clear of this one, so Start, Stop and the target stay in sight. Before it is
+    // shown a window has no frame yet: it will get one like this dialog's.
+    QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    QSize decoration = isVisible() ? frameGeometry().size() - size() : QSize();
+    window->move(PlaceBeside(frameGeometry(), window->size() + decoration, screen->availableGeometry(),
+                             kPlacementGap));
 }
 
 void CTransferDlg::closeBigDisplay() {

@@ -99,6 +99,8 @@ private:
     void connectLink();
     void closeBigDisplay();
     void openBigDisplay();
+    // Moves a window this dialog opens so that it does not cover the dialog.
+    void placeBeside(QWidget* window) const;
     void showTrayIcon(int id);
     void request();
     void onSerialByte(unsigned char byte);
