@@ -80,7 +80,7 @@ int main() {
     dialog.show();
     dialog.SetTarget(terminal.Window());
     for (const auto& [label, interfaceString] :
-         {std::pair{"TCP/IP (500 ms exchange)", tcp.InterfaceString()},
+         {std::pair{"TCP/IP", tcp.InterfaceString()},
           std::pair{"serial (pseudo-terminal)", std::string("COM2: baud=9600 parity=N data=8 stop=1")}}) {
         device->interface = interfaceString;
         dialog.OnCommand(Command::TransferStart);
