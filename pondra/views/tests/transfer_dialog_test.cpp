@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 using namespace pondra;
@@ -81,6 +82,10 @@ TEST_F(TransferDialogTest, BigDisplayOnAndOffRules) {
     ASSERT_NE(dialog->BigDisplay(), nullptr);
     EXPECT_FALSE(dialog->Run().Stopped());
     EXPECT_EQ(dialog->TrayIcon(), 1001);
+    // It opens beside the dialog, not over it.
+    const QRect screen = dialog->screen()->availableGeometry();
+    EXPECT_FALSE(dialog->BigDisplay()->frameGeometry().intersects(dialog->frameGeometry()));
+    EXPECT_TRUE(screen.contains(dialog->BigDisplay()->frameGeometry()));
     dialog->HandOver("1 12.50");
     EXPECT_EQ(dialog->BigDisplay()->ShownText(), "12.5");
 
