@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <QProcess>
+#include <sys/types.h>
 
 namespace pondra::testing {
 
@@ -24,7 +24,8 @@ public:
     const std::string& PtyDevice() const { return pty_; }
 
 private:
-    QProcess process_;
+    pid_t pid_ = -1;
+    int output_ = -1;
     bool started_ = false;
     int port_ = 0;
     std::string pty_;
