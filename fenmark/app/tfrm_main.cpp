@@ -401,6 +401,11 @@ void Tfrm_main::showStep() {
 }
 
 void Tfrm_main::closeEvent(QCloseEvent* event) {
+    // The library is still being read; closing is asked again once the work is done.
+    if (longWork_) {
+        event->ignore();
+        return;
+    }
     if (suite::showMessage("Are you sure sign out?", kCaptionNote, suite::MessageIcon::Question,
                            suite::MessageButtons::OkCancel) != suite::MessageAnswer::Ok) {
         event->ignore();

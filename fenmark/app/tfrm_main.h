@@ -239,6 +239,8 @@ private:
     double tsmsvalue_ = 0;
     QString tsmsunit_;
     bool livechart_ = true;
+    // A redraw or upturn is under way: the window paints between its steps but must not close.
+    bool longWork_ = false;
     QString testfile_;
 
     // Controls.

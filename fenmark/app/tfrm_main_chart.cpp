@@ -1,6 +1,7 @@
 // The force chart side of the main window: opening and redrawing stored curves, "Upturn", the zoom
 // actions, the data cursor, the chart settings and "Save chart".
 
+#include "fenmark/export/whole_file.h"
 #include "fenmark/test_modes.h"
 #include "force_chart_view.h"
 #include "parameter_inspector.h"
@@ -10,6 +11,7 @@
 #include "tfrm_main.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageWriter>
@@ -129,39 +131,44 @@ void Tfrm_main::openChart() {
 
 void Tfrm_main::redrawChart() {
     const TestRecord* row = currentTest();
-    if (!library_ || !row || run_)
+    if (!library_ || !row || run_ || longWork_)
         return;
     const TestRecord test = *row;
     setUpStoredChart(test);
+    // The test's rows are read afresh from the library, the bar following the rows read; the window
+    // paints between two batches. Until the rows are counted the bar only shows that work goes on.
     const QString caption = "Redrawing graph now.Please wait...";
+    longWork_ = true;
+    const auto finished = qScopeGuard([this] {
+        chart_->endProgress();
+        longWork_ = false;
+    });
     chart_->beginProgress(caption, 0);
-    // The sample grid holds the test's rows after a row change; read them only when it does not.
-    std::vector<Sample> loaded;
-    const std::vector<Sample>* samples = &samples_->samples();
-    if (samples_->sid() != test.sid) {
-        try {
-            loaded = library_->samples(test.sid);
-        } catch (const std::exception& e) {
-            chart_->endProgress();
-            suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
-            return;
-        }
-        samples = &loaded;
+    std::vector<Sample> samples;
+    try {
+        samples = library_->samples(test.sid, [&](std::size_t read, std::size_t rows) {
+            if (read == 0)
+                chart_->beginProgress(caption, int(rows));
+            else
+                chart_->step(int(read));
+        });
+    } catch (const std::exception& e) {
+        chart_->endProgress();
+        suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
+        return;
     }
-    chart_->beginProgress(caption, int(samples->size()));
     std::vector<CurvePoint> curve;
-    curve.reserve(samples->size());
-    for (std::size_t i = 0; i < samples->size(); ++i) {
-        curve.push_back({(*samples)[i].cstm, (*samples)[i].cssj});
-        if ((i + 1) % kProgressChunk == 0)
-            chart_->step(int(i + 1));
-    }
-    chart_->step(int(samples->size()));
-    chart_->endProgress();
+    curve.reserve(samples.size());
+    for (const Sample& s : samples)
+        curve.push_back({s.cstm, s.cssj});
     showStoredCurve(std::move(curve));
 }
 
 void Tfrm_main::upturnChart() {
+    if (longWork_)
+        return;
+    longWork_ = true;
+    const auto finished = qScopeGuard([this] { longWork_ = false; });
     std::vector<CurvePoint> curve = chart_->takeCurve();
     chart_->beginProgress("Overturning graph now.Please wait...", int(curve.size()));
     for (std::size_t done = 0; done < curve.size(); done += kProgressChunk) {
@@ -210,14 +217,18 @@ void Tfrm_main::onSaveChart() {
                                                   suite::MessageButtons::YesNo) != suite::MessageAnswer::Yes)
         return;
     const QImage image = chart_->toPixmap(chart_->width(), chart_->height()).toImage();
-    QImageWriter writer(path, jpeg ? "jpeg" : "bmp");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, jpeg ? "jpeg" : "bmp");
     if (jpeg) {
         writer.setQuality(100);
         writer.setProgressiveScanWrite(true);
     }
-    if (!writer.write(image))
-        suite::showMessage("Failed save the chart image " + path.toStdString() + "." +
-                               writer.errorString().toStdString(),
+    // A picture that cannot be written whole leaves the old file as it was.
+    const QString error = writer.write(image) ? writeWholeFile(path, bytes) : writer.errorString();
+    if (!error.isEmpty())
+        suite::showMessage("Failed save the chart image " + path.toStdString() + "." + error.toStdString(),
                            "Error", suite::MessageIcon::Error);
 }
 

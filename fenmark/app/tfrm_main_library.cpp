@@ -1,6 +1,7 @@
 // The test library side of the main window: opening, creating and copying libraries, the two grids,
 // deleting tests and registering the document type.
 
+#include "fenmark/export/whole_file.h"
 #include "file_type_registration.h"
 #include "suite/message_box.h"
 #include "test_grids.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
@@ -34,16 +34,10 @@ bool Tfrm_main::ResToFile(const QString& name, const QString& type, const std::f
             *error = resource.errorString();
         return false;
     }
-    const QByteArray bytes = resource.readAll();
-    QSaveFile out(QString::fromStdString(file.string()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() ||
-        !out.commit()) {
-        if (error)
-            *error = out.errorString();
-        out.cancelWriting();
-        return false;
-    }
-    return true;
+    const QString failure = writeWholeFile(QString::fromStdString(file.string()), resource.readAll());
+    if (!failure.isEmpty() && error)
+        *error = failure;
+    return failure.isEmpty();
 }
 
 void Tfrm_main::buildLibraryActions() {

@@ -7,6 +7,7 @@
 #include "tfrm_chartsetting.h"
 #include "window_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -147,6 +149,74 @@ TEST_F(Chart, UpturnSavedShowsTurnedWhileRedrawShowsTheRecordedSigns) {
     act("act_reversal")->trigger();
     EXPECT_EQ(graphPoints(chart()), pointsOf(samples, -1));
     EXPECT_EQ(window_->library()->samples(t.sid)[0].cssj, 7.5) << "the library is not changed";
+}
+
+// A long test's redraw shows the read going on: the bar stands between its ends more than once while
+// the rows are read, ends at the number of rows, and the window paints meanwhile; the curve is the
+// test's samples in X order.
+TEST_F(Chart, RedrawOfALongTestShowsTheReadGoingOn) {
+    constexpr std::size_t kRows = 3 * TestLibrary::kSamplesPerStep + 500;
+    std::vector<Sample> samples(kRows);
+    for (std::size_t i = 0; i < kRows; ++i)
+        samples[i] = {double(i + 1) / 100, (double(i * 7919 % 1000) - 500) / 10};
+    {
+        ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", dir_ / "long.rmd"));
+        TestLibrary library(dir_ / "long.rmd");
+        NewTestRow row;
+        row.csmc = "long";
+        row.tsms = "force/time";
+        row.dw = "N";
+        row.sx = 60;
+        row.xx = 20;
+        row.cssj = jet::DateTime::fromCivil(2026, 5, 6, 7, 8, 9);
+        library.addSamples(library.addTest(row), samples);
+    }
+    openWindow(path("long.rmd"));
+    ASSERT_EQ(window_->library()->tests().size(), 1u);
+
+    auto* bar = chart()->progressPanel()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } barPaints;
+    bar->installEventFilter(&barPaints);
+    std::vector<int> seen;
+    int maximum = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (chart()->progressPanel()->isVisible()) {
+            seen.push_back(bar->value());
+            maximum = bar->maximum();
+        }
+    });
+    watch.start();
+    act("act_redraw")->trigger();
+    watch.stop();
+
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(maximum, int(kRows));
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), int(kRows)) << "the bar ends full";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int v) { return v > 0 && v < int(kRows); }), 2)
+        << "progress while the rows are read";
+    EXPECT_GE(barPaints.paints, 3) << "the window paints during the read";
+    EXPECT_FALSE(chart()->progressPanel()->isVisible());
+
+    const auto& curve = chart()->curve();
+    ASSERT_EQ(curve.size(), kRows);
+    for (std::size_t i = 0; i < kRows; ++i) {
+        ASSERT_DOUBLE_EQ(curve[i].x, samples[i].cstm) << i;
+        ASSERT_DOUBLE_EQ(curve[i].y, samples[i].cssj) << i;
+    }
+    EXPECT_TRUE(chart()->cursorVisible());
+    EXPECT_FALSE(window_->livechart());
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(Chart, ATestWithoutSamplesOpensWithoutPoints) {

@@ -1,6 +1,6 @@
 // What a user keeps when things go wrong around the test library and the gauge: another Fenmark writing
-// the library, a kill during a save, a full disk and a read-only folder during a save and an export,
-// and the gauge going away in the middle of a test.
+// the library, a kill during a save, a full disk and a read-only folder during a save, an export and a
+// chart picture, and the gauge going away in the middle of a test.
 #include "fenmark/export/export_formats.h"
 #include "window_fixture.h"
 
@@ -266,6 +266,43 @@ TEST_F(LibraryFaults, FullDiskAndReadOnlyFolderDuringAnExportKeepTheOldFile) {
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.last().text, "Lead-out data successfully!");
     EXPECT_NE(fileBytes(exported), "the export before\r\n");
+}
+
+TEST_F(LibraryFaults, FullDiskAndReadOnlyFolderDuringASaveChartKeepTheOldPicture) {
+    recordTest(50);
+    act("act_save")->trigger();
+    ASSERT_TRUE(boxes_.empty()) << boxes_.last().text;
+    const auto picture = dir_ / "out" / "plot.jpg";
+    std::filesystem::create_directory(picture.parent_path());
+    std::ofstream(picture) << "the picture before";
+    window_->prompts().saveImage = [&](const QString&, const QString&) {
+        return std::pair{QString::fromStdString(picture.string()), 1};
+    };
+    const struct {
+        const char* fault;
+        int error;
+    } cases[] = {{"full disk", EFBIG}, {"read-only folder", EACCES}};
+    for (const auto& c : cases) {
+        boxes_.clear();
+        boxes_.answerNext(MessageAnswer::Yes); // replace it
+        if (c.error == EFBIG) {
+            FileSizeLimit full(64);
+            act("act_saveas_chart")->trigger();
+        } else {
+            ReadOnlyFolder readOnly(picture.parent_path());
+            if (!readOnly.effective())
+                continue;
+            act("act_saveas_chart")->trigger();
+        }
+        ASSERT_EQ(boxes_.shown().size(), 2u) << c.fault;
+        EXPECT_EQ(boxes_.last().text.rfind("Failed save the chart image " + picture.string(), 0), 0u)
+            << c.fault << ": " << boxes_.last().text;
+        EXPECT_NE(boxes_.last().text.find(std::strerror(c.error)), std::string::npos)
+            << c.fault << ": " << boxes_.last().text;
+        EXPECT_EQ(fileBytes(picture), "the picture before") << c.fault;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(picture.parent_path()), {}), 1)
+            << c.fault << ": no temporary file is left";
+    }
 }
 
 TEST_F(LibraryFaults, GaugeGoneMidTestGivesOneMessageAndComesBack) {

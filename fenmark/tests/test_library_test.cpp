@@ -71,6 +71,47 @@ TEST(TestLibrary, AddsTestsSamplesAndSummaries) {
     EXPECT_EQ(lib.chartdata(sid), (jet::Bytes{'a', 'b'}));
 }
 
+// A long test is read in batches: the caller hears of the rows found before the first one is read,
+// then of every batch, and last of all rows; the samples are those of a read without progress.
+TEST(TestLibrary, ReadsALongTestInBatchesWithProgress) {
+    TempDir dir;
+    jet::createFenmarkTemplate(dir / "lib.rmd");
+    TestLibrary lib(dir / "lib.rmd");
+    const std::int32_t sid = lib.addTest(newTest("long")), empty = lib.addTest(newTest("empty"));
+    constexpr std::size_t kRows = 2 * TestLibrary::kSamplesPerStep + 123;
+    std::vector<Sample> written(kRows);
+    for (std::size_t i = 0; i < kRows; ++i)
+        written[i] = {double(i + 1) / 100, double(i % 37) - 18.5};
+    lib.addSamples(sid, written);
+    lib.addSamples(lib.addTest(newTest("other")), {{0.5, 1}, {0.7, 2}});
+
+    const struct {
+        std::int32_t sid;
+        std::size_t rows;
+        std::vector<std::size_t> told;
+    } cases[] = {
+        {sid, kRows, {0, TestLibrary::kSamplesPerStep, 2 * TestLibrary::kSamplesPerStep, kRows}},
+        {empty, 0, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> told;
+        const auto samples = lib.samples(c.sid, [&](std::size_t read, std::size_t rows) {
+            EXPECT_EQ(rows, c.rows);
+            told.push_back(read);
+        });
+        EXPECT_EQ(told, c.told) << "sid " << c.sid;
+        const auto plain = lib.samples(c.sid);
+        ASSERT_EQ(samples.size(), c.rows);
+        ASSERT_EQ(plain.size(), c.rows);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            ASSERT_EQ(samples[i].cstm, plain[i].cstm) << i;
+            ASSERT_EQ(samples[i].cssj, plain[i].cssj) << i;
+            ASSERT_DOUBLE_EQ(samples[i].cstm, written[i].cstm) << i;
+            ASSERT_DOUBLE_EQ(samples[i].cssj, written[i].cssj) << i;
+        }
+    }
+}
+
 TEST(TestLibrary, DeletesAndCleansUp) {
     TempDir dir;
     jet::createFenmarkTemplate(dir / "lib.rmd");

@@ -90,6 +90,18 @@ Row Database::read(std::string_view table, RowId id) const {
 
 std::vector<std::pair<RowId, Row>> Database::findByIndex(std::string_view table, std::string_view index,
                                                          const Row& prefix) const {
+    std::vector<std::pair<RowId, Row>> out;
+    visitByIndex(table, index, prefix, [&out](RowId id, Row&& row, std::size_t found) {
+        if (out.empty())
+            out.reserve(found);
+        out.emplace_back(id, std::move(row));
+        return true;
+    });
+    return out;
+}
+
+void Database::visitByIndex(std::string_view table, std::string_view index, const Row& prefix,
+                            const std::function<bool(RowId, Row&&, std::size_t found)>& visit) const {
     impl_->requireData();
     TableState& t = impl_->table(table);
     const LogicalIndex* li = nullptr;
@@ -111,12 +123,11 @@ std::vector<std::pair<RowId, Row>> Database::findByIndex(std::string_view table,
     }
     const ByteVec want = encodeIndexKey(t, lead, full);
     const auto found = seekIndex(impl_->store, ri.rootPage, want, "table " + t.name + ", index " + li->name);
-    std::vector<std::pair<RowId, Row>> out;
     for (const auto& e : found) {
         const RowId id{e.row.page, e.row.row};
-        out.emplace_back(id, decodeRow(impl_->store, t, impl_->rawRow(t, id), "table " + t.name));
+        if (!visit(id, decodeRow(impl_->store, t, impl_->rawRow(t, id), "table " + t.name), found.size()))
+            return;
     }
-    return out;
 }
 
 RowId Database::insert(std::string_view table, const Row& row) {

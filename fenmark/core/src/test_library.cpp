@@ -129,12 +129,26 @@ std::optional<jet::RowId> TestLibrary::rowOf(std::int32_t sid) const {
     return found.front().first;
 }
 
-std::vector<Sample> TestLibrary::samples(std::int32_t sid) const {
+std::vector<Sample> TestLibrary::samples(std::int32_t sid, const ReadProgress& progress) const {
     const jet::TableDefinition& t = db_.table(kSamples);
     const std::size_t x = *t.columnIndex("cstm"), y = *t.columnIndex("cssj");
     std::vector<Sample> list;
-    for (const auto& [id, row] : db_.findByIndex(kSamples, "PrimaryKey", {sid}))
+    db_.visitByIndex(kSamples, "PrimaryKey", {sid}, [&](jet::RowId, jet::Row&& row, std::size_t rows) {
+        if (list.empty()) {
+            list.reserve(rows);
+            if (progress)
+                progress(0, rows);
+        }
         list.push_back({numberOf(row[x]).value_or(0), numberOf(row[y]).value_or(0)});
+        if (progress && list.size() % kSamplesPerStep == 0 && list.size() < rows)
+            progress(list.size(), rows);
+        return true;
+    });
+    if (progress) {
+        if (list.empty())
+            progress(0, 0);
+        progress(list.size(), list.size());
+    }
     return list;
 }
 

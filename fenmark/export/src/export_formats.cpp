@@ -1,10 +1,8 @@
 #include "fenmark/export/export_formats.h"
 
-#include <cerrno>
-#include <cstring>
+#include "fenmark/export/whole_file.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace fenmark {
 
@@ -60,20 +58,7 @@ QByteArray exportBytes(const ExportTable& table, ExportFormat format, const QStr
 }
 
 QString writeExport(const ExportTable& table, ExportFormat format, const QString& path) {
-    QSaveFile file(path);
-    // Unbuffered: a failed write is seen by the write itself, so commit() never renames a short file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    const QByteArray bytes = exportBytes(table, format, QFileInfo(path).completeBaseName());
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        // QSaveFile calls a failed write an "Unknown error"; the system's text says why.
-        const int reason = errno;
-        return reason ? QString::fromLocal8Bit(std::strerror(reason)) : file.errorString();
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return writeWholeFile(path, exportBytes(table, format, QFileInfo(path).completeBaseName()));
 }
 
 } // namespace fenmark

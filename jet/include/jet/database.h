@@ -108,6 +108,11 @@ public:
     // Example: findByIndex("tcssj", "PrimaryKey", {std::int32_t{sid}}) gives a test's samples by cstm.
     std::vector<std::pair<RowId, Row>> findByIndex(std::string_view table, std::string_view index,
                                                    const Row& prefix) const;
+    // The same rows one at a time, for results too large to wait for whole: `visit` receives each row
+    // (the visitor may keep it) with the number of rows found, known before the first row is read, and
+    // returns false to stop.
+    void visitByIndex(std::string_view table, std::string_view index, const Row& prefix,
+                      const std::function<bool(RowId, Row&&, std::size_t found)>& visit) const;
 
     // Writing. A row holds one value per column in table order; null auto-number columns get the next
     // number. insert() returns the ids in the order of `rows`; the whole batch is one operation.

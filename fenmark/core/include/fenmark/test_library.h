@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,8 +70,13 @@ public:
     // select * from tcslist
     std::vector<TestRecord> tests() const;
     std::optional<TestRecord> test(std::int32_t sid) const;
+    // Told while a test's samples are read: first with 0 as soon as the number of rows is known, then
+    // every kSamplesPerStep rows, and last with the number of rows.
+    using ReadProgress = std::function<void(std::size_t read, std::size_t rows)>;
+    static constexpr std::size_t kSamplesPerStep = 20000;
+
     // select * from tcssj where sid=... order by cstm
-    std::vector<Sample> samples(std::int32_t sid) const;
+    std::vector<Sample> samples(std::int32_t sid, const ReadProgress& progress = {}) const;
     std::uint32_t sampleCount() const;
 
     // Appends a tcslist row and returns its sid.
