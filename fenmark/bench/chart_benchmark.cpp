@@ -1,6 +1,6 @@
 // The force chart with a stored curve of a million points: opening it from the library ("Open chart"),
-// rebuilding it from its million samples ("Redraw chart"), one zoom step, and reading the samples of a
-// test (the row change that precedes a redraw). Run by hand; the window is on the offscreen platform.
+// rebuilding it from its million samples read from the library ("Redraw chart"), one zoom step, and
+// reading the samples of a test (as a row change does). Run by hand; the window is on the offscreen platform.
 
 #include "fenmark/curve_text.h"
 #include "fenmark/test_library.h"
@@ -115,9 +115,10 @@ void BM_ZoomStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
 
-// The samples of the test read from the library, as a row change in the test grid does.
+// The samples of the test read from the library, as a row change in the test grid does (a reader
+// beside the window, which holds the library for writing).
 void BM_ReadSamples(benchmark::State& state) {
-    fenmark::TestLibrary library(longTest().file);
+    fenmark::TestLibrary library(longTest().file, jet::Database::Access::ReadOnly);
     for (auto _ : state)
         benchmark::DoNotOptimize(library.samples(longTest().sid).size());
 }
