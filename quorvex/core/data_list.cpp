@@ -21,7 +21,11 @@ const char* TypeCellText(int type) {
 
 std::optional<DataItem> ParseDataListLine(const std::string& rawLine, bool autoAck) {
     std::string line = rawLine.substr(0, 131072);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    // Only the line's own end goes: a content ending in a carriage return ("ATZ\r" before a further
+    // field) is saved as "ATZ\r\r\n" and must keep that return when the list loads again.
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (!line.empty() && line.back() == '\r')
         line.pop_back();
     // ID, type and content are the first three tab-separated fields. Splitting at tabs (not at blanks)
     // keeps IDs and contents with blanks ("AA 55", "01 03 00") whole through a save and load.

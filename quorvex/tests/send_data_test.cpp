@@ -67,9 +67,10 @@ TEST(DataListFileTest, LinesAreReadByTheListRules) {
     EXPECT_EQ(*item, (DataItem{"AA 55", "06", 1, 1}));
     suite::testing::TempDir dir;
     const std::vector<DataItem> items = {
-        {"Q1", "hello world", 0, 0}, {"AA 55", "01 02", 1, 1}, {"F", "1.5", 2, 0}};
+        {"Q1", "hello world", 0, 0}, {"AA 55", "01 02", 1, 1}, {"F", "1.5", 2, 0}, {"CR", "ATZ\r", 0, 0}};
     ASSERT_TRUE(WriteDataListFile(dir / "AutoAckData.txt", items, true));
-    EXPECT_EQ(dir.readFile("AutoAckData.txt"), "Q1\t0\thello world\r\nAA 55\t65537\t01 02\r\nF\t2\t1.5\r\n");
+    EXPECT_EQ(dir.readFile("AutoAckData.txt"),
+              "Q1\t0\thello world\r\nAA 55\t65537\t01 02\r\nF\t2\t1.5\r\nCR\t0\tATZ\r\r\n");
     EXPECT_EQ(ReadDataListFile(dir / "AutoAckData.txt", true), items);
     EXPECT_FALSE(ReadDataListFile(dir / "none.txt", false));
 }
