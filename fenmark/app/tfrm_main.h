@@ -179,6 +179,9 @@ private:
     void buildLibraryActions();
     void reopenTests(std::int32_t selectSid = 0);
     void reloadSamples();
+    // Reads a test's samples with the progress panel following the rows read, the window painting
+    // between two batches. Without `fromStart` the panel shows only once a test proves long.
+    std::vector<Sample> readSamples(std::int32_t sid, const QString& caption, bool fromStart);
     QString askRmdName(const QString& title);
     void onNewLibrary();
     void onOpenLibrary();
@@ -239,7 +242,7 @@ private:
     double tsmsvalue_ = 0;
     QString tsmsunit_;
     bool livechart_ = true;
-    // A redraw or upturn is under way: the window paints between its steps but must not close.
+    // A long read, redraw or upturn is under way: the window paints between its steps but must not close.
     bool longWork_ = false;
     QString testfile_;
 

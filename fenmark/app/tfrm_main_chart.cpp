@@ -135,25 +135,11 @@ void Tfrm_main::redrawChart() {
         return;
     const TestRecord test = *row;
     setUpStoredChart(test);
-    // The test's rows are read afresh from the library, the bar following the rows read; the window
-    // paints between two batches. Until the rows are counted the bar only shows that work goes on.
-    const QString caption = "Redrawing graph now.Please wait...";
-    longWork_ = true;
-    const auto finished = qScopeGuard([this] {
-        chart_->endProgress();
-        longWork_ = false;
-    });
-    chart_->beginProgress(caption, 0);
+    // The test's rows are read afresh from the library, the bar following the rows read.
     std::vector<Sample> samples;
     try {
-        samples = library_->samples(test.sid, [&](std::size_t read, std::size_t rows) {
-            if (read == 0)
-                chart_->beginProgress(caption, int(rows));
-            else
-                chart_->step(int(read));
-        });
+        samples = readSamples(test.sid, "Redrawing graph now.Please wait...", true);
     } catch (const std::exception& e) {
-        chart_->endProgress();
         suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
         return;
     }
@@ -162,6 +148,33 @@ void Tfrm_main::redrawChart() {
     for (const Sample& s : samples)
         curve.push_back({s.cstm, s.cssj});
     showStoredCurve(std::move(curve));
+}
+
+std::vector<Sample> Tfrm_main::readSamples(std::int32_t sid, const QString& caption, bool fromStart) {
+    const bool outerWork = longWork_;
+    longWork_ = true;
+    bool shown = false;
+    const auto finished = qScopeGuard([&] {
+        if (shown)
+            chart_->endProgress();
+        longWork_ = outerWork;
+    });
+    // Until the rows are counted the bar only shows that work goes on.
+    if (fromStart) {
+        chart_->beginProgress(caption, 0);
+        shown = true;
+    }
+    return library_->samples(sid, [&](std::size_t read, std::size_t rows) {
+        if (read == 0 && shown) {
+            chart_->beginProgress(caption, int(rows));
+        } else if (read > 0 && read < rows && !shown) {
+            chart_->beginProgress(caption, int(rows));
+            shown = true;
+            chart_->step(int(read));
+        } else if (shown) {
+            chart_->step(int(read));
+        }
+    });
 }
 
 void Tfrm_main::upturnChart() {

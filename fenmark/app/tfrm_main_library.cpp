@@ -129,7 +129,10 @@ void Tfrm_main::reloadSamples() {
         return;
     }
     try {
-        samples_->setSamples(sid, library_->samples(sid));
+        // A long test shows its read on the progress panel once the window is up.
+        samples_->setSamples(sid, isVisible()
+                                      ? readSamples(sid, "Reading test data now.Please wait...", false)
+                                      : library_->samples(sid));
     } catch (const std::exception& e) {
         samples_->clear();
         suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <QHeaderView>
 #include <QMenu>
@@ -151,10 +152,55 @@ TEST_F(Chart, UpturnSavedShowsTurnedWhileRedrawShowsTheRecordedSigns) {
     EXPECT_EQ(window_->library()->samples(t.sid)[0].cssj, 7.5) << "the library is not changed";
 }
 
-// A long test's redraw shows the read going on: the bar stands between its ends more than once while
-// the rows are read, ends at the number of rows, and the window paints meanwhile; the curve is the
-// test's samples in X order.
-TEST_F(Chart, RedrawOfALongTestShowsTheReadGoingOn) {
+namespace {
+
+// What the progress panel showed while an action ran: its caption, the bar's values and maximum, and
+// how often the bar was painted.
+struct ProgressSeen {
+    QString caption;
+    std::vector<int> values;
+    int maximum = -1;
+    int paints = 0;
+    // Values strictly between the ends: the panel moved while the work went on.
+    long between() const {
+        return std::count_if(values.begin(), values.end(), [this](int v) { return v > 0 && v < maximum; });
+    }
+};
+
+ProgressSeen watchProgress(ForceChartView* chart, const std::function<void()>& action) {
+    ProgressSeen seen;
+    auto* bar = chart->progressPanel()->findChild<QProgressBar*>();
+    struct PaintCount : QObject {
+        int* paints = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override {
+            *paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paintCount;
+    paintCount.paints = &seen.paints;
+    bar->installEventFilter(&paintCount);
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (chart->progressPanel()->isVisible()) {
+            seen.caption = chart->progressPanel()->findChild<QLabel*>("lbl_progress")->text();
+            seen.values.push_back(bar->value());
+            seen.maximum = bar->maximum();
+        }
+    });
+    watch.start();
+    action();
+    watch.stop();
+    bar->removeEventFilter(&paintCount);
+    return seen;
+}
+
+} // namespace
+
+// A long test shows its read going on, on a row change and on a redraw: the bar stands between its ends
+// more than once while the rows are read, ends at the number of rows, and the window paints meanwhile.
+// The redraw's curve is the test's samples in X order; a short test's row change shows no panel.
+TEST_F(Chart, ReadingALongTestShowsProgress) {
     constexpr std::size_t kRows = 3 * TestLibrary::kSamplesPerStep + 500;
     std::vector<Sample> samples(kRows);
     for (std::size_t i = 0; i < kRows; ++i)
@@ -163,49 +209,41 @@ TEST_F(Chart, RedrawOfALongTestShowsTheReadGoingOn) {
         ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", dir_ / "long.rmd"));
         TestLibrary library(dir_ / "long.rmd");
         NewTestRow row;
-        row.csmc = "long";
         row.tsms = "force/time";
         row.dw = "N";
         row.sx = 60;
         row.xx = 20;
         row.cssj = jet::DateTime::fromCivil(2026, 5, 6, 7, 8, 9);
+        row.csmc = "short";
+        library.addSamples(library.addTest(row), {{0.1, 1}, {0.2, 2}});
+        row.csmc = "long";
         library.addSamples(library.addTest(row), samples);
     }
     openWindow(path("long.rmd"));
-    ASSERT_EQ(window_->library()->tests().size(), 1u);
+    ASSERT_EQ(window_->library()->tests().size(), 2u);
+    auto* grid = child<QTableView>("grdeh1");
+    auto* sampleGrid = child<QTableView>("grdeh2");
 
-    auto* bar = chart()->progressPanel()->findChild<QProgressBar*>();
-    ASSERT_NE(bar, nullptr);
-    struct PaintCount : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } barPaints;
-    bar->installEventFilter(&barPaints);
-    std::vector<int> seen;
-    int maximum = -1;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (chart()->progressPanel()->isVisible()) {
-            seen.push_back(bar->value());
-            maximum = bar->maximum();
-        }
-    });
-    watch.start();
-    act("act_redraw")->trigger();
-    watch.stop();
-
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(maximum, int(kRows));
-    EXPECT_EQ(seen.front(), 0);
-    EXPECT_EQ(seen.back(), int(kRows)) << "the bar ends full";
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int v) { return v > 0 && v < int(kRows); }), 2)
-        << "progress while the rows are read";
-    EXPECT_GE(barPaints.paints, 3) << "the window paints during the read";
+    const ProgressSeen rowChange =
+        watchProgress(chart(), [&] { grid->setCurrentIndex(grid->model()->index(1, 2)); });
+    EXPECT_EQ(sampleGrid->model()->rowCount(), int(kRows));
+    const ProgressSeen redraw = watchProgress(chart(), [&] { act("act_redraw")->trigger(); });
+    const struct {
+        const char* what;
+        const ProgressSeen& seen;
+        const char* caption;
+    } cases[] = {{"row change", rowChange, "Reading test data now.Please wait..."},
+                 {"redraw", redraw, "Redrawing graph now.Please wait..."}};
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.seen.values.empty()) << c.what;
+        EXPECT_EQ(c.seen.caption, c.caption) << c.what;
+        EXPECT_EQ(c.seen.maximum, int(kRows)) << c.what;
+        EXPECT_EQ(c.seen.values.back(), int(kRows)) << c.what << ": the bar ends full";
+        EXPECT_TRUE(std::is_sorted(c.seen.values.begin(), c.seen.values.end())) << c.what;
+        EXPECT_GE(c.seen.between(), 2) << c.what << ": progress while the rows are read";
+        EXPECT_GE(c.seen.paints, 3) << c.what << ": the window paints during the read";
+    }
+    EXPECT_EQ(redraw.values.front(), 0);
     EXPECT_FALSE(chart()->progressPanel()->isVisible());
 
     const auto& curve = chart()->curve();
@@ -216,6 +254,11 @@ TEST_F(Chart, RedrawOfALongTestShowsTheReadGoingOn) {
     }
     EXPECT_TRUE(chart()->cursorVisible());
     EXPECT_FALSE(window_->livechart());
+
+    const ProgressSeen shortRow =
+        watchProgress(chart(), [&] { grid->setCurrentIndex(grid->model()->index(0, 2)); });
+    EXPECT_TRUE(shortRow.values.empty()) << "a short test reads without the panel";
+    EXPECT_EQ(sampleGrid->model()->rowCount(), 2);
     EXPECT_TRUE(boxes_.empty());
 }
 
