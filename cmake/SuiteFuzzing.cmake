@@ -6,6 +6,9 @@
 # With another compiler it is linked with a driver that replays the corpus, so the regression inputs
 # run in every build. All carry the labels <module> and fuzz.
 set(SUITE_FUZZ_SECONDS 5 CACHE STRING "Length of the short run each fuzz target gets in CTest")
+# The short runs start from a fixed seed so that a test run fails only on what the change under test
+# brings; the long runs (README) explore with random seeds. 0 lets libFuzzer pick one.
+set(SUITE_FUZZ_SEED 1 CACHE STRING "Seed of the short fuzz runs in CTest (0: random)")
 set(SUITE_FUZZ_REPLAY_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../common/fuzz/replay_main.cpp)
 
 function(suite_add_fuzzer)
@@ -21,8 +24,8 @@ function(suite_add_fuzzer)
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}_corpus)
     file(MAKE_DIRECTORY ${work})
     add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME} -runs=0 ${corpus})
-    add_test(NAME ${F_NAME}_run COMMAND ${F_NAME} -max_total_time=${SUITE_FUZZ_SECONDS} -timeout=10
-                                        -rss_limit_mb=1024 ${work} ${corpus})
+    add_test(NAME ${F_NAME}_run COMMAND ${F_NAME} -max_total_time=${SUITE_FUZZ_SECONDS}
+                                        -seed=${SUITE_FUZZ_SEED} -timeout=10 -rss_limit_mb=1024 ${work} ${corpus})
     set(tests ${F_NAME}_replay ${F_NAME}_run)
   else()
     add_executable(${F_NAME} ${F_SOURCES} ${SUITE_FUZZ_REPLAY_SOURCE})
