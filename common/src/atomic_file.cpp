@@ -13,7 +13,7 @@
 namespace suite {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 // Temporary names differ between processes and between files saved at once in one process.
 std::atomic<unsigned> temporaryCounter{0};

@@ -83,12 +83,13 @@ std::string sysfsProduct(const SerialDeviceFolders& folders, const std::string& 
         return {};
     const fs::path root = fs::canonical(folders.sys, ec);
     for (int level = 0; level < 4 && !dir.empty() && dir != root && dir != dir.root_path(); ++level) {
-        const std::string product = firstLine(dir / "product");
+        std::string product = firstLine(dir / "product");
         if (!product.empty()) {
-            const std::string maker = firstLine(dir / "manufacturer");
+            std::string maker = firstLine(dir / "manufacturer");
             if (maker.empty() || product.compare(0, maker.size(), maker) == 0)
                 return product;
-            return maker + " " + product;
+            maker += ' ';
+            return maker + product;
         }
         dir = dir.parent_path();
     }
@@ -99,7 +100,7 @@ std::string sysfsProduct(const SerialDeviceFolders& folders, const std::string& 
 
 std::string productFromById(const std::string& byIdName) {
     std::string name = byIdName;
-    if (const auto dash = name.find('-'); dash != std::string::npos && dash < 8)
+    if (const auto dash = name.find('-'); dash < 8)
         name.erase(0, dash + 1); // the bus: "usb-", "pci-"
     if (const auto interface = name.rfind("-if"); interface != std::string::npos)
         name.erase(interface);

@@ -17,9 +17,9 @@ std::filesystem::path SingleInstanceLock::defaultDirectory() {
     return std::filesystem::temp_directory_path();
 }
 
-SingleInstanceLock::SingleInstanceLock(std::string name, std::filesystem::path directory) {
+SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::filesystem::path& directory) {
     // The user id keeps users apart when the folder is shared (/tmp).
-    file_ = std::move(directory) / (name + "." + std::to_string(::getuid()) + ".lock");
+    file_ = directory / (name + "." + std::to_string(::getuid()) + ".lock");
 }
 
 SingleInstanceLock::~SingleInstanceLock() {

@@ -11,7 +11,8 @@ namespace suite {
 // system drops the lock when the process dies, so a killed instance never leaves a stale lock.
 class SingleInstanceLock {
 public:
-    explicit SingleInstanceLock(std::string name, std::filesystem::path directory = defaultDirectory());
+    explicit SingleInstanceLock(const std::string& name,
+                                const std::filesystem::path& directory = defaultDirectory());
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;

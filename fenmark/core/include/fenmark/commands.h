@@ -51,13 +51,13 @@ enum class Command {
 
 // One row of the command table: everything menus, toolbars and keys show of a command.
 struct CommandInfo {
-    Command command;
-    const char* name; // the action's object name
-    const char* text; // the action's caption
-    const char* key;  // shortcut in QKeySequence's portable text, "" for none
+    Command command{};
+    const char* name = ""; // the action's object name
+    const char* text = ""; // the action's caption
+    const char* key = "";  // shortcut in QKeySequence's portable text, "" for none
     // Picture name: the file icons/NAME.svg among the program's resources (":/fenmark/icons/NAME.svg"),
     // so a new icon set is a matter of files. "" for a command shown as text only.
-    const char* icon;
+    const char* icon = "";
     bool checkable = false;
     bool visible = true;
 };
