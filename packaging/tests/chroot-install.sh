@@ -8,6 +8,7 @@
 # used as it is and gets the package installed. Needs root; exits 77 (skipped) when it cannot run.
 # Screenshots of the windows go to BUILD_DIR/packaging/chroot-PROGRAM.png.
 set -euo pipefail
+. "$(dirname "$0")/program-start.sh"
 
 build=$(cd "$1" && pwd)
 root=${2:-}
@@ -76,16 +77,7 @@ for exe in /usr/bin/Fenmark /usr/bin/Pondra /usr/bin/Quorvex /usr/bin/jettool /u
 done
 
 # An X display of the host, its socket bound into the root.
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 140 180); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-    pids+=($!)
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  done
-fi
+ensure_display
 bind /tmp/.X11-unix /tmp/.X11-unix --bind
 
 listing() { in_root find /usr -xdev -printf '%p %s %m %T@\n' | sort; }
@@ -99,15 +91,7 @@ for p in Fenmark Pondra Quorvex; do
     sh -c "cd '$home' && exec /usr/bin/$p" > "$work/$p.log" 2>&1 &
   pid=$!
   pids+=($pid)
-  shown=
-  for _ in $(seq 150); do
-    for win in $(xdotool search --onlyvisible --name "${titles[$p]}" 2> /dev/null || true); do
-      shown=$(xdotool getwindowname "$win" 2> /dev/null || true)
-    done
-    [ -n "$shown" ] && break
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.2
-  done
+  wait_for_window "${titles[$p]}" "$pid" 30
   if [ -n "$shown" ]; then
     sleep 1
     mkdir -p "$build/packaging"

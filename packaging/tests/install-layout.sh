@@ -11,6 +11,7 @@
 #  - each program starting from the installed path with a fresh HOME, showing its main window, and
 #    writing nothing into the installation (file lists before and after).
 set -euo pipefail
+. "$(dirname "$0")/program-start.sh"
 
 build=$(cd "$1" && pwd)
 IFS=';' read -r -a programs <<< "$2"
@@ -123,16 +124,7 @@ if has Fenmark || has Pondra; then
 fi
 
 # --- each program starts from the installation and writes only into the user's folders ----------------
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 140 180); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-    pids+=($!)
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  done
-fi
+ensure_display
 # Pondra starts in Chinese from a language.ini in the user's data folder: the installed program reads its
 # setting from there and the Chinese bundle from share/pondra.
 declare -A titles=([Fenmark]='Graphic force gauge softwere' [Pondra]='Pondra - 序列1' [Quorvex]='Quorvex - COM1')
@@ -156,17 +148,7 @@ for p in "${programs[@]}"; do
     "${launch[@]}" > "$work/$p.log" 2>&1) &
   pid=$!
   pids+=($pid)
-  shown=
-  winpid=
-  for _ in $(seq 300); do # a minute: the shared machine may be slow
-    for win in $(xdotool search --onlyvisible --name "${titles[$p]}" 2>/dev/null || true); do
-      shown=$(xdotool getwindowname "$win" 2>/dev/null || true)
-      winpid=$(xdotool getwindowpid "$win" 2>/dev/null || true)
-    done
-    [ -n "$shown" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
+  wait_for_window "${titles[$p]}" "$pid" 60 # a minute: the shared machine may be slow
   if [ -z "$shown" ]; then
     cat "$work/$p.log"
     fail "$p showed no window titled '${titles[$p]}'"
