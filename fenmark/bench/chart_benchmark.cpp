@@ -2,6 +2,7 @@
 // rebuilding it from its million samples read from the library ("Redraw chart"), one zoom step, and
 // reading the samples of a test (as a row change does). Run by hand; the window is on the offscreen platform.
 
+#include "bench_support.h"
 #include "fenmark/curve_text.h"
 #include "fenmark/test_library.h"
 #include "force_chart_view.h"
@@ -127,11 +128,5 @@ BENCHMARK(BM_ReadSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fenmark::bench::runBenchmarks<QApplication>(argc, argv);
 }

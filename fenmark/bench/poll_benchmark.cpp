@@ -2,6 +2,7 @@
 // frame decoding and the display update), and saving a long test into a library and reading its samples
 // back into the sample grid. Run with GAUGESIM naming the simulator program.
 
+#include "bench_support.h"
 #include "easyusb_transfer.h"
 #include "fenmark/frame_tracker.h"
 #include "fenmark/test_library.h"
@@ -10,7 +11,6 @@
 #include "test_grids.h"
 #include "tfrm_main.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -63,9 +63,7 @@ BENCHMARK(BM_DecodeFrame);
 // "Save" of a test with this many samples (one batch into tcssj), then the sample grid reopened on it.
 void BM_SaveAndReopenSamples(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    std::vector<fenmark::Sample> samples(count);
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = {double(i + 1) / 100, std::sin(double(i) / 500) * 250};
+    const std::vector<fenmark::Sample> samples = fenmark::bench::swingSamples(count);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,11 +107,5 @@ BENCHMARK(BM_ReopenSamples)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fenmark::bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -1,13 +1,12 @@
 // A test report of a long test: its records read from the library (the report query), every page of the
 // default template laid out, and pages drawn as the preview and the PDF writer draw them.
 
+#include "bench_support.h"
 #include "fenmark/report/report_layout.h"
 #include "fenmark/report/report_painter.h"
 #include "fenmark/report/template_file.h"
 #include "jet/fenmark_template.h"
 #include "suite/testing/temp_dir.h"
-
-#include <cmath>
 
 #include <QGuiApplication>
 #include <QPdfWriter>
@@ -19,10 +18,7 @@ namespace {
 constexpr std::size_t kSamples = 100000;
 
 std::vector<fenmark::Sample> longTest() {
-    std::vector<fenmark::Sample> samples(kSamples);
-    for (std::size_t i = 0; i < kSamples; ++i)
-        samples[i] = {double(i + 1) / 100, std::sin(double(i) / 500) * 250};
-    return samples;
+    return fenmark::bench::swingSamples(kSamples);
 }
 
 fenmark::TestRecord testRow() {
@@ -99,11 +95,5 @@ BENCHMARK(BM_WritePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fenmark::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }
