@@ -24,18 +24,6 @@
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 std::vector<std::pair<double, double>> graphPoints(ForceChartView* chart) {
     std::vector<std::pair<double, double>> points;
     for (auto it = chart->graph(0)->data()->constBegin(); it != chart->graph(0)->data()->constEnd(); ++it)
@@ -54,14 +42,7 @@ class Chart : public MainWindowFixture {
 protected:
     // Records a test of `ticks` frames 100 ms apart from a sine gauge and saves it.
     void recordTest(const QString& name, int ticks, bool upturnBeforeSave = false) {
-        newTestAnswer_ = NewTestInput{name, "b", "d", 0, {}, {}};
-        act("act_new")->trigger();
-        ASSERT_TRUE(window_->newtest());
-        act("act_start")->trigger();
-        for (int i = 0; i < ticks; ++i) {
-            clockMs_ += 100;
-            window_->pollTick();
-        }
+        ASSERT_NO_FATAL_FAILURE(runTest(NewTestInput{name, "b", "d", 0, {}, {}}, ticks));
         act("act_stop")->trigger();
         if (upturnBeforeSave) {
             ASSERT_TRUE(act("act_reversal")->isEnabled());
@@ -416,9 +397,11 @@ TEST_F(Chart, SaveChartWritesBitmapAndProgressiveJpegAndRestoresTheCursor) {
     act("act_saveas_chart")->trigger();
     EXPECT_TRUE(boxes_.empty());
     const std::string bmp = (dir_ / "plot.bmp").string(), jpg = (dir_ / "plot.jpg").string();
-    EXPECT_EQ(run("identify -format '%m %w' '" + bmp + "'"), "BMP3 " + std::to_string(chart()->width()));
-    EXPECT_EQ(run("identify -format '%m %[interlace]' '" + jpg + "'"), "JPEG JPEG") << "progressive";
-    EXPECT_NE(run("identify -verbose '" + jpg + "'").find("Quality: 100"), std::string::npos);
+    EXPECT_EQ(commandOutput("identify -format '%m %w' '" + bmp + "'"),
+              "BMP3 " + std::to_string(chart()->width()));
+    EXPECT_EQ(commandOutput("identify -format '%m %[interlace]' '" + jpg + "'"), "JPEG JPEG")
+        << "progressive";
+    EXPECT_NE(commandOutput("identify -verbose '" + jpg + "'").find("Quality: 100"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "plot.BMP.bmp")) << "the extension test is case-sensitive";
 
     // The replace question: No keeps the file and the cursor as it was; Yes replaces.

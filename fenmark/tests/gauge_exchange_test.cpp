@@ -1,4 +1,5 @@
 #include "fenmark/gauge_exchange.h"
+#include "suite/hex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -115,7 +116,7 @@ TEST(ParameterBlockWrite, LimitsWriteFollowsTheAcknowledgementProtocol) {
     GaugeExchange gauge(lib.transfer());
     std::string edited;
     for (int i = 0; i < 256; ++i)
-        edited += "0123456789ABCDEF"[i % 16], edited += "0123456789ABCDEF"[(i / 16) % 16];
+        edited += suite::hex::digit(i), edited += suite::hex::digit(i / 16);
     std::string after;
     EXPECT_EQ(gauge.writeParameterBlock(edited, BlockWriteKind::Limits, &after), BlockWriteResult::Confirmed);
     EXPECT_TRUE(after.starts_with("55000808"));

@@ -30,15 +30,7 @@ std::string fileBytes(const std::filesystem::path& file) {
 std::string jetCheck(const std::filesystem::path& file) {
     const char* tool = std::getenv("JETTOOL");
     EXPECT_NE(tool, nullptr) << "JETTOOL must name jettool";
-    std::string out;
-    if (FILE* p = ::popen(("'" + std::string(tool) + "' check '" + file.string() + "' 2>&1").c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
+    return commandOutput("'" + std::string(tool) + "' check '" + file.string() + "' 2>&1");
 }
 
 // A file size limit for this process (a full disk for every write past it); writes past it fail with

@@ -1,10 +1,10 @@
 #include "fenmark/curve_text.h"
+#include "suite/hex.h"
 #include "test_grids.h"
 #include "tfrm_newtest.h"
 #include "tfrm_tsms.h"
 #include "window_fixture.h"
 
-#include <cstdio>
 #include <fstream>
 
 #include <QComboBox>
@@ -34,18 +34,6 @@ protected:
     }
 };
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 } // namespace
 
 TEST_F(Library, StartupWritesTheTemplateAndOpensIt) {
@@ -53,7 +41,7 @@ TEST_F(Library, StartupWritesTheTemplateAndOpensIt) {
     ASSERT_FALSE(window_->startupFailed());
     ASSERT_NE(window_->library(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "data.rmd"));
-    EXPECT_EQ(run("mdb-tables -1 '" + (dir_ / "data.rmd").string() + "'"), "tcslist\ntcssj\n");
+    EXPECT_EQ(commandOutput("mdb-tables -1 '" + (dir_ / "data.rmd").string() + "'"), "tcslist\ntcssj\n");
     EXPECT_EQ(text("grdeh1_footer"), "0list");
     QTableView* grid = child<QTableView>("grdeh1");
     EXPECT_TRUE(grid->isColumnHidden(0));
@@ -349,28 +337,22 @@ TEST_F(Library, LibrariesReadTheSameInOtherReaders) {
     window_.reset();
 
     const std::string file = (dir_ / "data.rmd").string();
-    const std::string tests = run("mdb-export -T '%Y-%m-%d %H:%M:%S' '" + file + "' tcslist");
+    const std::string tests = commandOutput("mdb-export -T '%Y-%m-%d %H:%M:%S' '" + file + "' tcslist");
     std::string createdText = created;
     createdText[10] = ' ';
     EXPECT_NE(tests.find("\"reader check\",\"batch 7\",\"" + createdText + "\""), std::string::npos) << tests;
     EXPECT_NE(tests.find(",-3.25000000000,-3.25000000000,"), std::string::npos) << "ymax, ymin as decimals";
-    const std::string samples = run("mdb-export '" + file + "' tcssj");
+    const std::string samples = commandOutput("mdb-export '" + file + "' tcssj");
     EXPECT_EQ(samples,
               "cstm,cssj,fz,sid\n0.125000000000,-3.250000000000,,1\n0.250000000000,-3.250000000000,,1\n");
 
     const char* reader = std::getenv("MDB_READER");
     const char* dump = std::getenv("FENMARK_MDB_DUMP");
     ASSERT_TRUE(reader && dump);
-    const std::string viaNode = run("node '" + std::string(dump) + "' '" + file + "'");
+    const std::string viaNode = commandOutput("node '" + std::string(dump) + "' '" + file + "'");
     EXPECT_NE(viaNode.find("tcssj\t0.125000000000\t-3.250000000000\t\t1"), std::string::npos) << viaNode;
     EXPECT_NE(viaNode.find("tcslist\treader check\tbatch 7\t" + created), std::string::npos) << viaNode;
-    std::string hex;
-    for (std::uint8_t b : chartdata) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02X", b);
-        hex += two;
-    }
-    EXPECT_NE(viaNode.find(hex), std::string::npos) << "the chartdata bytes";
+    EXPECT_NE(viaNode.find(suite::hex::text(chartdata)), std::string::npos) << "the chartdata bytes";
 
     // And our engine opens it again: the curve reads back as the samples.
     TestLibrary again(dir_ / "data.rmd", jet::Database::Access::ReadOnly);

@@ -28,14 +28,7 @@ protected:
     }
     void recordTest(const QString& name, int ticks) {
         goOnline();
-        newTestAnswer_ = NewTestInput{name, "lot 9", "spring check", 0, {}, {}};
-        act("act_new")->trigger();
-        ASSERT_TRUE(window_->newtest());
-        act("act_start")->trigger();
-        for (int i = 0; i < ticks; ++i) {
-            clockMs_ += 100;
-            window_->pollTick();
-        }
+        ASSERT_NO_FATAL_FAILURE(runTest(NewTestInput{name, "lot 9", "spring check", 0, {}, {}}, ticks));
         act("act_save")->trigger();
         ASSERT_FALSE(window_->newtest());
     }

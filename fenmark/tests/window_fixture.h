@@ -12,8 +12,10 @@
 #include "tfrm_dialog.h"
 #include "tfrm_main.h"
 
+#include <cstdio>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +36,19 @@ inline QApplication& application() {
     // Kept to the end of the process: destroying it among other statics at exit is not safe.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// What a shell command writes to its standard output (the independent readers of our files).
+inline std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
 }
 
 // Reads the gauge's frame straight from the simulator, beside the window.
@@ -89,6 +104,17 @@ protected:
         ASSERT_TRUE(window_->linked()) << (boxes_.empty() ? "" : boxes_.last().text);
     }
     QAction* act(const char* name) { return window_->findChild<QAction*>(name); }
+    // A new test from `input`, started and fed `ticks` gauge frames 100 ms apart on the test clock.
+    void runTest(const NewTestInput& input, int ticks) {
+        newTestAnswer_ = input;
+        act("act_new")->trigger();
+        ASSERT_TRUE(window_->newtest()) << (boxes_.empty() ? "" : boxes_.last().text);
+        act("act_start")->trigger();
+        for (int i = 0; i < ticks; ++i) {
+            clockMs_ += 100;
+            window_->pollTick();
+        }
+    }
     template <class T = QWidget>
     T* child(const char* name) {
         T* w = window_->findChild<T*>(name);
