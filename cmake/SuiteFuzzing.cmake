@@ -38,3 +38,22 @@ function(suite_add_fuzzer)
   set(env ${F_ENVIRONMENT} QT_QPA_PLATFORM=offscreen)
   set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${env}")
 endfunction()
+
+# suite_add_fuzzers(<module> <stem> <libs> [<stem> <libs> ...])
+#
+# The fuzz targets of one module, a pair of arguments each: <module>_<stem>_fuzzer is built from
+# <stem>_fuzzer.cpp, links <libs> (comma-separated) and keeps its corpus in corpus/<stem>.
+function(suite_add_fuzzers module)
+  set(rows ${ARGN})
+  list(LENGTH rows count)
+  math(EXPR odd "${count} % 2")
+  if(odd)
+    message(FATAL_ERROR "suite_add_fuzzers(${module}): every target needs a stem and its libraries")
+  endif()
+  while(rows)
+    list(POP_FRONT rows stem libs)
+    string(REPLACE "," ";" libs "${libs}")
+    suite_add_fuzzer(NAME ${module}_${stem}_fuzzer LABEL ${module} SOURCES ${stem}_fuzzer.cpp LIBS ${libs}
+                     CORPUS corpus/${stem})
+  endwhile()
+endfunction()
