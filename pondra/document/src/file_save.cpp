@@ -2,42 +2,19 @@
 
 #include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
-
-#include <cerrno>
-#include <cstring>
+#include "suite/atomic_file.h"
+#include "suite/tty_port.h" // systemErrorText
 
 #include <QDir>
-#include <QSaveFile>
-
-#include <unistd.h>
+#include <QFile>
 
 namespace pondra {
 
 QString SaveFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    // Never fall back to writing the old file in place when the folder takes no new file.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    // Written here rather than through the device, which does not always pass on why a write fell short
-    // (a buffered write cut off by a file size limit even counted as done).
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(file.handle(), at, static_cast<std::size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            QString reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
-            file.cancelWriting();
-            return reason;
-        }
-        at += n;
-        left -= n;
-    }
-    if (!file.commit()) // syncs and renames; on failure the temporary file is removed
-        return file.errorString();
-    return QString();
+    suite::AtomicFile file(QFile::encodeName(path).toStdString());
+    if (file.write({bytes.constData(), static_cast<std::size_t>(bytes.size())}) && file.commit())
+        return QString();
+    return QString::fromStdString(suite::systemErrorText(file.error()));
 }
 
 void ShowFileFailure(int messageId, const QString& path, const QString& reason) {

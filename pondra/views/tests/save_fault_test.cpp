@@ -262,7 +262,7 @@ TEST_F(SaveFaults, KillDuringASeriesSaveLeavesTheOldOrTheNewFileWhole) {
         // A kill may leave the unfinished temporary file beside the series (where the system has no
         // unnamed temporary files), never the series torn.
         for (const auto& name : namesIn(folder))
-            if (name != "series.vbc" && startsWith(name, "series.vbc."))
+            if (startsWith(name, ".series.vbc.tmp"))
                 std::filesystem::remove(folder / name);
     }
     std::printf("kill -9 during a series save: %d kept the old file, %d the new one (%d killed while the "

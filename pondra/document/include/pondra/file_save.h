@@ -5,8 +5,8 @@
 
 namespace pondra {
 
-// Replaces the file at `path` by `bytes`: they go to a temporary file in the same folder, which is synced
-// and then renamed over the old file. Whatever fails on the way (no room, no right to write, a kill), the
+// Replaces the file at `path` by `bytes` through suite::AtomicFile (temporary file in the same folder,
+// synced, renamed over the old one). Whatever fails on the way (no room, no right to write, a kill), the
 // old file stays as it was. Returns an empty text on success, otherwise the system's reason.
 QString SaveFileAtomically(const QString& path, const QByteArray& bytes);
 
