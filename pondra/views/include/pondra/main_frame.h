@@ -53,7 +53,7 @@ public:
     QStringList RecentFiles() const;
     // The process's keystroke player; null without an X display.
     CX11KeyPlayer* KeyPlayer() const { return player_.get(); }
-    // Command 32780: the transfer dialog with every transfer setting read before and written back after.
+    // Command::Transfer: the transfer dialog with every transfer setting read before and written back after.
     void RunTransferDialog();
     // Told about the transfer dialog once it exists, before it runs (tests drive it from here).
     std::function<void(CTransferDlg&)> transferDialogCreated;
