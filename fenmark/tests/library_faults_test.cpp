@@ -89,14 +89,7 @@ protected:
         startSim();
         openWindow();
         goOnline();
-        newTestAnswer_ = NewTestInput{"t1", "batch 7", "a description", 0, {}, {}};
-        act("act_new")->trigger();
-        ASSERT_TRUE(window_->newtest()) << (boxes_.empty() ? "" : boxes_.last().text);
-        act("act_start")->trigger();
-        for (int i = 0; i < samples; ++i) {
-            clockMs_ += 100;
-            window_->pollTick();
-        }
+        ASSERT_NO_FATAL_FAILURE(runTest(NewTestInput{"t1", "batch 7", "a description", 0, {}, {}}, samples));
         ASSERT_TRUE(boxes_.empty()) << boxes_.last().text;
     }
     std::filesystem::path library() const { return dir_ / "data.rmd"; }
