@@ -232,7 +232,7 @@ TEST_F(Library, GoingOfflineCancelsThePendingTestBeforeTheMessage) {
     act("act_start")->trigger();
     tickAfter(100);
     struct Probe final : suite::MessageBoxService {
-        Tfrm_main* window;
+        Tfrm_main* window = nullptr;
         std::size_t testsAtMessage = 99;
         MessageAnswer show(const suite::MessageRequest&) override {
             testsAtMessage = window->library()->tests().size();

@@ -41,7 +41,7 @@ public:
 private:
     std::vector<TestRecord> tests_;
     struct Row {
-        std::size_t test;
+        std::size_t test = 0;
         Sample sample;
     };
     std::vector<Row> rows_; // with samples: one per record
