@@ -116,7 +116,7 @@ ReportData ReportData::chartPrint(const TestLibrary& library, std::int32_t sid) 
     return data;
 }
 
-ReportData ReportData::fromTest(const TestRecord& test, std::vector<Sample> samples) {
+ReportData ReportData::fromTest(const TestRecord& test, const std::vector<Sample>& samples) {
     ReportData data;
     data.withSamples_ = true;
     data.tests_.push_back(test);

@@ -26,7 +26,7 @@ public:
     // tcslist where tcslist.sid = sid: one record, or none (sid 0 when the library is empty).
     static ReportData chartPrint(const TestLibrary& library, std::int32_t sid);
     // Records built in memory (tests and the benchmark).
-    static ReportData fromTest(const TestRecord& test, std::vector<Sample> samples);
+    static ReportData fromTest(const TestRecord& test, const std::vector<Sample>& samples);
 
     int count() const;
     // "tcslist.csmc", ... in the order of the select list.
