@@ -14,6 +14,7 @@
 #include "window_test_support.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -26,27 +27,26 @@ using pondra::testing::SpinUntil;
 
 namespace {
 
-// A loopback instrument that sends noise (control characters, CR and LF, bytes above 0x7F, letters,
-// never a digit) as fast as it can, whatever it is asked.
-class NoiseInstrument {
+// A listener on a free loopback port whose connections a serving function handles on a thread of its
+// own. Destroying it ends a blocked accept or read; an instrument keeps it as its last member, so the
+// thread has ended before the instrument's other members go.
+class LoopbackListener {
 public:
-    NoiseInstrument() {
+    LoopbackListener() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listener_, 1) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
     }
-    ~NoiseInstrument() {
+    ~LoopbackListener() {
         stop_ = true;
         ::shutdown(listener_, SHUT_RDWR);
-        int client = client_.exchange(-1);
+        const int client = client_.exchange(-1);
         if (client >= 0)
             ::shutdown(client, SHUT_RDWR);
         if (thread_.joinable())
@@ -55,23 +55,57 @@ public:
             ::close(client);
         ::close(listener_);
     }
-    NoiseInstrument(const NoiseInstrument&) = delete;
-    NoiseInstrument& operator=(const NoiseInstrument&) = delete;
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
 
+    void Serve(std::function<void()> serve) {
+        if (port_ != 0)
+            thread_ = std::thread(std::move(serve));
+    }
+    // The next connection, or -1 once the listener is closing.
+    int Accept() {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client >= 0)
+            client_ = client;
+        return client;
+    }
+    // Closes a connection from Accept unless the destructor has taken it over.
+    void Hangup(int client) {
+        if (client_.compare_exchange_strong(client, -1))
+            ::close(client);
+    }
+    bool Stopping() const { return stop_; }
     std::string InterfaceString() const { return "TCP/IP: 127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> client_{-1};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A loopback instrument that sends noise (control characters, CR and LF, bytes above 0x7F, letters,
+// never a digit) as fast as it can, whatever it is asked.
+class NoiseInstrument {
+public:
+    NoiseInstrument() {
+        listener_.Serve([this] { serve(); });
+    }
+
+    std::string InterfaceString() const { return listener_.InterfaceString(); }
     long BytesSent() const { return sent_; }
 
 private:
     void serve() {
-        int client = ::accept(listener_, nullptr, nullptr);
+        const int client = listener_.Accept();
         if (client < 0)
             return;
-        client_ = client;
         std::string noise;
         for (int i = 0; i < 256; ++i)
             if (i < '0' || i > '9')
                 noise += static_cast<char>(i);
-        while (!stop_) {
+        while (!listener_.Stopping()) {
             ssize_t n = ::send(client, noise.data(), noise.size(), MSG_NOSIGNAL);
             if (n <= 0)
                 break;
@@ -80,12 +114,8 @@ private:
         }
     }
 
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<int> client_{-1};
-    std::atomic<bool> stop_{false};
     std::atomic<long> sent_{0};
-    std::thread thread_;
+    LoopbackListener listener_;
 };
 
 // A loopback balance that answers the first `answers` requests of its first connection and then closes
@@ -93,40 +123,18 @@ private:
 class HangingUpInstrument {
 public:
     explicit HangingUpInstrument(int answers) : answers_(answers) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        listener_.Serve([this] { serve(); });
     }
-    ~HangingUpInstrument() {
-        stop_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        if (int client = client_.exchange(-1); client >= 0)
-            ::shutdown(client, SHUT_RDWR);
-        if (thread_.joinable())
-            thread_.join();
-        ::close(listener_);
-    }
-    HangingUpInstrument(const HangingUpInstrument&) = delete;
-    HangingUpInstrument& operator=(const HangingUpInstrument&) = delete;
 
-    std::string InterfaceString() const { return "TCP/IP: 127.0.0.1:" + std::to_string(port_); }
+    std::string InterfaceString() const { return listener_.InterfaceString(); }
     int Connections() const { return connections_; }
 
 private:
     void serve() {
-        for (int connection = 0; !stop_; ++connection) {
-            int client = ::accept(listener_, nullptr, nullptr);
+        for (int connection = 0; !listener_.Stopping(); ++connection) {
+            const int client = listener_.Accept();
             if (client < 0)
                 return;
-            client_ = client;
             ++connections_;
             std::string pending;
             for (int answered = 0; connection > 0 || answered < answers_;) {
@@ -141,18 +149,13 @@ private:
                     ++answered;
                 }
             }
-            if (client_.exchange(-1) >= 0)
-                ::close(client);
+            listener_.Hangup(client);
         }
     }
 
     int answers_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<int> client_{-1};
     std::atomic<int> connections_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    LoopbackListener listener_;
 };
 
 // Either misbehaving instrument, by name, reached over TCP/IP.
