@@ -2,6 +2,7 @@
 
 #include "bundle_structure.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <QFile>
@@ -29,7 +30,10 @@ bool CResourceBundle::Load(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = in.read(kMaxBundleBytes + 1);
+    // read() reserves what it is asked for: ask for the file's size (one byte more tells a bundle over
+    // the limit), not for the limit, which would cost 64 MiB per load.
+    const qint64 wanted = std::min<qint64>(in.size(), kMaxBundleBytes) + 1;
+    QByteArray bytes = in.read(wanted);
     if (QString problem = BundleStructureProblem(bytes); !problem.isEmpty()) {
         problem_ = QStringLiteral("%1 is damaged: %2.").arg(file, problem);
         return false;
