@@ -7,8 +7,8 @@ namespace pondra {
 
 // The largest bundle file and the largest unpacked entry a bundle may have; the shipped bundles are
 // about 50 KB.
-constexpr qsizetype kMaxBundleBytes = 64 * 1024 * 1024;
-constexpr quint64 kMaxBundleEntryBytes = 16 * 1024 * 1024;
+constexpr qsizetype kMaxBundleBytes = qsizetype{64} * 1024 * 1024;
+constexpr quint64 kMaxBundleEntryBytes = quint64{16} * 1024 * 1024;
 
 // A language bundle is a binary resource file as Qt's resource compiler writes it. Qt trusts every
 // offset in it, so a damaged or hostile file is checked here before Qt sees it: the header, every
