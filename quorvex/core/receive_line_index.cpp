@@ -19,7 +19,7 @@ void ReceiveLineIndex::Close(std::size_t end) {
 }
 
 void ReceiveLineIndex::Extend(const ReceiveStore& store, std::size_t end) {
-    store.ForEachPiece(scanned_, end, ReceiveStore::kChunkSize, [&](const char* piece, std::size_t size) {
+    store.ForEachPiece(scanned_, end, store.ChunkSize(), [&](const char* piece, std::size_t size) {
         const std::size_t base = scanned_;
         std::size_t i = 0;
         while (i < size) {

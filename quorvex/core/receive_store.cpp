@@ -5,11 +5,11 @@
 
 void ReceiveStore::Append(const char* data, std::size_t length) {
     while (length > 0) {
-        const std::size_t offset = size_ % kChunkSize;
-        if (offset == 0 && size_ / kChunkSize == chunks_.size())
-            chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize));
-        const std::size_t n = std::min(length, kChunkSize - offset);
-        std::memcpy(&chunks_[size_ / kChunkSize][offset], data, n);
+        const std::size_t offset = size_ & (ChunkSize() - 1);
+        if (offset == 0 && (size_ >> chunkBits_) == chunks_.size())
+            chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(ChunkSize()));
+        const std::size_t n = std::min(length, ChunkSize() - offset);
+        std::memcpy(&chunks_[size_ >> chunkBits_][offset], data, n);
         size_ += n;
         data += n;
         length -= n;
@@ -27,6 +27,6 @@ std::string ReceiveStore::Copy(std::size_t begin, std::size_t length) const {
         return out;
     const std::size_t end = begin + std::min(length, size_ - begin);
     out.reserve(end - begin);
-    ForEachPiece(begin, end, kChunkSize, [&](const char* p, std::size_t n) { out.append(p, n); });
+    ForEachPiece(begin, end, ChunkSize(), [&](const char* p, std::size_t n) { out.append(p, n); });
     return out;
 }

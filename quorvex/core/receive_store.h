@@ -10,13 +10,20 @@
 // moves what is already stored: its cost stays the same whether the store holds a kilobyte or gigabytes.
 class ReceiveStore {
 public:
-    static constexpr std::size_t kChunkSize = std::size_t(1) << 20;
+    static constexpr unsigned kChunkBits = 20;
+    static constexpr std::size_t kChunkSize = std::size_t(1) << kChunkBits;
+
+    // Chunks of 2^chunkBits bytes; smaller chunks are for tests that want many chunk boundaries.
+    explicit ReceiveStore(unsigned chunkBits = kChunkBits) : chunkBits_(chunkBits) {}
 
     void Append(const char* data, std::size_t length);
     void Clear();
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
-    std::uint8_t At(std::size_t index) const { return chunks_[index / kChunkSize][index % kChunkSize]; }
+    std::size_t ChunkSize() const { return std::size_t(1) << chunkBits_; }
+    std::uint8_t At(std::size_t index) const {
+        return chunks_[index >> chunkBits_][index & (ChunkSize() - 1)];
+    }
     // Bytes [begin, begin + length), cut at the end of the store.
     std::string Copy(std::size_t begin, std::size_t length) const;
     // Calls `sink(pointer, length)` for consecutive pieces of at most `piece` bytes covering [begin, end).
@@ -24,16 +31,17 @@ public:
     void ForEachPiece(std::size_t begin, std::size_t end, std::size_t piece, Sink&& sink) const {
         end = end < size_ ? end : size_;
         while (begin < end) {
-            const std::size_t inChunk = kChunkSize - begin % kChunkSize;
+            const std::size_t inChunk = ChunkSize() - (begin & (ChunkSize() - 1));
             std::size_t n = end - begin;
             n = n < inChunk ? n : inChunk;
             n = n < piece ? n : piece;
-            sink(reinterpret_cast<const char*>(&chunks_[begin / kChunkSize][begin % kChunkSize]), n);
+            sink(reinterpret_cast<const char*>(&chunks_[begin >> chunkBits_][begin & (ChunkSize() - 1)]), n);
             begin += n;
         }
     }
 
 private:
+    unsigned chunkBits_;
     std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
     std::size_t size_ = 0;
 };

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.bytesPerLine = int(data[8]) + (data[9] & 0x80 ? 0 : 1) - (data[9] & 0x40 ? 300 : 0);
     options.address = data[9] & 1;
     options.characters = data[9] & 2;
-    ReceiveStore store;
+    // Small chunks: every dump crosses chunk boundaries, and no input pays for a megabyte chunk.
+    ReceiveStore store(4);
     store.Append(reinterpret_cast<const char*>(data + 10), size - 10);
     for (std::size_t i = 0; i < 4 && i < store.Size(); ++i)
         (void)HexViewLine(store, i * 16);

@@ -104,10 +104,11 @@ TEST_F(MainFrameTest, PermissionRefusedShowsTheReasonAndTheGroupToJoin) {
     EXPECT_EQ(lines[1],
               "COM1 (" + QString::fromStdString(std::filesystem::canonical(fx.pty().slavePath()).string()) +
                   "): Permission denied.");
-    if (asRoot)
+    if (asRoot) {
         EXPECT_TRUE(lines[2].startsWith("The device belongs to the group \"dialout\"") &&
                     lines[2].endsWith("and log in again."))
             << lines[2].toStdString();
+    }
 }
 
 TEST_F(MainFrameTest, PortComboListsTheExistingPortsAgainEachTimeItOpens) {
@@ -177,7 +178,7 @@ TEST_F(MainFrameTest, ReceivedBytesAreShownCountedAndSavedUnchanged) {
     frame->UpdateCounters();
     EXPECT_EQ(frame->CounterText(ids::kRxCountPane), "Rx 3");
 
-    const QString file = QString::fromStdString((fx.dir / "received.xls").string());
+    QString file = QString::fromStdString((fx.dir / "received.xls").string());
     QString proposed;
     frame->chooseSaveFile = [&](const QString& p, const QString&) {
         proposed = p;

@@ -13,29 +13,32 @@
 
 namespace {
 
-ReceiveStore StoreOf(const std::string& bytes) {
-    ReceiveStore store;
+ReceiveStore StoreOf(const std::string& bytes, unsigned chunkBits = ReceiveStore::kChunkBits) {
+    ReceiveStore store(chunkBits);
     store.Append(bytes.data(), bytes.size());
     return store;
 }
 
 TEST(ReceiveStoreTest, AppendsAcrossChunksKeepOrder) {
-    ReceiveStore store;
-    std::string expected;
-    const std::size_t piece = 8191; // never aligned with the chunk size
-    for (int i = 0; expected.size() < ReceiveStore::kChunkSize * 2 + 100; ++i) {
-        std::string block(piece, char('a' + i % 26));
-        block[0] = char(i);
-        store.Append(block.data(), block.size());
-        expected += block;
+    for (const unsigned bits : {ReceiveStore::kChunkBits, 5u}) {
+        ReceiveStore store(bits);
+        std::string expected;
+        const std::size_t piece = bits == 5 ? 7 : 8191; // never aligned with the chunk size
+        for (int i = 0; expected.size() < store.ChunkSize() * 2 + 100; ++i) {
+            std::string block(piece, char('a' + i % 26));
+            block[0] = char(i);
+            store.Append(block.data(), block.size());
+            expected += block;
+        }
+        ASSERT_EQ(store.Size(), expected.size()) << bits;
+        EXPECT_EQ(store.Copy(0, expected.size()), expected) << bits;
+        const std::size_t across = store.ChunkSize() - 3;
+        EXPECT_EQ(store.Copy(across, 10), expected.substr(across, 10)) << bits;
+        EXPECT_EQ(store.At(across + 4), std::uint8_t(expected[across + 4])) << bits;
+        EXPECT_EQ(store.Copy(expected.size() - 2, 50), expected.substr(expected.size() - 2)) << bits;
+        store.Clear();
+        EXPECT_TRUE(store.Empty());
     }
-    ASSERT_EQ(store.Size(), expected.size());
-    EXPECT_EQ(store.Copy(0, expected.size()), expected);
-    const std::size_t across = ReceiveStore::kChunkSize - 3;
-    EXPECT_EQ(store.Copy(across, 10), expected.substr(across, 10));
-    EXPECT_EQ(store.Copy(expected.size() - 2, 50), expected.substr(expected.size() - 2));
-    store.Clear();
-    EXPECT_TRUE(store.Empty());
 }
 
 std::string Repeat(const std::string& text, int times) {
@@ -78,8 +81,9 @@ TEST(HexDumpTest, ExportTextMatchesByteForByte) {
          "00000028  " + Repeat("7A ", 19) + "7A\r\n"},
     };
     for (const auto& c : cases) {
-        const ReceiveStore store = StoreOf(c.bytes);
-        EXPECT_EQ(BuildHexDump(store, c.options), c.expected) << c.name;
+        EXPECT_EQ(BuildHexDump(StoreOf(c.bytes), c.options), c.expected) << c.name;
+        // Lines that cross chunk boundaries read the same.
+        EXPECT_EQ(BuildHexDump(StoreOf(c.bytes, 3), c.options), c.expected) << c.name << ", 8-byte chunks";
     }
 }
 
@@ -97,7 +101,7 @@ TEST(HexDumpTest, HexViewLineShowsUpperCaseBytesAndControlCharactersAsDots) {
                                        std::string(10, 'q'));
     EXPECT_EQ(HexViewLine(store, 0),
               "00000000:  00 0A 61 AB E9 7F 80 9F A0 71 71 71 71 71 71 71   ..a\xAB\xE9...\xA0qqqqqqq");
-    EXPECT_EQ(HexViewLine(store, 16), "00000010:  71 71 71 " + std::string(13 * 3, ' ') + "  qqq");
+    EXPECT_EQ(HexViewLine(store, 16), "00000010:  71 71 71 " + std::string(std::size_t(13) * 3, ' ') + "  qqq");
     for (int b = 0; b < 256; ++b) {
         const bool control = b < 0x20 || (b >= 0x7F && b <= 0x9F);
         EXPECT_EQ(HexViewCharacter(std::uint8_t(b)), control ? '.' : char(b)) << b;
