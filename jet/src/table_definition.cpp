@@ -120,8 +120,14 @@ TableState parseTableDefinition(const ByteVec& stream, const std::string& contex
             c.storedLength = fixedSizeOf(c.type);
         off += ce::size;
     }
-    for (auto& c : t.def.columns)
+    for (auto& c : t.def.columns) {
         c.name = readName(r, off);
+        // A number is read whole, so its slot in the row must hold it.
+        if (c.fixedLength && c.type != ColumnType::Text && c.type != ColumnType::Binary &&
+            c.storedLength < fixedSizeOf(c.type))
+            corrupt(context + ": column " + c.name + " keeps " + std::to_string(c.storedLength) +
+                    " bytes, too few for its type");
+    }
     // Rows and callers see the columns in column number order.
     std::vector<std::size_t> order(columnCount);
     for (std::size_t i = 0; i < order.size(); ++i)

@@ -1,3 +1,5 @@
+#include "engine.h"
+#include "header_page.h"
 #include "jet/fenmark_template.h"
 #include "test_support.h"
 
@@ -87,6 +89,32 @@ TEST(JetRobustness, TruncatedAndDamagedFilesGiveErrorsNotCrashes) {
     } catch (const jet::Error& e) {
         EXPECT_EQ(e.kind(), jet::ErrorKind::NotJet4);
     }
+}
+
+TEST(JetRobustness, ANumberColumnTooShortForItsTypeIsRefused) {
+    suite::testing::TempDir dir;
+    const auto file = dir / "lib.rmd";
+    jet::createFenmarkTemplate(file);
+    jet::Database::Impl db(file, false, false, std::chrono::milliseconds(0));
+    db.header = jet::detail::readHeader(db.store.page(0));
+    db.loadCatalog();
+    const jet::detail::TableState sound = db.table("tcslist");
+    // A DateTime and two Long columns: a one-byte slot would make their reads run past the row.
+    for (const char* name : {"cssj", "xsws", "sid"}) {
+        jet::detail::TableState damaged = sound;
+        damaged.def.columns[*damaged.def.columnIndex(name)].storedLength = 1;
+        try {
+            (void)jet::detail::parseTableDefinition(jet::detail::buildTableDefinition(damaged), "tcslist");
+            ADD_FAILURE() << name << ": a one-byte slot was accepted";
+        } catch (const jet::Error& e) {
+            EXPECT_EQ(e.kind(), jet::ErrorKind::Corrupt) << name;
+            EXPECT_NE(std::string(e.what()).find(std::string("column ") + name + " keeps 1 bytes"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_NO_THROW(
+        (void)jet::detail::parseTableDefinition(jet::detail::buildTableDefinition(sound), "sound"));
 }
 
 TEST(JetRobustness, ChainLoopsAreDetected) {
