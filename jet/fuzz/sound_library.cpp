@@ -76,7 +76,7 @@ void writeSoundLibrary(const std::filesystem::path& file) {
             row[0] = i % 2 == 0;
             row[1] = std::uint8_t(i);
             row[2] = std::int16_t(-i * 100);
-            row[4] = jet::Money{i * 12345};
+            row[4] = jet::Money{std::int64_t(i) * 12345};
             row[5] = float(i) / 3;
             row[6] = i * 1e10;
             row[7] = jet::DateTime::fromCivil(1999 + i, 12, 31, 23, 59, 59);

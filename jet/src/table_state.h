@@ -21,8 +21,8 @@ struct RowPointer {
 // A physical index: the B-tree that one or more logical indexes share.
 struct RealIndex {
     struct Column {
-        std::uint16_t number;
-        bool ascending;
+        std::uint16_t number = 0;
+        bool ascending = true;
     };
     std::vector<Column> columns;
     RowPointer usedPages;         // usage map of the index's pages
@@ -46,7 +46,7 @@ struct LogicalIndex {
 
 // A long value column's own page maps.
 struct LongValueMaps {
-    std::uint16_t column;
+    std::uint16_t column = 0;
     RowPointer usedPages;
     RowPointer freePages;
 };

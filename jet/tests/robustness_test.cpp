@@ -138,8 +138,8 @@ TEST(JetRobustness, ChainLoopsAreDetected) {
             // Every chain row starts with the pointer to the next; point them all at row 0 of this page.
             const unsigned rows = std::uint8_t(bytes[p * 4096 + 12]);
             for (unsigned r = 0; r < rows; ++r) {
-                const unsigned off = (std::uint8_t(bytes[p * 4096 + 14 + 2 * r]) |
-                                      (std::uint8_t(bytes[p * 4096 + 15 + 2 * r]) << 8)) &
+                const unsigned off = (std::uint8_t(bytes[p * 4096 + 14 + std::size_t(2) * r]) |
+                                      (std::uint8_t(bytes[p * 4096 + 15 + std::size_t(2) * r]) << 8)) &
                                      0x1FFF;
                 bytes[p * 4096 + off] = 0;
                 bytes[p * 4096 + off + 1] = char(p & 0xFF);

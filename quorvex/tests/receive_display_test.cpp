@@ -101,7 +101,8 @@ TEST(HexDumpTest, HexViewLineShowsUpperCaseBytesAndControlCharactersAsDots) {
                                        std::string(10, 'q'));
     EXPECT_EQ(HexViewLine(store, 0),
               "00000000:  00 0A 61 AB E9 7F 80 9F A0 71 71 71 71 71 71 71   ..a\xAB\xE9...\xA0qqqqqqq");
-    EXPECT_EQ(HexViewLine(store, 16), "00000010:  71 71 71 " + std::string(std::size_t(13) * 3, ' ') + "  qqq");
+    EXPECT_EQ(HexViewLine(store, 16),
+              "00000010:  71 71 71 " + std::string(std::size_t(13) * 3, ' ') + "  qqq");
     for (int b = 0; b < 256; ++b) {
         const bool control = b < 0x20 || (b >= 0x7F && b <= 0x9F);
         EXPECT_EQ(HexViewCharacter(std::uint8_t(b)), control ? '.' : char(b)) << b;
