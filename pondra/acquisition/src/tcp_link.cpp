@@ -50,6 +50,8 @@ std::string TcpLink::Exchange(std::string_view command) {
         peerGone("recv()", 0);
         return {};
     }
+    if (!discardPending())
+        return {};
     std::string request(command);
     request += "\r\n";
     if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
@@ -99,6 +101,29 @@ std::string TcpLink::Exchange(std::string_view command) {
         lastByte = Clock::now();
     }
     return reply;
+}
+
+bool TcpLink::discardPending() {
+    char buffer[512];
+    // An instrument that never stops sending must not hold the request back: a bounded amount goes.
+    for (std::size_t dropped = 0; dropped < 65536;) {
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            dropped += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            peerGone("recv()", 0);
+            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return true;
+        peerGone("recv()", errno);
+        return false;
+    }
+    return true;
 }
 
 void TcpLink::peerGone(std::string_view step, int error) {

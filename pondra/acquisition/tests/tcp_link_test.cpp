@@ -3,6 +3,9 @@
 #include "pondra/testing/balance_sim.h"
 
 #include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -53,6 +56,30 @@ struct Listener {
     std::string InterfaceString() const { return "TCP/IP: 127.0.0.1:" + std::to_string(port); }
 };
 
+// Plays the instrument on an accepted connection, one step per request: waits for the request line,
+// keeps it in `requests`, waits `delay`, then sends the step's reply (and hangs up when told to).
+struct Answer {
+    std::string reply;
+    std::chrono::milliseconds delay{0};
+    bool hangUp = false;
+};
+std::thread AnswerRequests(int peer, std::vector<Answer> steps, std::vector<std::string>& requests) {
+    return std::thread([peer, steps = std::move(steps), &requests] {
+        for (const Answer& step : steps) {
+            std::string line;
+            char c = 0;
+            while (::read(peer, &c, 1) == 1 && (line += c).back() != '\n') {
+            }
+            requests.push_back(line);
+            std::this_thread::sleep_for(step.delay);
+            if (::write(peer, step.reply.data(), step.reply.size()) != ssize_t(step.reply.size()))
+                return;
+            if (step.hangUp)
+                ::close(peer);
+        }
+    });
+}
+
 } // namespace
 
 TEST(TcpLink, ReceivesAtMost80Bytes) {
@@ -60,13 +87,31 @@ TEST(TcpLink, ReceivesAtMost80Bytes) {
     TcpLink link;
     link.SetSettleTime(std::chrono::milliseconds(50));
     ASSERT_TRUE(link.Connect(listener.InterfaceString()));
-    int peer = ::accept(listener.fd, nullptr, nullptr);
-    std::string flood(200, 'x');
-    ASSERT_EQ(::write(peer, flood.data(), flood.size()), 200);
+    const int peer = ::accept(listener.fd, nullptr, nullptr);
+    std::vector<std::string> requests;
+    std::thread instrument = AnswerRequests(peer, {{std::string(200, 'x')}}, requests);
     EXPECT_EQ(link.Exchange("SI").size(), 80u);
-    char request[16] = {};
-    EXPECT_EQ(::read(peer, request, sizeof request), 4);
-    EXPECT_STREQ(request, "SI\r\n");
+    instrument.join();
+    EXPECT_EQ(requests, std::vector<std::string>{"SI\r\n"});
+    EXPECT_FALSE(link.PeerGone());
+    ::close(peer);
+}
+
+TEST(TcpLink, AReplyLaterThanItsWaitIsNotTakenForTheNextOne) {
+    Listener listener;
+    TcpLink link;
+    link.SetSettleTime(std::chrono::milliseconds(50));
+    link.SetReceiveWait(std::chrono::milliseconds(100));
+    ASSERT_TRUE(link.Connect(listener.InterfaceString()));
+    const int peer = ::accept(listener.fd, nullptr, nullptr);
+    std::vector<std::string> requests;
+    std::thread instrument =
+        AnswerRequests(peer, {{"1 1.00\r\n", std::chrono::milliseconds(300)}, {"1 2.00\r\n"}}, requests);
+    EXPECT_EQ(link.Exchange("SI"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the late reply is in by now
+    EXPECT_EQ(link.Exchange("SI"), "1 2.00\r\n");
+    instrument.join();
+    EXPECT_EQ(requests.size(), 2u);
     EXPECT_FALSE(link.PeerGone());
     ::close(peer);
 }
@@ -79,9 +124,10 @@ TEST(TcpLink, InstrumentThatHangsUpIsToldApartFromASilentOne) {
     EXPECT_EQ(link.Port(), listener.port);
     int peer = ::accept(listener.fd, nullptr, nullptr);
     // Its last reply and its goodbye come together: the reply counts, the next request finds it gone.
-    ASSERT_EQ(::write(peer, "1 12.34\r\n", 9), 9);
-    ::close(peer);
+    std::vector<std::string> requests;
+    std::thread instrument = AnswerRequests(peer, {{"1 12.34\r\n", {}, true}}, requests);
     EXPECT_EQ(link.Exchange("SI"), "1 12.34\r\n");
+    instrument.join();
     EXPECT_FALSE(link.PeerGone());
     EXPECT_EQ(link.Exchange("SI"), "");
     ASSERT_TRUE(link.PeerGone());

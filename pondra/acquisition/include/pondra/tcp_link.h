@@ -25,8 +25,10 @@ public:
 
     // Connects to "TCP/IP: a.b.c.d:port"; on any failure nothing stays open.
     bool Connect(std::string_view interfaceString);
-    // Sends the command with CR LF and collects the reply, at most 80 bytes. The reply is empty when
-    // nothing came, and when the instrument has gone (see PeerGone).
+    // Sends the command with CR LF and collects the reply, at most 80 bytes. Bytes that came in since the
+    // last exchange (the end of a reply later than its wait) are dropped first, as a serial link purges
+    // its input, so they are never taken for this request's reply. The reply is empty when nothing came,
+    // and when the instrument has gone (see PeerGone).
     std::string Exchange(std::string_view command);
     void Close();
 
@@ -46,6 +48,8 @@ public:
 
 private:
     void peerGone(std::string_view step, int error);
+    // Drops what is waiting to be read; false when that found the instrument gone.
+    bool discardPending();
 
     int socket_ = -1;
     int port_ = 0;
