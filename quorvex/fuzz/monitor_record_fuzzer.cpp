@@ -16,19 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)monitor::decodeWord(std::span<const std::uint8_t>(data, size));
 
     suite::testing::TempDir folder;
-    monitor::CMonitorRecordStore store(folder.path());
+    // Four records in memory instead of a hundred: a few records already reach the files.
+    monitor::CMonitorRecordStore store(folder.path(), 4);
     store.SetProgramLookup([](std::uint32_t pid) { return "/usr/bin/prog-" + std::to_string(pid); });
     // The stream as the helper sends it: each record a header and its data. Short records are repeated
-    // so the store moves rows to its files.
+    // so the store moves rows to its files more than once.
     std::size_t at = 0;
-    for (int round = 0; at < size && round < 400; ++round) {
+    for (int round = 0; at < size && round < 40; ++round) {
         const std::size_t left = size - at;
         std::size_t length = left;
         if (left >= monitor::kHeaderSize)
             length = std::min<std::size_t>(left, monitor::kHeaderSize + (data[at + 16] | data[at + 17] << 8));
         store.Add(data + at, length);
         at += length;
-        if (at >= size && round < 150)
+        if (at >= size && round < 15)
             at = 0;
     }
     for (std::size_t row = 0; row < store.RowCount(); ++row) {

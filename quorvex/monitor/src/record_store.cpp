@@ -1,5 +1,6 @@
 #include "monitor/record_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -58,7 +59,8 @@ std::string ProgramPath(std::uint32_t pid) {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-CMonitorRecordStore::CMonitorRecordStore(const std::filesystem::path& folder) : lookup_(ProgramPath) {
+CMonitorRecordStore::CMonitorRecordStore(const std::filesystem::path& folder, std::size_t inMemory)
+    : inMemory_(std::max<std::size_t>(inMemory, 1)), lookup_(ProgramPath) {
     indexFd_ = makeTemporary(folder, "Mon", indexFile_);
     try {
         dataFd_ = makeTemporary(folder, "Dat", dataFile_);
@@ -96,7 +98,7 @@ std::size_t CMonitorRecordStore::Add(const std::uint8_t* bytes, std::size_t size
     record.header.dataLength = static_cast<std::uint32_t>(length);
 
     std::lock_guard lock(mutex_);
-    if (memory_.size() >= kInMemory)
+    if (memory_.size() >= inMemory_)
         MoveToFiles();
     if (record.header.kind == static_cast<std::uint8_t>(RecordKind::Open)) {
         const std::uint32_t pid = record.data.size() >= 4 ? get32(record.data.data()) : 0;

@@ -22,9 +22,10 @@ public:
     static constexpr std::size_t kInMemory = 100;
     static constexpr int kNoSizeLimit = 4096;
 
-    // Creates both files in `folder`; throws std::runtime_error when they cannot be made.
-    explicit CMonitorRecordStore(
-        const std::filesystem::path& folder = std::filesystem::temp_directory_path());
+    // Creates both files in `folder`; throws std::runtime_error when they cannot be made. `inMemory`
+    // other than kInMemory is for tests that want records to reach the files sooner.
+    explicit CMonitorRecordStore(const std::filesystem::path& folder = std::filesystem::temp_directory_path(),
+                                 std::size_t inMemory = kInMemory);
     ~CMonitorRecordStore(); // deletes both files
     CMonitorRecordStore(const CMonitorRecordStore&) = delete;
     CMonitorRecordStore& operator=(const CMonitorRecordStore&) = delete;
@@ -68,6 +69,7 @@ private:
     std::uint64_t indexSize_ = 0;
     std::uint64_t dataSize_ = 0;
     std::size_t fileRows_ = 0;
+    std::size_t inMemory_;
     std::vector<MonitorRecord> memory_;
     std::uint64_t discarded_ = 0;
     std::uint64_t added_ = 0;
