@@ -159,9 +159,9 @@ TEST(TcpLink, ConnectFailsForUnreadableStringsAndClosedPorts) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
     ::close(s);
     EXPECT_FALSE(link.Connect("TCP/IP: 127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
     EXPECT_FALSE(link.IsConnected());
