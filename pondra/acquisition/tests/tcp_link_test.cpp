@@ -106,9 +106,9 @@ TEST(TcpLink, AReplyLaterThanItsWaitIsNotTakenForTheNextOne) {
     const int peer = ::accept(listener.fd, nullptr, nullptr);
     std::vector<std::string> requests;
     std::thread instrument =
-        AnswerRequests(peer, {{"1 1.00\r\n", std::chrono::milliseconds(300)}, {"1 2.00\r\n"}}, requests);
-    EXPECT_EQ(link.Exchange("SI"), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the late reply is in by now
+        AnswerRequests(peer, {{"1 1.00\r\n", std::chrono::milliseconds(600)}, {"1 2.00\r\n"}}, requests);
+    EXPECT_EQ(link.Exchange("SI"), "");                   // gives up after 150 ms
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the late reply is in by now
     EXPECT_EQ(link.Exchange("SI"), "1 2.00\r\n");
     instrument.join();
     EXPECT_EQ(requests.size(), 2u);
