@@ -1,8 +1,10 @@
 #include "pondra/interface_test_dialog.h"
 
+#include "pondra/document_link.h"
 #include "pondra/link_messages.h"
 #include "pondra/messages.h"
 #include "pondra/resource_ui.h"
+#include "suite/message_box.h"
 
 #include <cstdio>
 
@@ -60,6 +62,15 @@ void CInterfaceTestDlg::OnSend() {
             if (c == '\r')
                 break;
             appendByte(static_cast<unsigned char>(c));
+        }
+        if (tcp_.PeerGone()) {
+            // Told once, as a series is told; what came stays listed and there is nothing left to send to.
+            const std::string text = DocumentLink::TcpLossText(tcp_);
+            tcp_.Close();
+            kind_ = 0;
+            if (auto* send = Control<QPushButton>(root_, 1052))
+                send->setEnabled(false);
+            suite::showMessage(text, SerialLink::kErrorCaption, suite::MessageIcon::Error);
         }
     } else if (kind_ == 2) {
         serial_.Send(command_); // no CR LF on this path

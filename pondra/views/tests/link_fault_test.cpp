@@ -1,9 +1,10 @@
 // TCP/IP instruments that misbehave: one that never answers and one that sends noise without being asked
 // (the series, the text log and the transfer dialog keep what they had, stay usable and show no error
 // boxes: a reply that does not read as a value is dropped without a word), and one that hangs up (told
-// once, the link closes, what was collected stays and connecting again works).
+// once, the link closes, what was collected stays and connecting again works; the interface test too).
 #include "pondra/balance_sheet.h"
 #include "pondra/big_value_dialog.h"
+#include "pondra/interface_test_dialog.h"
 #include "pondra/series_document.h"
 #include "pondra/series_frame.h"
 #include "pondra/series_grid_view.h"
@@ -324,6 +325,21 @@ TEST_F(TcpInstrumentFaults, HangUpDuringATextLogIsToldOnceAndFreesTheInterface) 
     expectOneHangUpBox(boxes);
     EXPECT_EQ(frame.View().PlainText(), "1 12.34\n1 12.34\n");
     EXPECT_TRUE(frame.View().Form().Root()->findChild<QWidget*>("1008")->isEnabled());
+}
+
+TEST_F(TcpInstrumentFaults, HangUpDuringAnInterfaceTestIsToldOnceAndKeepsWhatCame) {
+    HangingUpInstrument instrument(1);
+    CInterfaceTestDlg dialog("SI");
+    ASSERT_TRUE(dialog.ConnectTcp(instrument.InterfaceString()));
+    dialog.OnSend();
+    const QString listed = dialog.ReceivedText();
+    EXPECT_TRUE(listed.startsWith("1\t\t49\t\t31")) << listed.toStdString();
+    EXPECT_TRUE(boxes.empty());
+    dialog.OnSend();
+    dialog.OnSend(); // nothing left to ask, nothing more to tell
+    expectOneHangUpBox(boxes);
+    EXPECT_EQ(dialog.ReceivedText(), listed);
+    EXPECT_FALSE(dialog.findChild<QWidget*>("1052")->isEnabled());
 }
 
 TEST_F(TcpInstrumentFaults, HangUpDuringATransferRunStopsItWithOneReport) {
