@@ -5,7 +5,7 @@
 
 void ReceiveStore::Append(const char* data, std::size_t length) {
     while (length > 0) {
-        const std::size_t offset = size_ & (ChunkSize() - 1);
+        const std::size_t offset = OffsetInChunk(size_);
         if (offset == 0 && (size_ >> chunkBits_) == chunks_.size())
             chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(ChunkSize()));
         const std::size_t n = std::min(length, ChunkSize() - offset);

@@ -21,9 +21,7 @@ public:
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
     std::size_t ChunkSize() const { return std::size_t(1) << chunkBits_; }
-    std::uint8_t At(std::size_t index) const {
-        return chunks_[index >> chunkBits_][index & (ChunkSize() - 1)];
-    }
+    std::uint8_t At(std::size_t index) const { return *Byte(index); }
     // Bytes [begin, begin + length), cut at the end of the store.
     std::string Copy(std::size_t begin, std::size_t length) const;
     // Calls `sink(pointer, length)` for consecutive pieces of at most `piece` bytes covering [begin, end).
@@ -31,16 +29,21 @@ public:
     void ForEachPiece(std::size_t begin, std::size_t end, std::size_t piece, Sink&& sink) const {
         end = end < size_ ? end : size_;
         while (begin < end) {
-            const std::size_t inChunk = ChunkSize() - (begin & (ChunkSize() - 1));
+            const std::size_t inChunk = ChunkSize() - OffsetInChunk(begin);
             std::size_t n = end - begin;
             n = n < inChunk ? n : inChunk;
             n = n < piece ? n : piece;
-            sink(reinterpret_cast<const char*>(&chunks_[begin >> chunkBits_][begin & (ChunkSize() - 1)]), n);
+            sink(reinterpret_cast<const char*>(Byte(begin)), n);
             begin += n;
         }
     }
 
 private:
+    std::size_t OffsetInChunk(std::size_t index) const { return index & (ChunkSize() - 1); }
+    const std::uint8_t* Byte(std::size_t index) const {
+        return &chunks_[index >> chunkBits_][OffsetInChunk(index)];
+    }
+
     unsigned chunkBits_;
     std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
     std::size_t size_ = 0;
