@@ -80,40 +80,50 @@ std::thread AnswerRequests(int peer, std::vector<Answer> steps, std::vector<std:
     });
 }
 
+// A link connected to a loopback listener, and the instrument's end of the connection.
+struct ConnectedLink {
+    Listener listener;
+    TcpLink link;
+    int peer = -1;
+    ConnectedLink(std::chrono::milliseconds settle, std::chrono::milliseconds wait) {
+        link.SetSettleTime(settle);
+        link.SetReceiveWait(wait);
+        if (link.Connect(listener.InterfaceString()))
+            peer = ::accept(listener.fd, nullptr, nullptr);
+    }
+    ~ConnectedLink() {
+        if (peer >= 0)
+            ::close(peer);
+    }
+    ConnectedLink(const ConnectedLink&) = delete;
+    ConnectedLink& operator=(const ConnectedLink&) = delete;
+};
+
 } // namespace
 
 TEST(TcpLink, ReceivesAtMost80Bytes) {
-    Listener listener;
-    TcpLink link;
-    link.SetSettleTime(std::chrono::milliseconds(50));
-    ASSERT_TRUE(link.Connect(listener.InterfaceString()));
-    const int peer = ::accept(listener.fd, nullptr, nullptr);
+    ConnectedLink c(std::chrono::milliseconds(50), TcpLink::kDefaultReceiveWait);
+    ASSERT_GE(c.peer, 0);
     std::vector<std::string> requests;
-    std::thread instrument = AnswerRequests(peer, {{std::string(200, 'x')}}, requests);
-    EXPECT_EQ(link.Exchange("SI").size(), 80u);
+    std::thread instrument = AnswerRequests(c.peer, {{std::string(200, 'x')}}, requests);
+    EXPECT_EQ(c.link.Exchange("SI").size(), 80u);
     instrument.join();
     EXPECT_EQ(requests, std::vector<std::string>{"SI\r\n"});
-    EXPECT_FALSE(link.PeerGone());
-    ::close(peer);
+    EXPECT_FALSE(c.link.PeerGone());
 }
 
 TEST(TcpLink, AReplyLaterThanItsWaitIsNotTakenForTheNextOne) {
-    Listener listener;
-    TcpLink link;
-    link.SetSettleTime(std::chrono::milliseconds(50));
-    link.SetReceiveWait(std::chrono::milliseconds(100));
-    ASSERT_TRUE(link.Connect(listener.InterfaceString()));
-    const int peer = ::accept(listener.fd, nullptr, nullptr);
+    ConnectedLink c(std::chrono::milliseconds(50), std::chrono::milliseconds(100));
+    ASSERT_GE(c.peer, 0);
     std::vector<std::string> requests;
     std::thread instrument =
-        AnswerRequests(peer, {{"1 1.00\r\n", std::chrono::milliseconds(600)}, {"1 2.00\r\n"}}, requests);
-    EXPECT_EQ(link.Exchange("SI"), "");                   // gives up after 150 ms
+        AnswerRequests(c.peer, {{"1 1.00\r\n", std::chrono::milliseconds(600)}, {"1 2.00\r\n"}}, requests);
+    EXPECT_EQ(c.link.Exchange("SI"), "");                 // gives up after 150 ms
     std::this_thread::sleep_for(std::chrono::seconds(1)); // the late reply is in by now
-    EXPECT_EQ(link.Exchange("SI"), "1 2.00\r\n");
+    EXPECT_EQ(c.link.Exchange("SI"), "1 2.00\r\n");
     instrument.join();
     EXPECT_EQ(requests.size(), 2u);
-    EXPECT_FALSE(link.PeerGone());
-    ::close(peer);
+    EXPECT_FALSE(c.link.PeerGone());
 }
 
 TEST(TcpLink, InstrumentThatHangsUpIsToldApartFromASilentOne) {
