@@ -2,8 +2,8 @@
 #                [TIMEOUT seconds] [ENVIRONMENT VAR=value ...] [EXTRA_LABELS label ...])
 #
 # Builds one GoogleTest executable and registers it with CTest under the module's label.
-# QT_OFFSCREEN runs it on Qt's offscreen platform; NEEDS_X11 runs it against the display that
-# scripts/test provides (Xvfb when no display is given). EXTRA_LABELS adds cross-module labels such
+# QT_OFFSCREEN runs it on Qt's offscreen platform; NEEDS_X11 runs it on an X display of its own
+# (scripts/with-xvfb), whatever display the caller has. EXTRA_LABELS adds cross-module labels such
 # as `faults`, so `ctest -L faults` runs every fault test of the suite.
 function(suite_add_test)
   cmake_parse_arguments(T "QT_OFFSCREEN;NEEDS_X11" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;EXTRA_LABELS" ${ARGN})
@@ -14,7 +14,11 @@ function(suite_add_test)
   suite_set_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_NEEDS_X11)
+    add_test(NAME ${T_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   # Port lists give serial devices COM numbers in the COM port folder: a test that does not choose its
   # own folders works in empty ones of its own, never in the user's folder or with the machine's devices.
   set(ports ${CMAKE_BINARY_DIR}/test-ports/${T_NAME})

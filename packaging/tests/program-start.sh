@@ -1,18 +1,15 @@
 # Sourced by the installation tests: an X display for the programs they start, and the wait for a
 # started program's main window. The caller keeps the processes to stop in the array `pids`.
 
-# A private Xvfb on a free display from :140 up, unless DISPLAY is set already.
+# A private Xvfb of the test's own (scripts/xvfb.sh: -noreset, ready when it answers), whatever display
+# the caller has: the programs start and close one after another, which a server that resets between
+# clients does not survive.
+# shellcheck source=scripts/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 ensure_display() {
-  [ -z "${DISPLAY:-}" ] || return 0
-  local n
-  for n in $(seq 140 180); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-    pids+=($!)
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    return 0
-  done
+  local xvfb_pid
+  start_private_xvfb || return 1
+  pids+=("$xvfb_pid")
 }
 
 # wait_for_window TITLE PID SECONDS: waits until a visible window whose name matches TITLE shows, while
