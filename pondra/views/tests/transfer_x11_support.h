@@ -92,6 +92,10 @@ public:
         process_.waitForStarted(5000);
         QString id = ToolOutput("xdotool", {"search", "--sync", "--name", "^" + title + "$"});
         window_ = id.split('\n').value(0).toULong();
+        // xterm names its window before it maps it, and the window manager frames it some time after: on a
+        // busy machine a finder or a key sent at once would meet a window nobody can see or pick yet.
+        if (window_ != 0 && !SpinUntil([&] { return Managed(); }, std::chrono::seconds(30)))
+            window_ = 0;
     }
     ~CatTerminal() {
         process_.terminate();
@@ -113,6 +117,12 @@ public:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // Shown on the screen and framed by the window manager (WM_STATE Normal), as a finder needs it.
+    bool Managed() const {
+        const QString id = QString::number(window_);
+        return ToolOutput("xwininfo", {"-id", id}).contains("Map State: IsViewable") &&
+               ToolOutput("xprop", {"-id", id, "WM_STATE"}).contains("Normal");
     }
     // Puts the terminal in front, as a click on it would.
     bool Activate() const { return Xdotool({"windowactivate", "--sync", QString::number(window_)}); }
@@ -138,8 +148,9 @@ inline bool DragFinderTo(CTransferDlg& dialog, x11::WindowId window) {
     // Over the dialog itself first, then in two steps onto the window, as a hand would move.
     Xdotool({"mousemove", "--sync", QString::number(start.x() - 20), QString::number(start.y())});
     SpinUntil([&] { return dialog.Target() == 0; }, std::chrono::seconds(2));
-    Xdotool({"mousemove", "--window", QString::number(window), "60", "40"});
-    Xdotool({"mousemove", "--window", QString::number(window), "100", "60"});
+    // --sync: each step has reached the server before the next, so no motion is merged away.
+    Xdotool({"mousemove", "--sync", "--window", QString::number(window), "60", "40"});
+    Xdotool({"mousemove", "--sync", "--window", QString::number(window), "100", "60"});
     bool chosen = SpinUntil([&] { return dialog.Target() == window; });
     Xdotool({"mouseup", "1"});
     return SpinUntil([&] { return !dialog.FinderActive(); }) && chosen;
