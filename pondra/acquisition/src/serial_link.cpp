@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 
 #include <QObject>
+#include <QSocketNotifier>
 
 #include <asm/termbits.h>
 #include <poll.h>
@@ -20,14 +22,15 @@
 
 namespace pondra {
 
-// The owner side of the link: lives as long as anyone may still post work to the owner, so work posted
-// just before the link closes finds it cancelled instead of a destroyed link.
+// The hand-off from the reader thread to the owner's thread: work waits in this queue, guarded by our own
+// mutex, and an eventfd watched by a socket notifier on the owner's thread says that some is waiting.
+// Nothing passes through Qt's event queue, so every hand-over is one a thread checker can see.
 struct SerialLink::Channel {
     std::mutex mutex;
     std::condition_variable done;
-    QPointer<QObject> owner;
-    Handler handler;
+    std::deque<std::function<void()>> pending;
     bool cancelled = false;
+    std::uint64_t queued = 0;   // number of deliveries handed over
     std::uint64_t finished = 0; // number of deliveries the owner has completed
 };
 
@@ -39,8 +42,10 @@ SerialLink::~SerialLink() {
     if (port_.isOpen())
         port_.purge();
     port_.close();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    ownerWake_.reset();
+    for (int fd : {wakeFd_, ownerWakeFd_})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 std::string SerialLink::ErrorText(std::string_view step, std::string_view systemText, int port) {
@@ -63,10 +68,18 @@ bool SerialLink::Open(QObject* owner, Handler handler, std::string_view interfac
 
     cancelDeliveries();
     channel_ = std::make_shared<Channel>();
-    channel_->owner = owner;
-    channel_->handler = std::move(handler);
+    owner_ = owner;
+    handler_ = std::move(handler);
     if (wakeFd_ < 0)
         wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (ownerWakeFd_ < 0)
+        ownerWakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Open runs on the owner's thread: the notifier lives there and runs the handed-over work there.
+    ownerWake_.reset();
+    if (owner && ownerWakeFd_ >= 0) {
+        ownerWake_ = std::make_unique<QSocketNotifier>(ownerWakeFd_, QSocketNotifier::Read);
+        QObject::connect(ownerWake_.get(), &QSocketNotifier::activated, owner, [this] { runDeliveries(); });
+    }
     shutdown_ = false;
     suspended_ = false;
     writeRequested_ = false;
@@ -143,6 +156,7 @@ void SerialLink::cancelDeliveries() {
     if (channel_) {
         std::lock_guard guard(channel_->mutex);
         channel_->cancelled = true;
+        channel_->pending.clear();
         channel_->done.notify_all();
     }
 }
@@ -168,40 +182,51 @@ void SerialLink::stopThread() {
 
 void SerialLink::deliver(std::function<void()> work) {
     auto channel = channel_;
-    if (!channel || !channel->owner)
+    if (!channel || !ownerWake_)
         return;
     std::uint64_t ticket = 0;
     {
         std::lock_guard guard(channel->mutex);
-        ticket = channel->finished + 1;
+        if (channel->cancelled)
+            return;
+        channel->pending.push_back(std::move(work));
+        ticket = ++channel->queued;
     }
-    bool posted = QMetaObject::invokeMethod(
-        channel->owner.data(),
-        [channel, work = std::move(work)] {
-            bool run = false;
-            {
-                std::lock_guard guard(channel->mutex);
-                run = !channel->cancelled;
-            }
-            if (run)
-                work();
-            std::lock_guard guard(channel->mutex);
-            ++channel->finished;
-            channel->done.notify_all();
-        },
-        Qt::QueuedConnection);
-    if (!posted)
-        return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(ownerWakeFd_, &one, sizeof one);
     std::unique_lock wait(channel->mutex);
     channel->done.wait(wait, [&] { return channel->finished >= ticket || shutdown_ || channel->cancelled; });
 }
 
-void SerialLink::deliverMessage(int message, unsigned wParam) {
+void SerialLink::runDeliveries() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto n = ::read(ownerWakeFd_, &count, sizeof count);
     auto channel = channel_;
+    if (!channel)
+        return;
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard guard(channel->mutex);
+            if (channel->pending.empty())
+                return;
+            work = std::move(channel->pending.front());
+            channel->pending.pop_front();
+        }
+        // The owner may be gone while its link still closes down; its work is then skipped.
+        if (owner_)
+            work();
+        std::lock_guard guard(channel->mutex);
+        ++channel->finished;
+        channel->done.notify_all();
+    }
+}
+
+void SerialLink::deliverMessage(int message, unsigned wParam) {
     int port = portNumber_;
-    deliver([channel, message, wParam, port] {
-        if (channel->handler)
-            channel->handler(message, wParam, port);
+    deliver([this, message, wParam, port] {
+        if (handler_)
+            handler_(message, wParam, port);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 class QObject;
+class QSocketNotifier;
 
 namespace pondra {
 
@@ -70,12 +71,18 @@ private:
     void deviceLost(std::string_view step, int error);
     // Runs `work` on the owner's thread and waits for it, or until the link shuts down.
     void deliver(std::function<void()> work);
+    // On the owner's thread: runs the work handed over so far.
+    void runDeliveries();
     void deliverMessage(int message, unsigned wParam);
 
     suite::TtyPort port_;
     int portNumber_ = 0;
     std::string openFailureReason_;
-    int wakeFd_ = -1;
+    int wakeFd_ = -1;      // wakes the reader thread
+    int ownerWakeFd_ = -1; // wakes the owner's thread for handed-over work
+    std::unique_ptr<QSocketNotifier> ownerWake_;
+    QPointer<QObject> owner_;
+    Handler handler_;
     unsigned eventMask_ = 0;
     std::string writeBuffer_;
     std::size_t writeCapacity_ = 0;
