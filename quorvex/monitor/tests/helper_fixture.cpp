@@ -135,6 +135,9 @@ TerminalProgram::TerminalProgram(const std::vector<std::string>& argv) {
         ::dup2(fd, 0);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
+        // The pseudo-terminal is driven as a full terminal would be, whatever TERM the tests were given:
+        // under TERM=dumb picocom's prompts wait for a line end other than the Enter typed here.
+        ::setenv("TERM", "xterm", 1);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
