@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 
 #include <fcntl.h>
@@ -34,6 +35,31 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+// Temporaries of `real` that a killed save left behind: ".NAME.tmpPID.N" of a process that no longer
+// exists. A live process's temporary, or one whose process cannot be told, is left alone.
+void removeStaleTemporaries(const std::filesystem::path& real) {
+    const std::string prefix = "." + real.filename().string() + ".tmp";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(real.parent_path().empty() ? "." : real.parent_path(), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const auto dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789.") != std::string::npos ||
+            rest.find('.', dot + 1) != std::string::npos || dot > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(it->path().c_str());
+    }
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
@@ -57,6 +83,7 @@ bool AtomicFile::open() {
     if (fd_ >= 0)
         return true;
     const std::filesystem::path real = resolved(target_);
+    removeStaleTemporaries(real);
     const std::string stem = "." + real.filename().string() + ".tmp" + std::to_string(::getpid()) + ".";
     for (;;) {
         temporary_ = real.parent_path() / (stem + std::to_string(temporaryCounter++));

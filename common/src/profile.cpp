@@ -1,6 +1,7 @@
 #include "suite/profile.h"
 
 #include "suite/atomic_file.h"
+#include "suite/tty_port.h" // systemErrorText
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,10 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace suite {
 namespace {
@@ -36,24 +41,87 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Settings and language files are a few kilobytes; anything far larger is no profile and is not read
+// into memory on every call.
+constexpr off_t kLargestProfile = off_t{16} * 1024 * 1024;
+
+// The whole file, or the reason it cannot be read. A missing file reads as empty: it is simply not
+// written yet. Folders, devices and FIFOs are refused before anything is read from them, so neither a
+// blocked open nor an endless device can hold the program.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& problem) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::string{};
+        problem = systemErrorText(errno);
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        problem = systemErrorText(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        problem = "it is a folder";
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = "it is not a regular file";
+        return std::nullopt;
+    }
+    if (st.st_size > kLargestProfile) {
+        problem = "it is larger than " + std::to_string(kLargestProfile / (1024 * 1024)) + " MB";
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            problem = systemErrorText(errno);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<off_t>(content.size()) > kLargestProfile) {
+            problem = "it is larger than " + std::to_string(kLargestProfile / (1024 * 1024)) + " MB";
+            return std::nullopt;
+        }
+    }
+    return content;
+}
+
 // A file as its lines, each keeping its own line ending so untouched lines are written back unchanged.
-std::vector<std::string> loadLines(const std::filesystem::path& file) {
+// Nothing when the file exists but cannot be read; `problem` then says why.
+std::optional<std::vector<std::string>> loadLines(const std::filesystem::path& file, std::string& problem) {
+    const auto content = readWholeFile(file, problem);
+    if (!content)
+        return std::nullopt;
     std::vector<std::string> lines;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return lines;
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
+    while (start < content->size()) {
+        std::size_t end = content->find('\n', start);
         if (end == std::string::npos) {
-            lines.push_back(content.substr(start));
+            lines.push_back(content->substr(start));
             break;
         }
-        lines.push_back(content.substr(start, end - start + 1));
+        lines.push_back(content->substr(start, end - start + 1));
         start = end + 1;
     }
     return lines;
+}
+
+// For the readers: an unreadable file reads as an empty one, so every value is its fallback.
+std::vector<std::string> loadLines(const std::filesystem::path& file) {
+    std::string problem;
+    return loadLines(file, problem).value_or(std::vector<std::string>{});
 }
 
 std::optional<std::string_view> sectionHeader(std::string_view line) {
@@ -215,17 +283,21 @@ bool Profile::hasSection(std::string_view section) const {
 }
 
 bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-    auto lines = loadLines(file_);
-    setValue(lines, section, key, value);
-    return store(lines);
+    auto lines = linesToRewrite();
+    if (!lines)
+        return false;
+    setValue(*lines, section, key, value);
+    return store(*lines);
 }
 
 bool Profile::writeStrings(std::string_view section,
                            const std::vector<std::pair<std::string, std::string>>& values) {
-    auto lines = loadLines(file_);
+    auto lines = linesToRewrite();
+    if (!lines)
+        return false;
     for (const auto& [key, value] : values)
-        setValue(lines, section, key, value);
-    return store(lines);
+        setValue(*lines, section, key, value);
+    return store(*lines);
 }
 
 bool Profile::writeInt(std::string_view section, std::string_view key, long value) {
@@ -233,25 +305,47 @@ bool Profile::writeInt(std::string_view section, std::string_view key, long valu
 }
 
 bool Profile::deleteKey(std::string_view section, std::string_view key) {
-    auto lines = loadLines(file_);
-    auto range = findSection(lines, section);
+    auto lines = linesToRewrite();
+    if (!lines)
+        return false;
+    auto range = findSection(*lines, section);
     if (!range)
         return true;
-    auto index = findKey(lines, *range, key);
+    auto index = findKey(*lines, *range, key);
     if (!index)
         return true;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*index));
-    return store(lines);
+    lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(*index));
+    return store(*lines);
 }
 
 bool Profile::deleteSection(std::string_view section) {
-    auto lines = loadLines(file_);
-    auto range = findSection(lines, section);
+    auto lines = linesToRewrite();
+    if (!lines)
+        return false;
+    auto range = findSection(*lines, section);
     if (!range)
         return true;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
-                lines.begin() + static_cast<std::ptrdiff_t>(range->end));
-    return store(lines);
+    lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(range->header),
+                 lines->begin() + static_cast<std::ptrdiff_t>(range->end));
+    return store(*lines);
+}
+
+std::string Profile::readProblem() const {
+    std::string problem;
+    if (loadLines(file_, problem))
+        return {};
+    return "Cannot read " + file_.string() + ": " + problem;
+}
+
+std::optional<std::vector<std::string>> Profile::linesToRewrite() {
+    std::string problem;
+    auto lines = loadLines(file_, problem);
+    if (!lines) {
+        // Rewriting a file that could not be read would keep only the keys being written.
+        lastError_ =
+            "Cannot read " + file_.string() + ": " + problem + ". It is left as it is, not saved over.";
+    }
+    return lines;
 }
 
 bool Profile::store(const std::vector<std::string>& lines) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using suite::testing::TempDir;
 namespace fs = std::filesystem;
@@ -94,6 +96,30 @@ TEST(AtomicFile, FaultsKeepTheOldFileAndNameTheReason) {
         EXPECT_FALSE(profileSaved);
         EXPECT_NE(profile.lastError().find(c.reason), std::string::npos) << profile.lastError();
     }
+}
+
+// A save killed halfway leaves its hidden temporary; the next save of that file removes those of
+// processes that are gone, and no other file.
+TEST(AtomicFile, NextSaveRemovesTemporariesOfDeadProcesses) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), mine = std::to_string(::getpid());
+    const std::string stale = ".x.vbc.tmp" + dead + ".3";
+    const std::vector<std::string> kept = {".x.vbc.tmp" + mine + ".9", ".x.vbc.tmp1.0",
+                                           ".y.vbc.tmp" + dead + ".3", ".x.vbc.tmp" + dead + ".3.bak",
+                                           "x.vbc.tmp" + dead + ".3"};
+    dir.writeFile(stale, std::string(1000, 'z'));
+    for (const auto& name : kept)
+        dir.writeFile(name, "keep");
+    ASSERT_EQ(suite::writeFileAtomically(dir / "x.vbc", "new"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / stale));
+    for (const auto& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_EQ(dir.readFile("x.vbc"), "new");
 }
 
 TEST(Profile, SeveralKeysGoInOneReplacement) {

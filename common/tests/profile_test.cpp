@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using suite::Profile;
 using suite::testing::TempDir;
@@ -110,6 +111,74 @@ TEST(Profile, UnwritableFileIsAClearError) {
     EXPECT_FALSE(profile.writeString("S", "k", "v"));
     EXPECT_NE(profile.lastError().find("x.ini"), std::string::npos);
     EXPECT_EQ(profile.readString("S", "k", "d"), "d");
+}
+
+// A file this process cannot read: mode 000, and as root the checks are made as "nobody" (root reads
+// anything), with the folder open to that user so only the file itself refuses.
+class UnreadableFile {
+public:
+    UnreadableFile(const TempDir& dir, const std::string& name) : asRoot_(::geteuid() == 0) {
+        ::chmod(dir.path().c_str(), 0777);
+        ::chmod((dir / name).c_str(), 0);
+        if (asRoot_ && ::seteuid(65534) != 0)
+            throw std::runtime_error("cannot act as nobody");
+    }
+    ~UnreadableFile() {
+        if (asRoot_) [[maybe_unused]]
+            int back = ::seteuid(0);
+    }
+
+private:
+    bool asRoot_;
+};
+
+TEST(Profile, UnreadableFileIsNeverWrittenOver) {
+    TempDir dir;
+    const std::string original =
+        "[Parameters]\r\nSerialPort=5\r\nBaudRate=19200\r\n[Mine]\r\nNote=keep me\r\n";
+    dir.writeFile("Quorvex.ini", original);
+    {
+        UnreadableFile refusal(dir, "Quorvex.ini");
+        Profile profile(dir / "Quorvex.ini");
+        EXPECT_EQ(profile.readInt("Parameters", "SerialPort", 1), 1); // defaults
+        EXPECT_NE(profile.readProblem().find("Permission denied"), std::string::npos)
+            << profile.readProblem();
+        EXPECT_FALSE(profile.writeString("Parameters", "SerialPort", "1"));
+        EXPECT_FALSE(profile.writeStrings("Parameters", {{"BaudRate", "9600"}}));
+        EXPECT_FALSE(profile.deleteSection("Mine"));
+        EXPECT_NE(profile.lastError().find("Cannot read"), std::string::npos) << profile.lastError();
+    }
+    ::chmod((dir / "Quorvex.ini").c_str(), 0644);
+    EXPECT_EQ(dir.readFile("Quorvex.ini"), original);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "Quorvex.ini") << "no temporary file left";
+}
+
+TEST(Profile, FolderOrFifoInsteadOfAFileGivesDefaultsAndAReason) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "system.ini");
+    ASSERT_EQ(::mkfifo((dir / "language.ini").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case c : {Case{"system.ini", "folder"}, Case{"language.ini", "not a regular file"}}) {
+        Profile profile(dir / c.name);
+        EXPECT_EQ(profile.readString("system", "testfile", "none"), "none") << c.name;
+        EXPECT_TRUE(profile.sectionNames().empty()) << c.name;
+        EXPECT_NE(profile.readProblem().find(c.reason), std::string::npos) << profile.readProblem();
+        EXPECT_FALSE(profile.writeString("system", "testfile", "x")) << c.name;
+        EXPECT_FALSE(profile.lastError().empty()) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "system.ini"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "language.ini"));
+}
+
+TEST(Profile, ReadableAndMissingFilesHaveNoProblem) {
+    TempDir dir;
+    dir.writeFile("a.ini", kSample);
+    EXPECT_EQ(Profile(dir / "a.ini").readProblem(), "");
+    EXPECT_EQ(Profile(dir / "missing.ini").readProblem(), "");
 }
 
 } // namespace

@@ -367,6 +367,12 @@ void Tfrm_main::showStep() {
         ResToFile("SRC1", "FILE1", defaultLibrary);
 
     settings_ = settingsFile_.load();
+    if (const std::string problem = settingsFile_.readProblem(); !problem.empty() && !settingsUnreadable_) {
+        settingsUnreadable_ = true;
+        suite::showMessage(problem +
+                               ".\nFenmark runs on its default settings and does not save over the file.",
+                           kCaptionNote, suite::MessageIcon::Warning);
+    }
     if (testfile_.isEmpty())
         testfile_ = QString::fromStdString(settings_.testfile);
 
@@ -414,9 +420,22 @@ void Tfrm_main::closeEvent(QCloseEvent* event) {
     tmr1_.stop();
     if (library_) {
         try {
-            library_->removeTestsWithoutSamples();
-        } catch (const std::exception&) {
-            // The library stays as it is; closing goes on.
+            const TestLibrary::CleanUp cleanUp = library_->removeTestsWithoutSamples();
+            if (!cleanUp.damage.empty()) {
+                suite::showMessage("The test library " + library_->path().string() +
+                                       " is damaged; no test was removed from it.\n" + cleanUp.damage,
+                                   kCaptionNote, suite::MessageIcon::Warning);
+            } else if (!cleanUp.removed.empty()) {
+                std::string names;
+                for (const std::string& name : cleanUp.removed)
+                    names += "\n" + name;
+                suite::showMessage("Tests without samples were removed from the library:" + names,
+                                   kCaptionNote, suite::MessageIcon::Information);
+            }
+        } catch (const std::exception& e) {
+            // The library stays as it is (every write is all or nothing); closing goes on.
+            suite::showMessage(std::string("The test library was not cleaned up: ") + e.what(), kCaptionNote,
+                               suite::MessageIcon::Warning);
         }
         library_.reset();
     }
@@ -424,8 +443,19 @@ void Tfrm_main::closeEvent(QCloseEvent* event) {
     settings_.showStatusbar = statusBar()->isVisibleTo(this);
     settings_.showChartbar = chartToolbar_->isVisibleTo(this);
     settings_.testfile = testfile_.toStdString();
-    settingsFile_.saveOnClose(settings_);
+    settingsSaved(settingsFile_.saveOnClose(settings_));
     event->accept();
+}
+
+void Tfrm_main::settingsSaved(bool saved) {
+    if (saved) {
+        settingsErrorShown_.clear();
+        return;
+    }
+    if (settingsUnreadable_ || settingsFile_.lastError() == settingsErrorShown_)
+        return;
+    settingsErrorShown_ = settingsFile_.lastError();
+    suite::showMessage(settingsErrorShown_, kCaptionError, suite::MessageIcon::Error);
 }
 
 void Tfrm_main::linkstate(bool online) {
@@ -693,7 +723,7 @@ void Tfrm_main::onReadFrequency() {
     link_.setPollInterval(interval);
     tmr1_.setInterval(interval);
     startPoll(); // not while parameters are being edited, never at 0
-    settingsFile_.saveReadInterval(interval);
+    settingsSaved(settingsFile_.saveReadInterval(interval));
     status_pl_->setText(QString::fromUtf8("Reading data frequency currently：") + QString::number(interval) +
                         "ms");
 }

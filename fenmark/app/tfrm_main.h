@@ -218,12 +218,16 @@ private:
     ReportPreview* showReport(std::shared_ptr<const ReportTemplate> report, ReportData data,
                               std::map<QString, QImage> pictures, const QString& title);
     char decimalSeparator() const;
+    // A failed save of system.ini is told once per reason; an unreadable file was told at start.
+    void settingsSaved(bool saved);
 
     CommandActions commands_;
     GaugeConnection link_;
     std::filesystem::path folder_;
     SettingsFile settingsFile_;
     Settings settings_;
+    bool settingsUnreadable_ = false;
+    std::string settingsErrorShown_;
     InputBox inputBox_;
     QTimer tmr1_;
     bool shown_ = false;

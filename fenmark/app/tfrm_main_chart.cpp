@@ -208,7 +208,7 @@ void Tfrm_main::onChartSettings() {
     if (!chosen)
         return;
     settings_.chart = *chosen;
-    settingsFile_.saveChartColours(*chosen);
+    settingsSaved(settingsFile_.saveChartColours(*chosen));
     // The chart starts again as a force/time chart with the gauge's limits.
     chartinit(-1, ForceTime, downlimit_, uplimit_);
 }

@@ -54,7 +54,7 @@ void Tfrm_main::onNew() {
         speed_ = tsmsvalue_;
         inspector_->setValue("v_sd", QString::fromStdString(formatReal(speed_, decimalSeparator())));
         inspector_->setSuffix("v_sd", tsmsunit_);
-        settingsFile_.saveSpeed(speed_, tsmsunit_.toStdString());
+        settingsSaved(settingsFile_.saveSpeed(speed_, tsmsunit_.toStdString()));
         inspector_->setItemHidden("v_sd", false);
     }
     if (tsmsmode_ == PressureTime) {

@@ -2,6 +2,7 @@
 #include "fenmark/test_modes.h"
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,20 @@ TEST(ForceChart, ChartinitLimitLinesAndAxes) {
          {98, -98, 0, 49, -49},
          {-117.6, 235.2},
          4},
+        // Damaged stored numbers: a decimals count of millions (one byte in a row), limits that are no
+        // number or beyond any gauge.
+        {"decimals 67108866", 67108866, ForceTime, 10, 30, nullptr, {30, -30, 0, 10, -10}, {-36, 72}, 6},
+        {"negative decimals", -7, ForceTime, 10, 30, nullptr, {30, -30, 0, 10, -10}, {-36, 72}, 0},
+        {"limits inf and nan",
+         2,
+         ForceTime,
+         std::numeric_limits<double>::quiet_NaN(),
+         std::numeric_limits<double>::infinity(),
+         nullptr,
+         {0, 0, 0, 0, 0},
+         {0, 0},
+         2},
+        {"limit 1e300", 2, ForceTime, 0, 1e300, nullptr, {1e9, -1e9, 0, 0, 0}, {-1.2e9, 2.4e9}, 2},
         {"pressure without a test row",
          2,
          PressureTime,

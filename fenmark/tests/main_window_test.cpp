@@ -1,6 +1,7 @@
 #include "led_display.h"
 #include "parameter_inspector.h"
 #include "suite/message_box.h"
+#include "suite/testing/save_faults.h"
 #include "suite/testing/temp_dir.h"
 #include "tfrm_about.h"
 #include "tfrm_main.h"
@@ -380,6 +381,32 @@ TEST_F(MainWindow, CloseAsksAndWritesTheSettings) {
     EXPECT_EQ(window_->testfile(), path("other.rmd"));
     EXPECT_FALSE(child<QToolBar>("tlb_main")->isVisible());
     EXPECT_FALSE(act("act_view_toolbar")->isChecked());
+}
+
+TEST_F(MainWindow, UnreadableSettingsAreToldOnceAndNeverSavedOver) {
+    std::filesystem::create_directory(dir_ / "system.ini");
+    openWindow();
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_NE(boxes_.last().text.find("system.ini"), std::string::npos) << boxes_.last().text;
+    EXPECT_NE(boxes_.last().text.find("folder"), std::string::npos) << boxes_.last().text;
+    EXPECT_EQ(boxes_.last().icon, MessageIcon::Warning);
+    EXPECT_FALSE(child<QToolBar>("tlb_chart")->isVisible()) << "the default bars";
+
+    boxes_.answerNext(MessageAnswer::Ok);
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(boxes_.shown().size(), 2u) << "only the close question follows: " << boxes_.last().text;
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "system.ini"));
+}
+
+TEST_F(MainWindow, AFailedSettingsSaveIsToldWithItsReason) {
+    openWindow();
+    {
+        suite::testing::ScopedReadOnlyFolder readOnly(dir_.path());
+        boxes_.answerNext(MessageAnswer::Ok);
+        EXPECT_TRUE(window_->close());
+    }
+    EXPECT_EQ(boxes_.last().caption, "Error");
+    EXPECT_NE(boxes_.last().text.find("system.ini"), std::string::npos) << boxes_.last().text;
 }
 
 TEST_F(MainWindow, ZeroFollowsTheGaugeAndTheAboutBoxNamesTheProgram) {

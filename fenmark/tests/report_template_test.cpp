@@ -106,6 +106,18 @@ TEST(ReportTemplate, TemplateFileIsReplacedWholeAndAMissingOneIsEmptyWithoutErro
         QString());
 }
 
+namespace {
+
+// A template of `count` small rectangles in its title band.
+QByteArray manyObjects(std::size_t count) {
+    QByteArray xml = "<report version=\"1\"><band kind=\"title\">";
+    for (std::size_t i = 0; i < count; ++i)
+        xml += "<rect/>";
+    return xml + "</band></report>";
+}
+
+} // namespace
+
 TEST(ReportTemplate, DamagedTemplatesGiveAMessageWithTheirPlaceAndAnEmptyReport) {
     const QByteArray good = writeTemplate(everyKindOfObject());
     struct Case {
@@ -138,6 +150,13 @@ TEST(ReportTemplate, DamagedTemplatesGiveAMessageWithTheirPlaceAndAnEmptyReport)
          "<report version=\"1\"><band kind=\"title\"><text><font size=\"0\"/></text></band></report>",
          "font"},
         {"garbage after the end", good + "<extra", "line"},
+        {"object beyond any page",
+         "<report version=\"1\"><band kind=\"title\"><rect name=\"r\" width=\"1e12\"/></band></report>",
+         "larger than any page"},
+        {"font beyond any page",
+         "<report version=\"1\"><band kind=\"title\"><text><font size=\"1e9\"/></text></band></report>",
+         "font"},
+        {"too many objects", manyObjects(kMostTemplateObjects + 1), "more than 5000 objects"},
     };
     for (const Case& c : cases) {
         const TemplateLoad load = readTemplate(c.bytes);
@@ -145,6 +164,12 @@ TEST(ReportTemplate, DamagedTemplatesGiveAMessageWithTheirPlaceAndAnEmptyReport)
         EXPECT_TRUE(load.error.contains(c.expected)) << c.what << ": " << load.error.toStdString();
         EXPECT_TRUE(load.report.empty()) << c.what;
     }
+}
+
+TEST(ReportTemplate, AsManyObjectsAsTheBoundAreRead) {
+    const TemplateLoad load = readTemplate(manyObjects(kMostTemplateObjects));
+    ASSERT_TRUE(load.ok()) << load.error.toStdString();
+    EXPECT_EQ(load.report.band(BandKind::Title)->objects.size(), kMostTemplateObjects);
 }
 
 TEST(ReportTemplate, LaterVersionsAndUnknownElementsAreReadForWhatTheyHold) {

@@ -1,4 +1,5 @@
 #include "fenmark/settings.h"
+#include "suite/testing/save_faults.h"
 #include "suite/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -56,4 +57,33 @@ TEST(SettingsFile, WritesWhereTheProgramWritesAndReadsBack) {
     EXPECT_EQ(back.sd, 12.5) << "either separator reads";
     EXPECT_EQ(back.sddw, "mm/s");
     EXPECT_EQ(back.readpl, 250);
+}
+
+TEST(SettingsFile, FolderInsteadOfTheFileGivesDefaultsAndEverySaveSaysWhy) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "system.ini");
+    SettingsFile file(dir / "system.ini");
+    EXPECT_EQ(file.load().readpl, 100);
+    EXPECT_NE(file.readProblem().find("folder"), std::string::npos) << file.readProblem();
+    EXPECT_FALSE(file.saveOnClose(Settings{}));
+    EXPECT_NE(file.lastError().find("system.ini"), std::string::npos) << file.lastError();
+    EXPECT_FALSE(file.saveSpeed(2, "mm/s"));
+    EXPECT_FALSE(file.saveReadInterval(5));
+    EXPECT_FALSE(file.saveChartColours(ChartColours{}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "system.ini"));
+}
+
+TEST(SettingsFile, FullDiskIsAFailedSaveWithItsReasonAndTheOldFileStays) {
+    TempDir dir;
+    const std::string old = "[system]\r\nreadpl=250\r\n; the user's own note\r\n";
+    dir.writeFile("system.ini", old);
+    SettingsFile file(dir / "system.ini");
+    {
+        suite::testing::ScopedFileSizeLimit full(8);
+        EXPECT_FALSE(file.saveReadInterval(50));
+    }
+    EXPECT_NE(file.lastError().find("system.ini"), std::string::npos) << file.lastError();
+    EXPECT_EQ(dir.readFile("system.ini"), old);
+    EXPECT_TRUE(file.saveReadInterval(50));
+    EXPECT_EQ(file.lastError(), "");
 }

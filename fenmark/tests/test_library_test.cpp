@@ -2,6 +2,10 @@
 #include "jet/fenmark_template.h"
 #include "suite/testing/temp_dir.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 using namespace fenmark;
@@ -23,6 +27,21 @@ NewTestRow newTest(const std::string& name) {
     row.zljsd = 9.8;
     row.xsws = 2;
     return row;
+}
+
+// A damaged library met in the field, copied so the test may write to it.
+std::filesystem::path finding(const TempDir& dir, const std::string& name) {
+    const char* folder = std::getenv("HOSTILE_FINDINGS");
+    EXPECT_NE(folder, nullptr) << "HOSTILE_FINDINGS must name the folder of damaged files";
+    std::filesystem::copy_file(std::filesystem::path(folder ? folder : ".") / name, dir / name);
+    std::filesystem::permissions(dir / name, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    return dir / name;
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 } // namespace
@@ -124,14 +143,14 @@ TEST(TestLibrary, DeletesAndCleansUp) {
         lib.addSamples(c, {{0.1, 1}, {0.2, 2}});
         lib.deleteTest(c);
         EXPECT_EQ(lib.sampleCount(), 1u) << "the samples go with the test";
-        EXPECT_EQ(lib.removeTestsWithoutSamples(), 1u);
+        EXPECT_EQ(lib.removeTestsWithoutSamples().removed, std::vector<std::string>{"empty"});
         ASSERT_EQ(lib.tests().size(), 1u);
         EXPECT_EQ(lib.tests()[0].csmc, "with samples");
         EXPECT_FALSE(lib.test(b));
     }
     TestLibrary again(dir / "lib.rmd");
     EXPECT_EQ(again.tests().size(), 1u);
-    EXPECT_EQ(again.removeTestsWithoutSamples(), 0u);
+    EXPECT_TRUE(again.removeTestsWithoutSamples().removed.empty());
 }
 
 TEST(TestLibrary, RefusesFilesThatAreNoTestLibrary) {
@@ -141,4 +160,34 @@ TEST(TestLibrary, RefusesFilesThatAreNoTestLibrary) {
     EXPECT_THROW(TestLibrary(dir / "missing.rmd"), jet::Error);
     jet::Database::create(dir / "empty.mdb");
     EXPECT_THROW(TestLibrary(dir / "empty.mdb"), jet::Error);
+}
+
+// One renamed column ("sid" -> "sie" in tcssj) is refused at open with the column named, not met later.
+TEST(TestLibrary, MissingColumnsAreNamedAtOpen) {
+    TempDir dir;
+    const auto file = finding(dir, "column-renamed.rmd");
+    try {
+        TestLibrary lib(file);
+        ADD_FAILURE() << "opened a library whose sample table has no sid";
+    } catch (const jet::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("tcssj lacks the columns: sid"), std::string::npos) << e.what();
+    }
+}
+
+// A flipped bit in a test's sid makes the test look sample-less; the clean-up must not take it for one.
+TEST(TestLibrary, CleanUpLeavesADamagedLibraryAlone) {
+    TempDir dir;
+    const auto file = finding(dir, "sid-flip.rmd");
+    const std::string before = bytesOf(file);
+    {
+        TestLibrary lib(file, jet::Database::Access::ReadWrite);
+        std::vector<std::string> names;
+        for (const auto& t : lib.tests())
+            names.push_back(t.csmc);
+        ASSERT_NE(std::find(names.begin(), names.end(), "Cable tie"), names.end());
+        const TestLibrary::CleanUp cleanUp = lib.removeTestsWithoutSamples();
+        EXPECT_TRUE(cleanUp.removed.empty());
+        EXPECT_FALSE(cleanUp.damage.empty());
+    }
+    EXPECT_EQ(bytesOf(file), before) << "nothing written into the damaged library";
 }

@@ -39,8 +39,15 @@ CheckReport Database::Impl::check() {
             problem(what + ": page " + std::to_string(page) + " is marked free in the database page map");
     };
 
-    for (const auto& entry : catalog) {
-        const std::string name = entry.name;
+    // The catalog is checked like any table even when its own row is among the lost: a damaged catalog
+    // page otherwise makes tables vanish without a word.
+    std::vector<std::string> names;
+    if (!findCatalog("MSysObjects"))
+        names.emplace_back("MSysObjects");
+    for (const auto& entry : catalog)
+        names.push_back(entry.name);
+
+    for (const std::string& name : names) {
         try {
             TableState& t = table(name);
             std::vector<std::pair<RowId, Row>> rows;

@@ -82,9 +82,16 @@ PageStore::PageStore(std::filesystem::path file, bool writable, bool createNew,
                      std::chrono::milliseconds lockWait)
     : file_(std::move(file)), writable_(writable || createNew) {
     const auto deadline = std::chrono::steady_clock::now() + lockWait;
+    // A FIFO or a device would block the open or never end: only regular files are databases.
+    const auto refuseIrregular = [this](const struct stat& st) {
+        if (!S_ISREG(st.st_mode))
+            throw Error(ErrorKind::NotJet4, file_.string() + " is not a regular file");
+    };
+    if (struct stat named{}; !createNew && ::stat(file_.c_str(), &named) == 0)
+        refuseIrregular(named);
     if (writable_)
         lock_ = std::make_unique<WriterLock>(file_, lockWait);
-    int flags = O_CLOEXEC | (writable_ ? O_RDWR : O_RDONLY);
+    int flags = O_CLOEXEC | O_NONBLOCK | (writable_ ? O_RDWR : O_RDONLY);
     if (createNew) {
         // A new file, not the old one cut short: a reader that has the old one open keeps it whole.
         ::unlink(file_.c_str());
@@ -93,6 +100,11 @@ PageStore::PageStore(std::filesystem::path file, bool writable, bool createNew,
     fd_ = ::open(file_.c_str(), flags, 0644);
     if (fd_ < 0)
         ioError("cannot open " + file_.string());
+    if (struct stat opened{}; ::fstat(fd_, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        refuseIrregular(opened);
+    }
     if (createNew) {
         std::error_code ec;
         std::filesystem::remove(journalPath(file_), ec);

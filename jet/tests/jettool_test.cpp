@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <suite/testing/temp_dir.h>
+#include <sys/stat.h>
 
 using namespace jettest;
 
@@ -69,4 +70,34 @@ TEST(JetTool, ExportMatchesTheSampleValues) {
     EXPECT_EQ(status, 0);
     jettool("export /nonexistent.mdb x", &status);
     EXPECT_EQ(status, 1);
+}
+
+// Damaged libraries met in the field. One byte at 57344 (the catalog's data page type) made both test
+// tables vanish while check said ok.
+TEST(JetTool, CheckSeesALostCatalogPage) {
+    const std::string file = quote(env("HOSTILE_FINDINGS") + "/catalog-page-type.rmd");
+    int status = 0;
+    const std::string out = jettool("check " + file, &status);
+    EXPECT_NE(out, "ok\n");
+    EXPECT_NE(out.find("MSysObjects"), std::string::npos) << out;
+    EXPECT_NE(status, 0);
+    const std::string flipped = jettool("check " + quote(env("HOSTILE_FINDINGS") + "/sid-flip.rmd"), &status);
+    EXPECT_NE(flipped.find("differs"), std::string::npos)
+        << "an index key that differs from its row: " << flipped;
+}
+
+// A FIFO would block every open for ever: it is refused at once, for reading and for writing.
+TEST(JetTool, RefusesFilesThatAreNoRegularFile) {
+    suite::testing::TempDir dir;
+    const auto fifo = dir / "pipe.rmd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string command : {"check ", "tables ", "import "}) {
+        int status = 0;
+        const std::string out =
+            run("timeout 10 " + quote(env("JETTOOL")) + " " + command + quote(fifo.string()) +
+                    (command == "import " ? " tcssj < /dev/null" : "") + " 2>&1",
+                &status);
+        EXPECT_NE(out.find("not a regular file"), std::string::npos) << command << out;
+        EXPECT_NE(status, 124) << command << "timed out";
+    }
 }

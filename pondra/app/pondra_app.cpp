@@ -4,6 +4,7 @@
 #include "pondra/main_frame.h"
 #include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
+#include "suite/profile.h"
 
 #include <cerrno>
 
@@ -72,6 +73,10 @@ CPondraApp::~CPondraApp() {
 bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow) {
     // The language file picks the bundle; without it nothing can be shown but this fixed text.
     language_ = ReadLanguage(folders_.writable / kLanguageFile);
+    if (const std::string problem = suite::Profile(folders_.writable / kLanguageFile).readProblem();
+        !problem.empty())
+        suite::showMessage(problem + ".\nPondra starts in English.", kProgramTitle,
+                           suite::MessageIcon::Warning);
     auto bundle = folders_.shippedFile(BundleFileFor(language_));
     if (!Resources().IsLoaded() && !Resources().Load(QString::fromStdString(bundle.string()))) {
         // A damaged bundle is named with what is wrong in it; a missing one gets the fixed text alone.

@@ -37,7 +37,14 @@ public:
     std::vector<std::string> keyNames(std::string_view section) const;
     bool hasSection(std::string_view section) const;
 
-    // Writing and deleting return false and set lastError() when the file cannot be written.
+    // Why the file exists but cannot be read (no permission, a folder, a device, far too large), or empty
+    // when it can be read or does not exist. An unreadable file reads as empty: every value is its
+    // fallback.
+    std::string readProblem() const;
+
+    // Writing and deleting return false and set lastError() when the file cannot be written. A file that
+    // exists but cannot be read is never written over: that would lose every key the caller does not
+    // write.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     bool writeInt(std::string_view section, std::string_view key, long value);
     // Several keys of one section in one replacement of the file: all of them or none.
@@ -49,6 +56,7 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 private:
+    std::optional<std::vector<std::string>> linesToRewrite();
     bool store(const std::vector<std::string>& lines);
 
     std::filesystem::path file_;

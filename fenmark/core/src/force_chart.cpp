@@ -8,14 +8,31 @@
 
 namespace fenmark {
 
+namespace {
+
+// Numbers come from the library's rows and may be damaged: a limit that is no number counts as 0, and
+// none is larger than any gauge can measure.
+constexpr double kLargestLimit = 1e9;
+
+double saneLimit(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return std::clamp(value, -kLargestLimit, kLargestLimit);
+}
+
+} // namespace
+
 ChartSetup chartinit(int decimals, int mode, double downLimit, double upLimit, const ChartTestInfo* test) {
     if (mode == PressureTime && test && test->jmj && *test->jmj != 0) {
         const double g = test->zljsd.value_or(0);
         upLimit = tonewton(test->dw, upLimit, g) / *test->jmj;
         downLimit = tonewton(test->dw, downLimit, g) / *test->jmj;
     }
+    upLimit = saneLimit(upLimit);
+    downLimit = saneLimit(downLimit);
     ChartSetup s;
-    s.yDecimals = decimals == -1 ? 2 : decimals;
+    // The label precision the plot builds its tick texts with: a stored count of millions never returns.
+    s.yDecimals = decimals == -1 ? 2 : std::clamp(decimals, 0, kMostChartDecimals);
     const double up = std::fabs(upLimit), down = std::fabs(downLimit);
     s.limits = {up, -up, 0, down, -down};
     const double r = std::max(up, down);

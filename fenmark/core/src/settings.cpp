@@ -74,33 +74,46 @@ Settings SettingsFile::load() const {
     return s;
 }
 
+std::string SettingsFile::readProblem() const {
+    return suite::Profile(file_).readProblem();
+}
+
+bool SettingsFile::saved(const suite::Profile& ini, bool ok) {
+    lastError_ = ok ? std::string{} : ini.lastError();
+    return ok;
+}
+
 bool SettingsFile::saveOnClose(const Settings& s) {
     suite::Profile ini(file_);
-    return ini.writeInt(kSystem, "showtoolbar", s.showToolbar ? 1 : 0) &&
-           ini.writeInt(kSystem, "showstatusbar", s.showStatusbar ? 1 : 0) &&
-           ini.writeInt(kSystem, "showchartbar", s.showChartbar ? 1 : 0) &&
-           ini.writeString(kSystem, "testfile", s.testfile);
+    // One replacement of the file: the bars and the library are saved together or not at all.
+    return saved(ini, ini.writeStrings(kSystem, {{"showtoolbar", s.showToolbar ? "1" : "0"},
+                                                 {"showstatusbar", s.showStatusbar ? "1" : "0"},
+                                                 {"showchartbar", s.showChartbar ? "1" : "0"},
+                                                 {"testfile", s.testfile}}));
 }
 
 bool SettingsFile::saveSpeed(double sd, const std::string& sddw) {
     suite::Profile ini(file_);
-    return ini.writeString(kSystem, "sd", formatReal(sd, separator_)) &&
-           ini.writeString(kSystem, "sddw", sddw);
+    return saved(ini, ini.writeStrings(kSystem, {{"sd", formatReal(sd, separator_)}, {"sddw", sddw}}));
 }
 
 bool SettingsFile::saveReadInterval(long readpl) {
     suite::Profile ini(file_);
-    return ini.writeInt(kSystem, "readpl", readpl);
+    return saved(ini, ini.writeInt(kSystem, "readpl", readpl));
 }
 
 bool SettingsFile::saveChartColours(const ChartColours& c) {
     suite::Profile ini(file_);
-    return ini.writeInt(kChart, "DataCursor", c.dataCursor) &&
-           ini.writeInt(kChart, "BackGroundColor", c.backGround) &&
-           ini.writeInt(kChart, "FontColor", c.font) && ini.writeInt(kChart, "Channel0", c.channel0) &&
-           ini.writeInt(kChart, "Limit0", c.limit0) && ini.writeInt(kChart, "Limit3", c.limit3) &&
-           ini.writeInt(kChart, "Limit2", c.limit2) && ini.writeInt(kChart, "GridLineColor", c.gridLine) &&
-           ini.writeInt(kChart, "fc0height", c.lineWidth);
+    auto n = [](long v) { return std::to_string(v); };
+    return saved(ini, ini.writeStrings(kChart, {{"DataCursor", n(c.dataCursor)},
+                                                {"BackGroundColor", n(c.backGround)},
+                                                {"FontColor", n(c.font)},
+                                                {"Channel0", n(c.channel0)},
+                                                {"Limit0", n(c.limit0)},
+                                                {"Limit3", n(c.limit3)},
+                                                {"Limit2", n(c.limit2)},
+                                                {"GridLineColor", n(c.gridLine)},
+                                                {"fc0height", n(c.lineWidth)}}));
 }
 
 } // namespace fenmark

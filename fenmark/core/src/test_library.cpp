@@ -46,6 +46,24 @@ jet::Value optionalDecimal(const std::optional<T>& value, int scale) {
     return value ? decimal(*value, scale) : jet::Value{};
 }
 
+constexpr const char* kTestColumns[] = {"csmc", "cspc", "cssj",      "dw",   "sx",    "xx",   "ms",  "ymax",
+                                        "ymin", "xh",   "sid",       "xsws", "zljsd", "tsms", "jmj", "jmjdw",
+                                        "sd",   "sddw", "chartdata", "wy",   "wydw",  "fz",   "tsdw"};
+constexpr const char* kSampleColumns[] = {"sid", "cstm", "cssj"};
+
+// Refuses a library whose tables lack a column the program reads or writes, naming every one missing,
+// so a renamed column is told at open instead of failing (or worse) later.
+template <std::size_t N>
+void requireColumns(const jet::TableDefinition& t, const char* what, const char* const (&names)[N]) {
+    std::string missing;
+    for (const char* name : names)
+        if (!t.columnIndex(name))
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (!missing.empty())
+        throw jet::Error(jet::ErrorKind::NotFound,
+                         std::string("the ") + what + " table " + t.name + " lacks the columns: " + missing);
+}
+
 struct Columns {
     std::size_t csmc, cspc, cssj, dw, sx, xx, ms, ymax, ymin, xh, sid, xsws, zljsd, tsms, jmj, jmjdw, sd,
         sddw, chartdata, wy, wydw, fz, tsdw;
@@ -102,7 +120,8 @@ TestLibrary::TestLibrary(const std::filesystem::path& file, jet::Database::Acces
     : db_(jet::Database::open(file, access)) {
     if (!db_.hasTable(kTests) || !db_.hasTable(kSamples))
         throw jet::Error(jet::ErrorKind::NotFound, "the file holds no test tables (tcslist, tcssj)");
-    Columns{db_.table(kTests)}; // every column the program uses is there
+    requireColumns(db_.table(kTests), "test", kTestColumns);
+    requireColumns(db_.table(kSamples), "sample", kSampleColumns);
 }
 
 std::vector<TestRecord> TestLibrary::tests() const {
@@ -232,7 +251,7 @@ jet::Bytes TestLibrary::chartdata(std::int32_t sid) const {
     return {};
 }
 
-std::size_t TestLibrary::removeTestsWithoutSamples() {
+TestLibrary::CleanUp TestLibrary::removeTestsWithoutSamples() {
     const std::size_t sidColumn = *db_.table(kSamples).columnIndex("sid");
     std::set<std::int32_t> withSamples;
     db_.scan(kSamples, [&](jet::RowId, const jet::Row& r) {
@@ -240,11 +259,45 @@ std::size_t TestLibrary::removeTestsWithoutSamples() {
             withSamples.insert(*sid);
         return true;
     });
-    const std::size_t testSid = *db_.table(kTests).columnIndex("sid");
-    return db_.removeIf(kTests, [&](const jet::Row& r) {
-        const auto sid = longOf(r[testSid]);
-        return !sid || !withSamples.contains(*sid);
+    const Columns c(db_.table(kTests));
+    struct Candidate {
+        jet::RowId id;
+        std::optional<std::int32_t> sid;
+        std::string name;
+    };
+    std::vector<Candidate> candidates;
+    db_.scan(kTests, [&](jet::RowId id, const jet::Row& r) {
+        const auto sid = longOf(r[c.sid]);
+        if (!sid || !withSamples.contains(*sid))
+            candidates.push_back({id, sid, textOf(r[c.csmc])});
+        return true;
     });
+    CleanUp result;
+    if (candidates.empty())
+        return result;
+
+    // A damaged row can look sample-less (a flipped bit in its sid): nothing is deleted unless the whole
+    // file checks out, and then only rows the indexes agree are without samples.
+    const jet::CheckReport report = db_.check();
+    if (!report.ok()) {
+        result.damage = report.problems.front();
+        return result;
+    }
+    std::vector<jet::RowId> doomed;
+    for (const Candidate& candidate : candidates) {
+        if (!candidate.sid)
+            continue;
+        const auto byKey = db_.findByIndex(kTests, "PrimaryKey", {*candidate.sid});
+        if (byKey.size() != 1 || byKey.front().first != candidate.id)
+            continue;
+        if (!db_.findByIndex(kSamples, "PrimaryKey", {*candidate.sid}).empty())
+            continue;
+        doomed.push_back(candidate.id);
+        result.removed.push_back(candidate.name);
+    }
+    if (!doomed.empty())
+        db_.remove(kTests, doomed); // one operation: all of them or none
+    return result;
 }
 
 } // namespace fenmark

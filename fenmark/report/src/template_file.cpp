@@ -195,9 +195,14 @@ private:
             for (int i = 0; i < 4; ++i)
                 if (xml_.name() == QLatin1String(kObjectElements[i]))
                     objectKind = ObjectKind(i);
-            if (objectKind)
+            if (objectKind) {
+                if (++objects_ > kMostTemplateObjects) {
+                    error_ = where(
+                        QStringLiteral("the template holds more than %1 objects").arg(kMostTemplateObjects));
+                    return;
+                }
                 band.objects.push_back(readObject(*objectKind));
-            else
+            } else
                 xml_.skipCurrentElement();
         }
     }
@@ -219,6 +224,10 @@ private:
         o.fill = a.color("fill", QColor());
         o.keepAspect = a.flag("keep-aspect", o.keepAspect);
         check(bad);
+        const auto beyond = [](double v) { return std::fabs(v) > kLargestTemplateMeasure; };
+        if (error_.isEmpty() && (beyond(o.rect.x()) || beyond(o.rect.y()) || beyond(o.rect.width()) ||
+                                 beyond(o.rect.height()) || beyond(o.penWidth)))
+            error_ = where(QStringLiteral("the object %1 is larger than any page").arg(o.name));
         while (error_.isEmpty() && xml_.readNextStartElement()) {
             if (xml_.name() == u"font") {
                 QString fontBad;
@@ -229,8 +238,8 @@ private:
                 o.font.italic = f.flag("italic", o.font.italic);
                 o.font.underline = f.flag("underline", o.font.underline);
                 check(fontBad);
-                if (error_.isEmpty() && o.font.size <= 0)
-                    error_ = where(QStringLiteral("the font size must be above 0"));
+                if (error_.isEmpty() && (o.font.size <= 0 || o.font.size > kLargestTemplateMeasure))
+                    error_ = where(QStringLiteral("the font size must be above 0 and fit a page"));
                 xml_.skipCurrentElement();
             } else if (xml_.name() == u"content") {
                 o.text = xml_.readElementText(QXmlStreamReader::SkipChildElements);
@@ -251,6 +260,7 @@ private:
 
     QXmlStreamReader xml_;
     QString error_;
+    std::size_t objects_ = 0;
 };
 
 void writeObject(QXmlStreamWriter& xml, const ReportObject& o) {
@@ -309,6 +319,12 @@ TemplateLoad readTemplateFile(const QString& path) {
         return {};
     if (!file.open(QIODevice::ReadOnly))
         return {{}, file.errorString()};
+    // Read in full only when it may be a template: a device or a huge file is refused before.
+    if (!file.isSequential() && file.size() > kLargestTemplateFile)
+        return {{},
+                QStringLiteral("the file is larger than %1 MB").arg(kLargestTemplateFile / (1024 * 1024))};
+    if (file.isSequential())
+        return {{}, QStringLiteral("it is not a regular file")};
     return readTemplate(file.readAll());
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 namespace pondra {
 
@@ -167,18 +168,48 @@ double TextToDouble(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<double> WholeValue(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // Digits with at most one point, and at least one digit: no exponent, no "inf" or "nan".
+    std::size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0 || points > 1)
+        return std::nullopt;
+    double value = 0;
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
 std::optional<AcceptedReading> AcceptReading(const Reading& reading, bool unitCheck) {
     AcceptedReading accepted;
     accepted.unit = static_cast<std::int16_t>(UnitCode(reading.unit));
     if (unitCheck && accepted.unit == kUnitNone)
         return std::nullopt;
-    // A value field without a single digit is noise on the line, not a reading of zero.
-    if (std::none_of(reading.valueText.begin(), reading.valueText.end(),
-                     [](char c) { return c >= '0' && c <= '9'; }))
+    // Only a value field that is a number from end to end is a reading: noise on the line ("X9Y") is
+    // no reading of zero, nor of nine.
+    const auto value = WholeValue(reading.valueText);
+    if (!value || *value >= kValueLimit)
         return std::nullopt;
-    accepted.value = TextToDouble(reading.valueText);
-    if (accepted.value >= kValueLimit)
-        return std::nullopt;
+    accepted.value = *value;
     accepted.decimals = reading.decimals;
     return accepted;
 }

@@ -91,6 +91,26 @@ TEST(ReplyParser, AcceptReadingAppliesUnitCheckAndLimit) {
     EXPECT_DOUBLE_EQ(TextToDouble("."), 0.0);
 }
 
+// A reply is a reading only when its value field is a number from end to end: garbage from a TCP
+// instrument was once stored as 0 on every request.
+TEST(ReplyParser, OnlyAWholeNumberIsAReading) {
+    for (const char* reply : {"+X9Y  \r\n", "+A1B2C3D\r\n", "1 1e3\r\n", "1inf  \r\n", "11.2.3\r\n"}) {
+        const auto reading = ParseSeriesSingle(CutAtCarriageReturn(reply), "NV-ZE");
+        EXPECT_FALSE(reading && AcceptReading(*reading, true))
+            << reply << " -> " << (reading ? reading->valueText : "");
+    }
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"12.34", 12.34}, {"-1.50", -1.5}, {"0.", 0.0}, {".25", 0.25}, {" 7 ", 7.0},
+        {"X9Y", {}},      {"9Y", {}},      {"1e3", {}}, {"inf", {}},   {"nan", {}},
+        {"1.2.3", {}},    {"--1", {}},     {"+", {}},   {"1 2", {}},   {"0x10", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WholeValue(c.text), c.value) << c.text;
+}
+
 TEST(SerialReplyAssembler, FramesSevenCharactersForNvDevicesOnly) {
     SerialReplyAssembler assembler;
     std::optional<std::string> reply;

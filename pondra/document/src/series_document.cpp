@@ -16,6 +16,10 @@ namespace {
 // The framework's own text for a file it cannot read to the end.
 constexpr const char* kLoadErrorText = "The file could not be read: it is damaged or not a series file.";
 
+// A reading takes 22 bytes in the file: this is about twelve million readings, far more than any
+// series records, and bounds what a damaged file can make the program read into memory.
+constexpr qint64 kLargestSeriesFile = qint64{256} * 1024 * 1024;
+
 } // namespace
 
 CVoskBCDoc::CVoskBCDoc(CDeviceRegistry& devices, CSettingsStore& settings, QObject* parent)
@@ -43,12 +47,20 @@ bool CVoskBCDoc::OnOpenDocument(const QString& path) {
         ShowMessageId(17001, suite::MessageIcon::Error);
         return false;
     }
-    QByteArray bytes = file.readAll();
-    std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (!HasSeriesSignature(view.substr(0, 9))) {
+    // The signature is checked from the first bytes, before anything else is read: a device, a FIFO
+    // or a huge file of something else is never read into memory.
+    const QByteArray head = file.peek(9);
+    if (file.isSequential() ||
+        !HasSeriesSignature(std::string_view(head.constData(), std::size_t(head.size())))) {
         ShowMessageId(17000, suite::MessageIcon::Error);
         return false;
     }
+    if (file.size() > kLargestSeriesFile) {
+        suite::showMessage(kLoadErrorText, kProgramTitle, suite::MessageIcon::Error);
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     SeriesData loaded;
     switch (ReadSeriesFile(view, loaded)) {
     case SeriesLoad::Ok:

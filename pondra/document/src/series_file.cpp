@@ -3,7 +3,9 @@
 #include "pondra/archive.h"
 #include "pondra/reply_parser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace pondra {
 
@@ -77,6 +79,10 @@ SeriesLoad ReadSeriesFile(std::string_view bytes, SeriesData& series) {
         point.unit = in.ReadI16();
         if (!in.Ok())
             return SeriesLoad::BadFormat;
+        // No instrument reads infinity or "not a number": such a record is damage, and the chart and
+        // the sums would never come to an end with it.
+        if (!std::isfinite(point.time) || !std::isfinite(point.value))
+            return SeriesLoad::BadFormat;
         loaded.records.push_back(point);
     }
     series = std::move(loaded);
@@ -93,6 +99,15 @@ std::string SeriesCsvText(const SeriesData& series, std::string_view timeFormat,
         out += '\n';
     }
     return out;
+}
+
+std::string ProposedSaveName(std::string_view title) {
+    constexpr std::string_view kExtension = ".vbc";
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    const bool hasIt = title.size() >= kExtension.size() &&
+                       std::equal(kExtension.begin(), kExtension.end(), title.end() - kExtension.size(),
+                                  [&](char a, char b) { return a == lower(b); });
+    return hasIt ? std::string(title) : std::string(title) + std::string(kExtension);
 }
 
 std::string ProposedExportName(std::string_view title) {

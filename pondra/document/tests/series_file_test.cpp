@@ -1,6 +1,11 @@
 #include "pondra/archive.h"
 #include "pondra/series_file.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace pondra;
@@ -77,6 +82,34 @@ TEST(SeriesFile, RefusesForeignTruncatedAndOtherClassFiles) {
     std::string otherSchema = good;
     otherSchema[otherSchema.find("CMeasurePoint") - 4] = 2;
     EXPECT_EQ(ReadSeriesFile(otherSchema, s), SeriesLoad::BadFormat);
+}
+
+// A 94-byte series from the field holding a +inf reading: opening it once never returned.
+TEST(SeriesFile, NonFiniteReadingsAreRefusedAtLoad) {
+    const char* folder = std::getenv("HOSTILE_FINDINGS");
+    ASSERT_NE(folder, nullptr) << "HOSTILE_FINDINGS must name the folder of damaged files";
+    std::ifstream in(std::filesystem::path(folder) / "infinite-reading.vbc", std::ios::binary);
+    const std::string field{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(field.size(), 94u);
+    SeriesData loaded;
+    EXPECT_EQ(ReadSeriesFile(field, loaded), SeriesLoad::BadFormat);
+
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        for (bool inTime : {false, true}) {
+            SeriesData series;
+            series.records = {{1, 2, 2, 2}, {inTime ? bad : 3, inTime ? 4 : bad, 2, 2}};
+            EXPECT_EQ(ReadSeriesFile(WriteSeriesFile(series), loaded), SeriesLoad::BadFormat)
+                << bad << (inTime ? " as time" : " as value");
+        }
+    }
+}
+
+TEST(SeriesFile, SaveAsProposesTheExtensionOnce) {
+    EXPECT_EQ(ProposedSaveName("Series1"), "Series1.vbc");
+    EXPECT_EQ(ProposedSaveName("old.vbc"), "old.vbc");
+    EXPECT_EQ(ProposedSaveName("OLD.VBC"), "OLD.VBC");
+    EXPECT_EQ(ProposedSaveName("old.vbc.txt"), "old.vbc.txt.vbc");
 }
 
 TEST(SeriesFile, ArchiveSignatureThatDiffersKeepsHeaderButNoRecords) {

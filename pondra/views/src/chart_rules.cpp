@@ -114,7 +114,8 @@ double TickStep(double minimum, double maximum, int pixels, int pixelsPerTick) {
     if (ticks <= 0)
         return 0;
     double mantissa = (maximum - minimum) / ticks;
-    if (mantissa <= 0.0001)
+    // An endless or undefined range has no step: the loops below would never end on infinity.
+    if (!std::isfinite(mantissa) || mantissa <= 0.0001)
         return 0;
     int exponent = 0;
     if (mantissa > 1) {

@@ -13,7 +13,8 @@ namespace pondra {
 bool SaveSeriesInteractive(CVoskBCDoc& document, QWidget* parent, bool askName) {
     QString path = document.PathName();
     if (askName || path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(parent, QString(), document.Title() + "." + kSeriesExtension,
+        const QString proposed = QString::fromStdString(ProposedSaveName(document.Title().toStdString()));
+        path = QFileDialog::getSaveFileName(parent, QString(), proposed,
                                             Resources().String(17224).arg(kSeriesExtension));
         if (path.isEmpty())
             return false;

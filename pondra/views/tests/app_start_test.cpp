@@ -69,6 +69,20 @@ TEST(ProgramStart, BundleChosenByTheLanguageFile) {
         }
         app.ExitInstance();
     }
+    // A language file that cannot be read (here a folder) once aborted the program: now it is named, and
+    // the program starts in English.
+    std::filesystem::remove(program / "language.ini");
+    std::filesystem::create_directory(program / "language.ini");
+    boxes.clear();
+    {
+        CPondraApp app(program, dir.path());
+        ASSERT_TRUE(app.InitInstance({"Pondra"}, false));
+        EXPECT_EQ(app.Language(), "en-us");
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_NE(boxes.last().text.find("language.ini"), std::string::npos) << boxes.last().text;
+        app.ExitInstance();
+    }
+    std::filesystem::remove(program / "language.ini");
     // The device list is written in the current folder, not beside the program.
     EXPECT_EQ(dir.readFile("Geraete.dat"), std::string("\0\0", 2));
     EXPECT_FALSE(std::filesystem::exists(program / "Geraete.dat"));

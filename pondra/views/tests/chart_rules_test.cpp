@@ -1,5 +1,7 @@
 #include "pondra/chart_rules.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace pondra;
@@ -25,6 +27,15 @@ TEST(ChartRules, TickStepIsOneHalfOrATenthOfAPowerOfTen) {
         SCOPED_TRACE(testing::Message() << "range " << c.range << " in " << c.pixels << " px");
         EXPECT_DOUBLE_EQ(TickStep(0, c.range, c.pixels, c.perTick), c.step);
     }
+}
+
+TEST(ChartRules, TickStepOfAnEndlessRangeIsNone) {
+    const double inf = std::numeric_limits<double>::infinity(),
+                 nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(TickStep(0, inf, 300, 30), 0);
+    EXPECT_EQ(TickStep(-inf, 0, 300, 30), 0);
+    EXPECT_EQ(TickStep(0, nan, 300, 30), 0);
+    EXPECT_EQ(TickStep(-1e308, 1e308, 300, 30), 0);
 }
 
 TEST(ChartRules, FirstReadingOutsideTheInitialRangeWidensItByFivePercent) {

@@ -26,6 +26,13 @@ std::unique_ptr<HelperConnection> HelperConnection::connect(const std::filesyste
         ::close(fd);
         return nullptr;
     }
+    // Nothing, not even the port's name, goes to a helper some other user serves.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+        ::close(fd);
+        return nullptr;
+    }
     return std::unique_ptr<HelperConnection>(new HelperConnection(fd));
 }
 
@@ -54,8 +61,9 @@ HelperConnection::Outcome HelperConnection::request(ControlCode code, std::span<
             return Outcome::Stopped;
     }
     std::uint8_t buffer[kMaxMessageSize];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n < 4)
+    // MSG_TRUNC gives a message's real length: one too long for any reply is refused, never cut.
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_TRUNC);
+    if (n < 4 || static_cast<std::size_t>(n) > sizeof buffer)
         return Outcome::Lost;
     reply.status = get32(buffer);
     reply.output.assign(buffer + 4, buffer + n);

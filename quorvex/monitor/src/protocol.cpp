@@ -1,6 +1,8 @@
 #include "monitor/protocol.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -103,13 +105,46 @@ std::optional<std::uint32_t> decodeWord(std::span<const std::uint8_t> bytes) {
     return get32(bytes.data());
 }
 
-std::filesystem::path helperSocketPath() {
+std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& folder,
+                                                   std::string& problem) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = "cannot create " + folder.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    // The folder may have been there before us: made by someone else to serve a helper of their own,
+    // or a link to a folder of theirs. Only a real folder of this user that nobody else may enter is used.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        problem = "cannot examine " + folder.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        problem = folder.string() + " is not a folder";
+        return std::nullopt;
+    }
+    if (st.st_uid != ::geteuid()) {
+        problem = folder.string() + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        return std::nullopt;
+    }
+    if ((st.st_mode & 077) != 0) {
+        problem = folder.string() + " is open to other users";
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::filesystem::path helperSocketPath(std::string* problem) {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return std::filesystem::path(runtime) / "tevo.sock";
     // /tmp is shared: a folder only this user can enter keeps others from the socket.
-    const std::filesystem::path folder = "/tmp/tevo-" + std::to_string(::getuid());
-    ::mkdir(folder.c_str(), 0700);
-    return folder / "tevo.sock";
+    std::string why;
+    const auto folder = privateFolder("/tmp/tevo-" + std::to_string(::geteuid()), why);
+    if (!folder) {
+        if (problem)
+            *problem = why;
+        return {};
+    }
+    return *folder / "tevo.sock";
 }
 
 } // namespace monitor

@@ -172,6 +172,16 @@ TEST_F(TevoTest, RequestsTheHelperRefuses) {
     std::uint32_t unused = 0;
     EXPECT_EQ(startMonitor(*control, 0, device, unused), static_cast<std::uint32_t>(EINVAL));
     {
+        // A request longer than any message is refused whole, not cut to size and served.
+        std::vector<std::uint8_t> oversized = encodeStart({std::uint32_t(sandbox.comNumber()), device});
+        oversized.resize(kMaxMessageSize + 16);
+        HelperConnection::Reply reply;
+        ASSERT_EQ(control->request(ControlCode::StartMonitor, oversized, reply),
+                  HelperConnection::Outcome::Replied);
+        EXPECT_EQ(reply.status, static_cast<std::uint32_t>(EMSGSIZE));
+        EXPECT_EQ(sandbox.linkTarget(), device);
+    }
+    {
         // A program that already holds the device: the port cannot be monitored.
         const int holder = ::open(device.c_str(), O_RDWR | O_NOCTTY);
         ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);

@@ -79,11 +79,16 @@ void HelperServer::accept() {
 
 void HelperServer::serve(int client) {
     std::uint8_t message[monitor::kMaxMessageSize];
-    const ssize_t n = ::recv(client, message, sizeof message, MSG_DONTWAIT);
+    // MSG_TRUNC gives a message's real length, so one larger than any request is refused, not cut.
+    const ssize_t n = ::recv(client, message, sizeof message, MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     if (n < 4) {
         drop(client);
+        return;
+    }
+    if (static_cast<std::size_t>(n) > sizeof message) {
+        reply(client, EMSGSIZE);
         return;
     }
     const auto code = static_cast<ControlCode>(monitor::get32(message));

@@ -59,7 +59,12 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    const std::filesystem::path socketPath = monitor::helperSocketPath();
+    std::string socketProblem;
+    const std::filesystem::path socketPath = monitor::helperSocketPath(&socketProblem);
+    if (socketPath.empty()) {
+        std::fprintf(stderr, "tevo: %s\n", socketProblem.c_str());
+        return 1;
+    }
     const std::filesystem::path portFolder = suite::comPortsDirectory();
 
     // One helper per user; a new one waits briefly for an old one that is just ending.

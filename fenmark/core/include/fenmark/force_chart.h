@@ -39,9 +39,11 @@ struct ChartSetup {
 };
 
 inline constexpr double kInitialXSpan = 19;
+inline constexpr int kMostChartDecimals = 6;
 
 // The set-up of chartinit: decimals -1 keeps two label decimals; a pressure chart turns the limits into
 // pressures with the unit, area and gravity of `test` (no test or no area: the limits stay as given).
+// Stored numbers are clamped first: decimals to 0..kMostChartDecimals, limits to finite gauge ranges.
 ChartSetup chartinit(int decimals, int mode, double downLimit, double upLimit, const ChartTestInfo* test);
 
 // The zoom rules. X never starts below 0.

@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <string>
 
+namespace suite {
+class Profile;
+}
+
 namespace fenmark {
 
 // The chart's colours (0x00BBGGRR) and curve width, section "chart".
@@ -39,15 +43,23 @@ public:
     const std::filesystem::path& path() const { return file_; }
 
     Settings load() const;
+    // Why an existing system.ini cannot be read (empty when it can, or is missing). Such a file gives
+    // the defaults and is never saved over.
+    std::string readProblem() const;
 
+    // Each save returns false and keeps the reason in lastError() when the file is not written.
     // What is written at close: the bars' visibility and the open test library.
     bool saveOnClose(const Settings& settings);
     bool saveSpeed(double sd, const std::string& sddw);
     bool saveReadInterval(long readpl);
     bool saveChartColours(const ChartColours& colours);
+    const std::string& lastError() const { return lastError_; }
 
 private:
+    bool saved(const suite::Profile& ini, bool ok);
+
     std::filesystem::path file_;
+    std::string lastError_;
     char separator_;
 };
 

@@ -89,8 +89,15 @@ public:
     void addSamples(std::int32_t sid, const std::vector<Sample>& samples);
     void saveSummary(std::int32_t sid, const TestSummary& summary);
     jet::Bytes chartdata(std::int32_t sid) const;
-    // delete from tcslist where sid not in (select distinct sid from tcssj); returns how many.
-    std::size_t removeTestsWithoutSamples();
+    // What the clean-up at close did: the names of the tests it removed, or why it removed nothing.
+    struct CleanUp {
+        std::vector<std::string> removed;
+        std::string damage; // the library's first problem when it does not check out
+    };
+    // delete from tcslist where sid not in (select distinct sid from tcssj), but only on a library that
+    // checks out and only rows whose key the indexes confirm: a damaged row is never taken for an empty
+    // one.
+    CleanUp removeTestsWithoutSamples();
 
 private:
     std::optional<jet::RowId> rowOf(std::int32_t sid) const;

@@ -45,6 +45,10 @@ bool IsRvModel(std::string_view deviceName);
 // the first other character; no number gives 0. Independent of the locale.
 double TextToDouble(std::string_view text);
 
+// A value field that is a number as a whole: optional blanks around it, an optional sign, digits with at
+// most one point. Anything else (letters, a second sign, an exponent, "inf") gives nothing.
+std::optional<double> WholeValue(std::string_view text);
+
 // A reading kept as a record: the checks every series applies before it stores a reading.
 struct AcceptedReading {
     double value = 0;

@@ -41,6 +41,10 @@ SeriesLoad ReadSeriesFile(std::string_view bytes, SeriesData& series);
 std::string SeriesCsvText(const SeriesData& series, std::string_view timeFormat, std::string_view heading,
                           std::string_view invalidTimeText = {});
 
+// The name Save As proposes for a series titled `title`: the title with ".vbc" added unless it has it
+// already (a series opened from "old.vbc" is titled so).
+std::string ProposedSaveName(std::string_view title);
+
 // The export's proposed file name: the series' title up to its first ".", empty without a ".".
 std::string ProposedExportName(std::string_view title);
 

@@ -53,7 +53,12 @@ std::vector<std::uint8_t> encodeWord(std::uint32_t value);
 // The word at the start of `bytes`, or nullopt when there are fewer than four.
 std::optional<std::uint32_t> decodeWord(std::span<const std::uint8_t> bytes);
 
-// $XDG_RUNTIME_DIR/tevo.sock; without XDG_RUNTIME_DIR a private folder /tmp/tevo-<uid>/.
-std::filesystem::path helperSocketPath();
+// $XDG_RUNTIME_DIR/tevo.sock; without XDG_RUNTIME_DIR a private folder /tmp/tevo-<uid>/. Empty, with
+// the reason in `problem`, when that folder exists and is not private to this user.
+std::filesystem::path helperSocketPath(std::string* problem = nullptr);
+
+// `folder` created with mode 0700, or an existing one accepted only when it is a real folder (no link)
+// of this user with no rights for anyone else.
+std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& folder, std::string& problem);
 
 } // namespace monitor

@@ -17,6 +17,13 @@ struct TemplateLoad {
 // The file format version this program writes; files of later versions are read for what they hold.
 constexpr int kTemplateVersion = 1;
 
+// Bounds of a template that can be loaded: a report page holds dozens of objects, so a template with
+// more, or with measures far beyond any page (in mm, as are the template's positions), is damaged or
+// hostile and is refused with a message instead of filling the memory.
+constexpr std::size_t kMostTemplateObjects = 5000;
+constexpr double kLargestTemplateMeasure = 100000;
+constexpr qint64 kLargestTemplateFile = qint64{16} * 1024 * 1024;
+
 TemplateLoad readTemplate(const QByteArray& xml);
 // A missing file gives an empty template and no error: the report then shows nothing of its own.
 TemplateLoad readTemplateFile(const QString& path);
