@@ -6,8 +6,9 @@
 #                             programs' RPATH)
 #   libexec/quorvex/          tevo, the port monitor's capture helper
 #   share/pondra/             english.dll, chinese.dll
-#   share/quorvex/            Language/*.ini, help.html
+#   share/quorvex/            Language/*.ini
 #   share/applications, icons/hicolor, mime/packages, metainfo, man/man1, doc/instrument-suite
+#   share/doc/instrument-suite/manual/  the user manuals and their pictures (doc/manual), opened by Help
 #   lib/udev/rules.d/         access to the gauge for the user at the seat
 #
 # An installed program finds its shipped files through suite/program_folders.h and writes only into the
@@ -61,7 +62,6 @@ if(TARGET Quorvex)
   install(TARGETS tevo RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorvex)
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/quorvex/Language" DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvex
           FILES_MATCHING PATTERN "*.ini")
-  install(FILES "${PROJECT_SOURCE_DIR}/quorvex/help.html" DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvex)
 endif()
 
 # Menu entries, AppStream data and icons of the programs; the MIME types and their icons.

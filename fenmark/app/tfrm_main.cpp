@@ -6,11 +6,14 @@
 #include "force_chart_view.h"
 #include "led_display.h"
 #include "parameter_inspector.h"
+#include "suite/manual_files.h"
 #include "suite/message_box.h"
+#include "suite/program_help.h"
 #include "test_grids.h"
 #include "tfrm_about.h"
 #include "tfrm_chartsetting.h"
 #include "tfrm_dialog.h"
+#include "whats_this_texts.h"
 
 #include <cmath>
 
@@ -24,7 +27,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -104,6 +106,11 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
     buildChartActions();
     buildStatusBar();
     buildReportActions();
+    // The windows are in English; the manual and the explanations follow the desktop's language.
+    help_ = new suite::ProgramHelp("fenmark", "Fenmark", suite::desktopHelpLanguage,
+                                   suite::manualFolders(QCoreApplication::applicationDirPath().toStdString()),
+                                   this);
+    suite::applyWhatsThis(this, whatsThisTexts(), suite::desktopHelpLanguage());
     resize(1024, 700);
 }
 
@@ -136,8 +143,9 @@ void Tfrm_main::buildActions() {
     connect(act_readpl_, &QAction::triggered, this, &Tfrm_main::onReadFrequency);
     connect(act_link_, &QAction::triggered, this, &Tfrm_main::onLink);
     connect(commands_[Command::HomePage], &QAction::triggered, this, &Tfrm_main::onHomePage);
-    connect(commands_[Command::AnimationHelp], &QAction::triggered, this, &Tfrm_main::onAnimationHelp);
-    connect(commands_[Command::Help], &QAction::triggered, this, &Tfrm_main::onHelp);
+    connect(commands_[Command::Help], &QAction::triggered, this, [this] { help_->showContents(this); });
+    connect(commands_[Command::WhatsThis], &QAction::triggered, this,
+            &suite::ProgramHelp::enterWhatsThisMode);
     connect(commands_[Command::About], &QAction::triggered, this, &Tfrm_main::onAbout);
     buildLibraryActions();
 }
@@ -726,15 +734,6 @@ void Tfrm_main::onReadFrequency() {
     settingsSaved(settingsFile_.saveReadInterval(interval));
     status_pl_->setText(QString::fromUtf8("Reading data frequency currently：") + QString::number(interval) +
                         "ms");
-}
-
-void Tfrm_main::onHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((folder_ / "help.chm").string())));
-}
-
-void Tfrm_main::onAnimationHelp() {
-    const QString program = QCoreApplication::applicationDirPath() + "/help.exe";
-    QProcess::startDetached(program, {});
 }
 
 void Tfrm_main::onHomePage() {

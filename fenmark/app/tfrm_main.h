@@ -31,6 +31,10 @@ class QSplitter;
 class QTableView;
 class QToolBar;
 
+namespace suite {
+class ProgramHelp;
+}
+
 namespace fenmark {
 
 class ForceChartView;
@@ -170,8 +174,6 @@ private:
     void onZero();
     void onCloseGauge();
     void onReadFrequency();
-    void onHelp();
-    void onAnimationHelp();
     void onHomePage();
     void onAbout();
     void startPoll();
@@ -224,6 +226,7 @@ private:
     CommandActions commands_;
     GaugeConnection link_;
     std::filesystem::path folder_;
+    suite::ProgramHelp* help_ = nullptr;
     SettingsFile settingsFile_;
     Settings settings_;
     bool settingsUnreadable_ = false;

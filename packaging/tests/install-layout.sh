@@ -37,6 +37,14 @@ DESTDIR=$dest cmake --install "$build" --prefix /usr > "$work/install.log"
 expected=(share/doc/instrument-suite/copyright share/doc/instrument-suite/changelog.Debian.gz)
 for p in "${programs[@]}"; do
   id=org.instrumentsuite.$p
+  # The user manual in both languages, with its pictures, where Help finds it.
+  manual=share/doc/instrument-suite/manual/${p,,}
+  expected+=("$manual.md" "$manual.zh_CN.md")
+  for page in "$usr/$manual".md "$usr/$manual".zh_CN.md; do
+    [ -f "$page" ] || continue
+    while read -r name; do expected+=("share/doc/instrument-suite/manual/$name"); done \
+      < <(grep -o '](images/[^)]*)' "$page" | sed 's/^](//; s/)$//')
+  done
   expected+=("bin/$p" "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$id.svg" "share/man/man1/$p.1.gz")
   for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$size/apps/$id.png"); done
@@ -52,7 +60,7 @@ if has Pondra; then
     share/man/man1/balancesim.1.gz share/icons/hicolor/48x48/mimetypes/application-x-pondra-series.png)
 fi
 if has Quorvex; then
-  expected+=(libexec/quorvex/tevo share/quorvex/help.html share/quorvex/Language/English.ini
+  expected+=(libexec/quorvex/tevo share/quorvex/Language/English.ini
     share/quorvex/Language/Chinese_Simplified.ini share/quorvex/Language/Chinese_Traditional.ini)
 fi
 for f in "${expected[@]}"; do [ -f "$usr/$f" ] || fail "not installed: /usr/$f"; done

@@ -100,6 +100,11 @@ constexpr CommandInfo kCommands[] = {
      "hex"},
     // Help
     {C::UserManual, "&User manual\tF1", "Open the user manual\nUser manual", {"F1"}, "help"},
+    {C::ContextHelp,
+     "&What's This?\tShift+F1",
+     "Click a control afterwards to read what it does\nWhat's This?",
+     {"Shift+F1"},
+     {}},
     // Toolbars and keys only
     {C::HexFormat, "Hex Format", "Show received data as a hex dump\nHex Format", {"Ctrl+F2"}, "hex", true},
     {C::CharacterFormat,

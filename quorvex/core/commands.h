@@ -62,6 +62,7 @@ enum class Command : int {
     EditSelectAll = 57642,
     EditUndo = 57643,
     About = 57664,
+    ContextHelp = 57669,
     AppExit = 57665,
     NextPane = 57680,
     PreviousPane = 57681,

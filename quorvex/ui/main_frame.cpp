@@ -17,12 +17,15 @@
 #include "string_table.h"
 #include "suite/atomic_file.h"
 #include "suite/icons.h"
+#include "suite/manual_files.h"
 #include "suite/message_box.h"
 #include "suite/program_folders.h"
+#include "suite/program_help.h"
 #include "tamsel_view.h"
 #include "transfer_file_dialog.h"
 #include "tx_pane.h"
 #include "version_dialog.h"
+#include "whats_this_texts.h"
 
 #include <cstdio>
 
@@ -154,6 +157,9 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     if (context_.Flag(sysbit::PredefShown))
         dataListBar_->ShowList(CDataListBar::Predefined);
 
+    help_ = new suite::ProgramHelp(
+        "quorvex", "Quorvex", [this] { return HelpLanguage(); },
+        suite::manualFolders(QCoreApplication::applicationDirPath().toStdString()), this);
     CreateActions();
     AttachHandlers();
     CreateMenus();
@@ -288,6 +294,7 @@ void CMainFrame::AttachHandlers() {
     for (Command format : {C::DisplayFormat, C::HexFormat, C::CharacterFormat})
         Handle(format, [this] { SetHexDisplay(!context_.Flag(sysbit::HexDisplay)); });
     Handle(C::UserManual, [this] { OpenHelp(); });
+    Handle(C::ContextHelp, [] { suite::ProgramHelp::enterWhatsThisMode(); });
     Handle(C::AddCrLf, [this] {
         context_.SetFlag(sysbit::AddCrLf, !context_.Flag(sysbit::AddCrLf));
         UpdateCommandStates();
@@ -391,7 +398,7 @@ void CMainFrame::CreateMenus() {
     AddMenu(nullptr, "&Operation",
             {C::SendData, C::ClearOutput, C::OutputFormat, gap, C::ResetCounter, gap, C::ClearInput,
              C::DisplayFormat});
-    AddMenu(nullptr, "&Help", {C::UserManual});
+    AddMenu(nullptr, "&Help", {C::UserManual, C::ContextHelp});
 }
 
 void CMainFrame::CreateToolBars() {
@@ -503,6 +510,7 @@ void CMainFrame::Retranslate() {
         statusPane_->Retranslate();
         dataListBar_->Retranslate();
     }
+    suite::applyWhatsThis(this, WhatsThisTexts(), HelpLanguage());
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -978,7 +986,13 @@ fs::path CMainFrame::ShippedFile(const std::string& name) const {
 }
 
 void CMainFrame::OpenHelp() {
-    OpenWithDesktop(ShippedFile("help.html").string());
+    help_->showContents(this);
+}
+
+suite::HelpLanguage CMainFrame::HelpLanguage() const {
+    // Both Chinese interfaces get the Chinese manual.
+    return language_.CurrentName().starts_with("Chinese") ? suite::HelpLanguage::Chinese
+                                                          : suite::HelpLanguage::English;
 }
 
 void CMainFrame::OpenHomePage() {

@@ -32,6 +32,11 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 
+namespace suite {
+enum class HelpLanguage;
+class ProgramHelp;
+} // namespace suite
+
 enum class PortState { Opened, Closed, Failed };
 
 // The main window: menus, toolbars, the receive views, the bars and the status bar. It turns the engine's
@@ -71,7 +76,9 @@ public:
     void ExportHexDump();
     void UpdateCounters();
     void SwitchLanguage(const std::string& displayName);
+    // Help > User manual (F1): the manual in the interface's language, in the program's own window.
     void OpenHelp();
+    suite::HelpLanguage HelpLanguage() const;
 
     CTamselView* TextView() const { return textView_; }
     // The port monitor; null while monitor support is off.
@@ -148,6 +155,7 @@ private:
     CAppContext& context_;
     LanguageManager& language_;
     std::vector<std::filesystem::path> shippedFolders_;
+    suite::ProgramHelp* help_ = nullptr;
     CommMessenger messenger_;
     CTamselDoc doc_;
     CTxPane* txPane_ = nullptr;

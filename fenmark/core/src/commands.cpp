@@ -40,8 +40,8 @@ constexpr CommandInfo kCommands[] = {
     {C::ViewChartbar, "act_view_chartbar", "Chart toolbar", "", "", true},
     {C::ViewStatusbar, "act_view_statusbar", "Status bar", "", "", true},
     {C::HomePage, "act_homepage", " Home page", "", "", false, false},
-    {C::AnimationHelp, "act_animation", "Animation help", "", "", false, false},
     {C::Help, "act_help", "Help...", "F1", "help"},
+    {C::WhatsThis, "act_whatsthis", "What's This?", "Shift+F1", ""},
     {C::About, "act_about", "About...", "", "about"},
     {C::OpenChart, "act_openchart", "Open chart", "", ""},
     {C::RedrawChart, "act_redraw", "Redraw chart", "", ""},
@@ -71,7 +71,7 @@ constexpr LayoutEntry kChartMenu[] = {{C::SaveChart}, {C::PrintChart}, kSeparato
                                       kSeparator,     {C::ShowAll},    {C::XEnlarge},  {C::XReduce},
                                       {C::YEnlarge},  {C::YReduce},    {C::ShowCursor}};
 constexpr LayoutEntry kViewMenu[] = {{C::ViewToolbar}, {C::ViewChartbar}, {C::ViewStatusbar}};
-constexpr LayoutEntry kHelpMenu[] = {{C::HomePage}, {C::AnimationHelp}, {C::Help}, {C::About}};
+constexpr LayoutEntry kHelpMenu[] = {{C::HomePage}, {C::Help}, {C::WhatsThis}, {C::About}};
 
 constexpr MenuLayout kMenuBar[] = {
     {"mnu_file", "File(&F)", kFileMenu}, {"mnu_set", "Set(&S)", kSetMenu},

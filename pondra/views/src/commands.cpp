@@ -25,6 +25,8 @@ constexpr std::array kTable{
     CommandInfo{WindowTile, 57651, "", ""},
     CommandInfo{AppAbout, 57664, "", "about"},
     CommandInfo{AppExit, 57665, "", "exit"},
+    CommandInfo{HelpFinder, 57667, "F1", "help"},
+    CommandInfo{ContextHelp, 57669, "Shift+F1", ""},
     CommandInfo{Disconnect, 32772, "", "disconnect"},
     CommandInfo{Connect, 32775, "", "connect"},
     CommandInfo{SingleRequest, 32776, "", "request-once"},
@@ -126,6 +128,8 @@ std::optional<CommandState> MainFrameCommandStateOf(Command command, const MainF
     case WindowTile:
     case AppAbout:
     case AppExit:
+    case HelpFinder:
+    case ContextHelp:
         return state;
     default:
         return std::nullopt;

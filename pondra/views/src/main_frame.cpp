@@ -12,12 +12,16 @@
 #include "pondra/text_log_frame.h"
 #include "pondra/time_stamp.h"
 #include "pondra/transfer_dialog.h"
+#include "pondra/whats_this_texts.h"
 #include "suite/icons.h"
+#include "suite/manual_files.h"
+#include "suite/program_help.h"
 #include "transfer_settings.h"
 #include "x11_key_player.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -46,6 +50,9 @@ CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Servi
     mdi_ = new QMdiArea(this);
     setCentralWidget(mdi_);
 
+    help_ = new suite::ProgramHelp(
+        "pondra", kProgramTitle, [this] { return helpLanguage(); },
+        suite::manualFolders(QCoreApplication::applicationDirPath().toStdString()), this);
     toolBar_ = addToolBar("Toolbar");
     toolBar_->setObjectName("128");
     toolBar_->setMovable(true);
@@ -102,6 +109,11 @@ QString CMainFrame::ClockText() const {
     return clockPane_->text();
 }
 
+suite::HelpLanguage CMainFrame::helpLanguage() const {
+    const bool chinese = services_.language && services_.language() == "cn";
+    return chinese ? suite::HelpLanguage::Chinese : suite::HelpLanguage::English;
+}
+
 CCommandTarget* CMainFrame::activeTarget() const {
     return dynamic_cast<CCommandTarget*>(ActiveChild());
 }
@@ -136,6 +148,8 @@ void CMainFrame::rebuildMenu() {
         if (auto* popup = qobject_cast<QMenu*>(action->parent()))
             connect(popup, &QMenu::aboutToShow, this, &CMainFrame::updateCommands, Qt::UniqueConnection);
     }
+    // The explanations before the toolbar takes its actions, so its buttons answer What's This too.
+    suite::applyWhatsThis(this, WhatsThisTexts(), helpLanguage());
     BuildToolBar(toolBar_, [this](Command command) { return toolBarAction(command); });
     updateCommands();
 }
@@ -273,6 +287,12 @@ bool CMainFrame::OnCommand(Command command) {
         about.exec();
         return true;
     }
+    case Command::HelpFinder:
+        help_->showContents(this);
+        return true;
+    case Command::ContextHelp:
+        suite::ProgramHelp::enterWhatsThisMode();
+        return true;
     case Command::WindowCascade:
         mdi_->cascadeSubWindows();
         return true;

@@ -23,6 +23,8 @@ enum class Command : int {
     WindowTile = 57651,
     AppAbout = 57664,
     AppExit = 57665,
+    HelpFinder = 57667,
+    ContextHelp = 57669,
     // Series and text log windows
     Disconnect = 32772,
     Connect = 32775,

@@ -15,6 +15,11 @@ class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
 
+namespace suite {
+enum class HelpLanguage;
+class ProgramHelp;
+} // namespace suite
+
 namespace pondra {
 
 class CChildFrame;
@@ -79,12 +84,14 @@ private:
     void addRecent(const QString& path);
     QMdiSubWindow* addChild(QWidget* frame);
     CCommandTarget* activeTarget() const;
+    suite::HelpLanguage helpLanguage() const;
 
     // Declared first: it lives as long as the frame.
     std::unique_ptr<CX11KeyPlayer> player_;
     CDeviceRegistry& devices_;
     CSettingsStore& settings_;
     Services services_;
+    suite::ProgramHelp* help_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* clockPane_ = nullptr;
