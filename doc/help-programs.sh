@@ -22,10 +22,9 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-if [ -z "${DISPLAY:-}" ]; then
-  start_private_xvfb
-  pids+=("$xvfb_pid")
-fi
+# A display of its own (-noreset), whatever DISPLAY it was given: the programs start one after another.
+start_private_xvfb
+pids+=("$xvfb_pid")
 if ! xdotool getactivewindow >/dev/null 2>&1 && command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
   pids+=($!)
