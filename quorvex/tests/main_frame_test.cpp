@@ -124,8 +124,15 @@ TEST_F(MainFrameTest, OptionsOnAPortThatCannotOpenShowOnlyTheOpenFailure) {
         frame->OnConfiguration();
     }
     EXPECT_FALSE(context.port.IsOpen());
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_NE(boxes.last().text.find("Permission denied"), std::string::npos) << boxes.last().text;
+    // The refusal runs the test as another user, who also cannot save the settings; that box is the
+    // sheet's. Of the port there is one box: the open failure, with no step errors after it.
+    std::vector<std::string> portBoxes;
+    for (const auto& box : boxes.shown())
+        if (!box.text.starts_with("Cannot save"))
+            portBoxes.push_back(box.text);
+    ASSERT_EQ(portBoxes.size(), 1u) << portBoxes.back();
+    EXPECT_TRUE(portBoxes[0].starts_with("Not found or it has been used!")) << portBoxes[0];
+    EXPECT_NE(portBoxes[0].find("Permission denied"), std::string::npos) << portBoxes[0];
     // Once the port can be opened the settings go in without a word.
     boxes.clear();
     frame->OnConfiguration();
@@ -151,7 +158,9 @@ TEST_F(MainFrameTest, CopyAndHexDumpExportOfALargeCaptureKeepMemoryFlat) {
     frame->HexView()->ShowEnd();
     const long before = PeakMegabytes();
 
+    frame->UpdateCommandStates();
     frame->Action(Command::EditSelectAll)->trigger();
+    frame->UpdateCommandStates();
     frame->Action(Command::EditCopy)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().size(), 32768);
     ASSERT_EQ(boxes.shown().size(), 1u);
