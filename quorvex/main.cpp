@@ -1,6 +1,7 @@
 #include "app_context.h"
 #include "language_manager.h"
 #include "main_frame.h"
+#include "start_options.h"
 #include "suite/message_box.h"
 #include "suite/program_folders.h"
 
@@ -43,7 +44,21 @@ int main(int argc, char* argv[]) {
     language.Select(LanguageManager::StartName(context.SettingsFile(), settingsExisted,
                                                QLocale::system().name().toStdString()));
 
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments())
+        arguments.push_back(argument.toStdString());
+    const StartOptions options = ParseStartOptions(arguments);
+    if (!options.error.empty())
+        suite::showMessage(options.error, "Quorvex", suite::MessageIcon::Warning);
+    if (options.port)
+        context.SerialPort = *options.port;
+    if (options.baud)
+        context.port.LineState().BaudRate = *options.baud;
+
     CMainFrame frame(context, language, shipped);
     frame.show();
+    // A port named on the command line opens at once, with the given rate or the remembered one.
+    if (options.port)
+        frame.OpenPortCommand();
     return QApplication::exec();
 }

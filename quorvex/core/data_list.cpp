@@ -19,6 +19,67 @@ const char* TypeCellText(int type) {
     }
 }
 
+namespace {
+
+// A line whose fields carry line ends or tabs holds them (and its backslashes) escaped and says so in a
+// fourth field; files without it (all older ones) load as they always did.
+constexpr const char* kEscapedMark = "esc";
+
+bool NeedsEscape(const std::string& text) {
+    return text.find_first_of("\r\n\t") != std::string::npos;
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        default:
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<DataItem> ParseDataListLine(const std::string& rawLine, bool autoAck) {
     std::string line = rawLine.substr(0, 131072);
     // Only the line's own end goes: a content ending in a carriage return ("ATZ\r" before a further
@@ -39,10 +100,13 @@ std::optional<DataItem> ParseDataListLine(const std::string& rawLine, bool autoA
     if (std::sscanf(typeField.c_str(), "%d", &type) != 1 || secondTab == std::string::npos)
         return std::nullopt;
     const std::size_t thirdTab = line.find('\t', secondTab + 1);
+    const bool escaped =
+        thirdTab != std::string::npos && line.compare(thirdTab + 1, std::string::npos, kEscapedMark) == 0;
+    const auto field = [escaped](std::string text) { return escaped ? Unescape(text) : text; };
     DataItem item;
-    item.id = line.substr(0, std::min<std::size_t>(firstTab, 256));
-    item.content = line.substr(secondTab + 1,
-                               thirdTab == std::string::npos ? std::string::npos : thirdTab - secondTab - 1)
+    item.id = field(line.substr(0, firstTab)).substr(0, 256);
+    item.content = field(line.substr(secondTab + 1, thirdTab == std::string::npos ? std::string::npos
+                                                                                  : thirdTab - secondTab - 1))
                        .substr(0, 8192);
     if (item.content.empty())
         return std::nullopt;
@@ -69,7 +133,11 @@ bool WriteDataListFile(const std::filesystem::path& file, const std::vector<Data
     std::string text;
     for (const DataItem& item : items) {
         const int type = autoAck ? item.contentType + item.idType * 65536 : item.contentType;
-        text += item.id + '\t' + std::to_string(type) + '\t' + item.content + "\r\n";
+        if (NeedsEscape(item.id) || NeedsEscape(item.content))
+            text += Escape(item.id) + '\t' + std::to_string(type) + '\t' + Escape(item.content) + '\t' +
+                    kEscapedMark + "\r\n";
+        else
+            text += item.id + '\t' + std::to_string(type) + '\t' + item.content + "\r\n";
     }
     std::string failure = suite::writeFileAtomically(file, text);
     if (error)

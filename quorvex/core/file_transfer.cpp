@@ -8,6 +8,7 @@ FileTransferJob::~FileTransferJob() {
 void FileTransferJob::Start(const std::string* data, std::size_t blockSize, Writer writer) {
     Wait();
     sent_ = 0;
+    written_ = 0;
     size_ = data->size();
     cancel_ = false;
     paused_ = false;
@@ -29,14 +30,14 @@ void FileTransferJob::Run(const std::string* data, std::size_t blockSize, Writer
         if (cancel_.load())
             break;
         sent_ += blockSize;
-        writer(data->data() + i * blockSize, blockSize);
+        written_ += writer(data->data() + i * blockSize, blockSize);
     }
     const std::size_t rest = size % blockSize;
     if (rest != 0 && !cancel_.load()) {
         WaitWhilePaused();
         if (!cancel_.load()) {
             sent_ += rest;
-            writer(data->data() + whole * blockSize, rest);
+            written_ += writer(data->data() + whole * blockSize, rest);
         }
     }
     cancel_ = false;

@@ -23,43 +23,78 @@ char HexDumpCharacter(std::uint8_t b) {
     return '.';
 }
 
-std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& o) {
-    std::string out;
+namespace {
+
+void AppendDumpLine(std::string& out, const ReceiveStore& store, std::size_t line, const HexDumpOptions& o) {
+    const std::size_t perLine = std::size_t(o.bytesPerLine);
+    if (o.address) {
+        char address[16];
+        std::snprintf(address, sizeof address, "%08X  ", unsigned(line));
+        out += address;
+    }
+    for (std::size_t i = 0; i < perLine; ++i) {
+        const std::size_t at = line + i;
+        if (at < store.Size()) {
+            AppendHex(out, store.At(at));
+            out += ' ';
+        } else {
+            out += "   ";
+        }
+    }
+    if (o.characters) {
+        out += ' ';
+        for (std::size_t i = 0; i < perLine; ++i) {
+            const std::size_t at = line + i;
+            out += at < store.Size() ? HexDumpCharacter(store.At(at)) : ' ';
+        }
+    } else {
+        out.pop_back();
+    }
+    out += "\r\n";
+}
+
+constexpr std::size_t kPieceSize = 65536;
+
+} // namespace
+
+bool StreamHexDump(const ReceiveStore& store, const HexDumpOptions& o, const HexDumpSink& sink,
+                   const HexDumpProgress& progress) {
     if (o.bytesPerLine <= 0 || o.end < o.start)
-        return out;
+        return true;
     const std::size_t perLine = std::size_t(o.bytesPerLine);
     // Lines wholly past the received bytes are left out: an end offset typed far beyond them (up to
     // FFFFFFFF) would otherwise ask for gigabytes of blank lines.
     const std::size_t lastLine = store.Empty() ? 0 : (store.Size() - 1) / perLine * perLine;
     const std::size_t end = std::min<std::size_t>(o.end, lastLine);
+    if (end < o.start)
+        return true;
+    const std::size_t total = (end - o.start) / perLine + 1;
+    std::size_t done = 0;
+    std::string piece;
+    piece.reserve(kPieceSize + 2048);
     for (std::size_t line = o.start; line <= end; line += perLine) {
-        if (o.address) {
-            char address[16];
-            std::snprintf(address, sizeof address, "%08X  ", unsigned(line));
-            out += address;
+        AppendDumpLine(piece, store, line, o);
+        ++done;
+        const bool last = line + perLine > end || line + perLine < line;
+        if (piece.size() >= kPieceSize || last) {
+            if (!sink(piece))
+                return false;
+            piece.clear();
+            if (progress && !progress(done, total))
+                return false;
         }
-        for (std::size_t i = 0; i < perLine; ++i) {
-            const std::size_t at = line + i;
-            if (at < store.Size()) {
-                AppendHex(out, store.At(at));
-                out += ' ';
-            } else {
-                out += "   ";
-            }
-        }
-        if (o.characters) {
-            out += ' ';
-            for (std::size_t i = 0; i < perLine; ++i) {
-                const std::size_t at = line + i;
-                out += at < store.Size() ? HexDumpCharacter(store.At(at)) : ' ';
-            }
-        } else {
-            out.pop_back();
-        }
-        out += "\r\n";
-        if (line + perLine < line) // offset arithmetic wrapped
+        if (last)
             break;
     }
+    return true;
+}
+
+std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& o, std::size_t maxBytes) {
+    std::string out;
+    StreamHexDump(store, o, [&](std::string_view piece) {
+        out += piece;
+        return out.size() < maxBytes;
+    });
     return out;
 }
 

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 // The most a copy puts on the clipboard.
 constexpr std::size_t kClipboardLimit = 0x8000;
@@ -21,7 +23,16 @@ struct HexDumpOptions {
 // True when both offsets are multiples of the bytes per line.
 bool HexDumpOffsetsValid(const HexDumpOptions& options);
 // The export text: one line per `bytesPerLine` bytes from `start` to `end` inclusive, "\r\n" after each.
-std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& options);
+// With `maxBytes` it stops once the text is at least that long (a clipboard takes no more).
+std::string BuildHexDump(const ReceiveStore& store, const HexDumpOptions& options,
+                         std::size_t maxBytes = std::size_t(-1));
+// The same text handed on in pieces of about 64 KB, so a capture of any size exports without building it
+// whole. `sink` takes each piece and returns false to stop; `progress(linesDone, linesTotal)` is asked
+// after each piece and returns false to cancel. True when every line went out.
+using HexDumpSink = std::function<bool(std::string_view piece)>;
+using HexDumpProgress = std::function<bool(std::size_t done, std::size_t total)>;
+bool StreamHexDump(const ReceiveStore& store, const HexDumpOptions& options, const HexDumpSink& sink,
+                   const HexDumpProgress& progress = {});
 // How the export shows a byte in its character column.
 char HexDumpCharacter(std::uint8_t byte);
 

@@ -69,6 +69,7 @@ void CAppContext::Load() {
     SelectCharMode = int(number("SelectCharMode", SelectCharMode));
     MaxLogSize_MB = int(number("MaxLogSize_MB", MaxLogSize_MB));
     MonitorSupport = int(number("MonitorSupport", MonitorSupport));
+    LineEndOnSend = int(number("LineEndOnSend", LineEndOnSend));
     TextColor = static_cast<std::uint32_t>(number("TextColor", TextColor));
     BgColor = static_cast<std::uint32_t>(number("BgColor", BgColor));
     UnpackSysParameter(static_cast<std::uint32_t>(number("SysParameter", long(switches_))));
@@ -99,6 +100,7 @@ bool CAppContext::Save() {
     number("SelectCharMode", SelectCharMode);
     number("MaxLogSize_MB", MaxLogSize_MB);
     number("MonitorSupport", MonitorSupport);
+    number("LineEndOnSend", LineEndOnSend);
     number("TextColor", long(TextColor));
     number("BgColor", long(BgColor));
     number("SysParameter", long(PackSysParameter()));

@@ -44,7 +44,9 @@ constexpr std::uint32_t Default = 18352744;
 // and the switches the windows share.
 class CAppContext {
 public:
-    static constexpr std::uint32_t kMaxBaudRate = 256000;
+    // Any rate the driver takes is allowed (termios2 sets it as a number); the cap only keeps it a
+    // positive int.
+    static constexpr std::uint32_t kMaxBaudRate = 2147483647;
 
     // Loads the settings file (missing keys keep their defaults) and writes it back at once.
     explicit CAppContext(std::filesystem::path settingsFile);
@@ -79,6 +81,8 @@ public:
     // Monitor support: off as delivered; "MonitorSupport=1" or the Monitor Control page turns it on (from
     // the next start).
     int MonitorSupport = 0;
+    // The line end of sent text: 0 as before, 1 CR, 2 LF, 3 CR LF, 4 none (see SendLineEnd).
+    int LineEndOnSend = 0;
     std::uint32_t TextColor = 0;
     std::uint32_t BgColor = 0xFFFFFF;
     std::string SendFile;

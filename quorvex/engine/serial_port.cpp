@@ -46,14 +46,15 @@ constexpr std::uint32_t kInputEvents = EV_RXCHAR | EV_RXFLAG | EV_BREAK | EV_ERR
 } // namespace
 
 CSerialPort::CSerialPort(CAppContext& context)
-    : context_(context), threadStateEvent_(NewEvent()), messagePostedEvent_(NewEvent()) {}
+    : context_(context), threadStateEvent_(NewEvent()), messagePostedEvent_(NewEvent()),
+      writeAbortEvent_(NewEvent()) {}
 
 CSerialPort::~CSerialPort() {
     EndThreads();
     fd_ = -1;
     tty_.close();
-    for (int* event :
-         {&shutdownEvent_, &writeRequestEvent_, &writeDoneEvent_, &threadStateEvent_, &messagePostedEvent_})
+    for (int* event : {&shutdownEvent_, &writeRequestEvent_, &writeDoneEvent_, &threadStateEvent_,
+                       &messagePostedEvent_, &writeAbortEvent_})
         CloseEvent(*event);
 }
 
@@ -121,6 +122,7 @@ int CSerialPort::InitPort(CommOwner* owner, int portNumber, std::uint32_t baudRa
             ResetEvent(*event);
     }
     lossReported_ = false;
+    ResumeWrites();
 
     owner_ = owner;
     portNumber_ = portNumber;
@@ -518,64 +520,87 @@ void CSerialPort::WriterLoop() {
     writerRunning_ = false;
 }
 
-void CSerialPort::WriteStep() {
+std::size_t CSerialPort::WriteStep() {
     ResetEvent(writeRequestEvent_);
-    std::size_t written = 0;
-    bool lost = false;
+    const char* data = nullptr;
+    std::size_t length = 0;
     {
         std::lock_guard lock(portLock_);
-        transmitterIdle_ = false;
+        data = writePointer_;
+        length = writeLength_;
+    }
+    transmitterIdle_ = false;
+    std::size_t written = 0;
+    bool lost = false;
+    const auto total = std::chrono::milliseconds(
+        std::uint64_t(timeouts_.WriteTotalTimeoutMultiplier) * length + timeouts_.WriteTotalTimeoutConstant);
+    const bool timed = total.count() > 0;
+    const auto deadline = std::chrono::steady_clock::now() + total;
+    // The lock is held only for each write call, never while waiting for room: a peer that stops reading
+    // must not stop reception.
+    while (written < length) {
         const int fd = fd_.load();
-        const auto total =
-            std::chrono::milliseconds(std::uint64_t(timeouts_.WriteTotalTimeoutMultiplier) * writeLength_ +
-                                      timeouts_.WriteTotalTimeoutConstant);
-        const bool timed = total.count() > 0;
-        const auto deadline = std::chrono::steady_clock::now() + total;
-        while (fd >= 0 && written < writeLength_) {
-            ssize_t n = ::write(fd, writePointer_ + written, writeLength_ - written);
-            if (n > 0) {
-                written += static_cast<std::size_t>(n);
-                continue;
-            }
-            const int e = n < 0 ? errno : EAGAIN;
-            if (suite::isDeviceLost(e)) {
-                lost = true;
+        if (fd < 0)
+            break;
+        ssize_t n = 0;
+        int e = 0;
+        {
+            std::lock_guard lock(portLock_);
+            n = ::write(fd, data + written, length - written);
+            e = n < 0 ? errno : EAGAIN;
+        }
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (suite::isDeviceLost(e)) {
+            lost = true;
+            break;
+        }
+        if (e != EAGAIN && e != EINTR) {
+            DebugOutput(FormatCommError(e, "WriteFile()"));
+            break;
+        }
+        int wait = -1;
+        if (timed) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
                 break;
-            }
-            if (e != EAGAIN && e != EINTR) {
-                DebugOutput(FormatCommError(e, "WriteFile()"));
-                break;
-            }
-            int wait = -1;
-            if (timed) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0)
-                    break;
-                wait = static_cast<int>(left.count());
-            }
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {shutdownEvent_, POLLIN, 0}};
-            if (::poll(fds, 2, wait) > 0 && (fds[1].revents & POLLIN))
-                break;
-            if (fds[0].revents & (POLLHUP | POLLERR)) {
-                lost = true;
-                break;
-            }
+            wait = static_cast<int>(left.count());
+        }
+        pollfd fds[3] = {{fd, POLLOUT, 0}, {shutdownEvent_, POLLIN, 0}, {writeAbortEvent_, POLLIN, 0}};
+        if (::poll(fds, 3, wait) > 0 && ((fds[1].revents | fds[2].revents) & POLLIN))
+            break;
+        if (fds[0].revents & (POLLHUP | POLLERR)) {
+            lost = true;
+            break;
         }
     }
     if (lost) {
         transmitterIdle_ = true;
         HandleConnectionLoss();
-        return;
+        return written;
     }
     transmitterIdle_ = true;
     if (written > 0)
         SetEvent(writeDoneEvent_);
     if (owner_)
         owner_->OnCommTxDone(0, static_cast<int>(written));
+    return written;
+}
+
+void CSerialPort::AbortWrites() {
+    SetEvent(writeAbortEvent_);
+}
+
+void CSerialPort::ResumeWrites() {
+    ResetEvent(writeAbortEvent_);
 }
 
 void CSerialPort::QueueWrite(const char* data, std::size_t length) {
+    // A write the user asks for afresh is not held by an earlier abort.
+    ResumeWrites();
     {
         std::lock_guard lock(portLock_);
         writePointer_ = data;
@@ -584,15 +609,15 @@ void CSerialPort::QueueWrite(const char* data, std::size_t length) {
     SetEvent(writeRequestEvent_);
 }
 
-void CSerialPort::WriteNow(const char* data, std::size_t length) {
+std::size_t CSerialPort::WriteNow(const char* data, std::size_t length) {
     if (!transmitterIdle_.load())
-        return;
+        return 0;
     {
         std::lock_guard lock(portLock_);
         writePointer_ = data;
         writeLength_ = length;
     }
-    WriteStep();
+    return WriteStep();
 }
 
 std::string CSerialPort::GetSettingsText() const {
@@ -620,7 +645,7 @@ void CSerialPort::SetState(const DeviceControlBlock& dcb) {
     eventChar_ = dcb.EvtChar;
 }
 
-void CSerialPort::ApplyLineSettings() {
+void CSerialPort::StoreLineSettings() {
     Publish();
     const LineControlSettings& s = context_.lineControl;
     DeviceControlBlock dcb{};
@@ -644,7 +669,12 @@ void CSerialPort::ApplyLineSettings() {
     dcb.fParity = true;
     lineState_ = dcb;
     eventChar_ = dcb.EvtChar;
+}
 
+void CSerialPort::ApplyLineSettings() {
+    StoreLineSettings();
+    const DeviceControlBlock dcb = lineState_;
+    const LineControlSettings& s = context_.lineControl;
     if (!context_.portUsable)
         return;
     const int fd = fd_.load();

@@ -46,8 +46,13 @@ public:
 
     // The block is not copied: it must stay valid until the write-finished message arrives.
     void QueueWrite(const char* data, std::size_t length);
-    // Writes in the caller's thread when no write is running; otherwise the block is dropped.
-    void WriteNow(const char* data, std::size_t length);
+    // Writes in the caller's thread when no write is running; otherwise the block is dropped. Returns the
+    // bytes the driver took.
+    std::size_t WriteNow(const char* data, std::size_t length);
+    // Ends the write under way at once, and every later WriteNow() at once, until ResumeWrites() or the
+    // next QueueWrite(): a peer that stopped reading must not hold a transfer, or whoever waits for it.
+    void AbortWrites();
+    void ResumeWrites();
 
     std::string GetSettingsText() const;
     void GetState(DeviceControlBlock& dcb);
@@ -59,6 +64,9 @@ public:
 
     // Pushes the context's line control settings into the port and the line state.
     void ApplyLineSettings();
+    // Takes the context's line control settings into the line state only, for the next open: a port that
+    // could not be opened has nothing to apply them to, and its open failure was already reported.
+    void StoreLineSettings();
 
     bool IsOpen() const { return fd_.load() >= 0; }
     int Handle() const { return fd_.load(); }
@@ -98,7 +106,7 @@ private:
                      int& error);
     bool ReadGaveNothing(long result, int error, bool probing);
     bool LineConditionsChanged(std::uint32_t mask);
-    void WriteStep();
+    std::size_t WriteStep();
     void EventLoop();
     void WriterLoop();
     void HandleConnectionLoss();
@@ -134,6 +142,8 @@ private:
     int threadStateEvent_ = -1;
     int messagePostedEvent_ = -1;
     int writeRequestEvent_ = -1;
+    // Signalled by AbortWrites(): a write waiting for room in the driver gives up.
+    int writeAbortEvent_ = -1;
     // Set after each write so the event thread watches the output queue for the transmit-empty event.
     int writeDoneEvent_ = -1;
     const char* writePointer_ = nullptr;

@@ -21,9 +21,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 
@@ -109,6 +112,94 @@ TEST_F(MainFrameTest, PermissionRefusedShowsTheReasonAndTheGroupToJoin) {
                     lines[2].endsWith("and log in again."))
             << lines[2].toStdString();
     }
+}
+
+TEST_F(MainFrameTest, OptionsOnAPortThatCannotOpenShowOnlyTheOpenFailure) {
+    makeFrame();
+    for (const auto& folder : {fx.dir.path(), fx.dir.path() / "ports"})
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    frame->runOptionsDialog = [](COptionsSheet& sheet) { return sheet.ApplyAll(); };
+    {
+        suite::testing::PermissionRefusal refusal(fx.pty().slavePath());
+        frame->OnConfiguration();
+    }
+    EXPECT_FALSE(context.port.IsOpen());
+    // The refusal runs the test as another user, who also cannot save the settings; that box is the
+    // sheet's. Of the port there is one box: the open failure, with no step errors after it.
+    std::vector<std::string> portBoxes;
+    for (const auto& box : boxes.shown())
+        if (!box.text.starts_with("Cannot save"))
+            portBoxes.push_back(box.text);
+    ASSERT_EQ(portBoxes.size(), 1u) << portBoxes.back();
+    EXPECT_TRUE(portBoxes[0].starts_with("Not found or it has been used!")) << portBoxes[0];
+    EXPECT_NE(portBoxes[0].find("Permission denied"), std::string::npos) << portBoxes[0];
+    // Once the port can be opened the settings go in without a word.
+    boxes.clear();
+    frame->OnConfiguration();
+    EXPECT_TRUE(context.port.IsOpen());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The process's peak resident memory so far, in MB.
+long PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+TEST_F(MainFrameTest, CopyAndHexDumpExportOfALargeCaptureKeepMemoryFlat) {
+    context.SetFlag(sysbit::HexDisplay, true);
+    makeFrame();
+    std::string block(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = char(i % 251);
+    for (int i = 0; i < 64; ++i)
+        frame->HexView()->Append(block.data(), block.size());
+    frame->HexView()->ShowEnd();
+    const long before = PeakMegabytes();
+
+    frame->UpdateCommandStates();
+    frame->Action(Command::EditSelectAll)->trigger();
+    frame->UpdateCommandStates();
+    frame->Action(Command::EditCopy)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().size(), 32768);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_LT(PeakMegabytes() - before, 16) << "a copy of 32 KB read the whole capture";
+    boxes.clear();
+
+    const auto file = fx.dir / "dump.txt";
+    frame->runExportDialog = [](HexDumpExportValues& values) {
+        values.copyMode = 0;
+        values.options.start = 0;
+        values.options.end = 0xFFFFFFF0;
+        return true;
+    };
+    frame->chooseSaveFile = [&](const QString&, const QString&) {
+        return QString::fromStdString(file.string());
+    };
+    // Cancel as soon as the progress window is there: nothing is written.
+    QTimer canceller;
+    bool progressSeen = false;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (auto* progress = frame->findChild<QProgressDialog*>(); progress && progress->value() > 0) {
+            progressSeen = true;
+            progress->cancel();
+        }
+    });
+    canceller.start(20);
+    frame->ExportHexDump();
+    canceller.stop();
+    EXPECT_TRUE(progressSeen);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(boxes.empty());
+
+    frame->ExportHexDump();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::size_t lines = 64 * 1024 * 1024 / 16;
+    EXPECT_EQ(std::filesystem::file_size(file), lines * 77);
+    EXPECT_LT(PeakMegabytes() - before, 32) << "the export was built whole";
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, "Hexdump saved.");
 }
 
 TEST_F(MainFrameTest, PortComboListsTheExistingPortsAgainEachTimeItOpens) {

@@ -224,6 +224,24 @@ TEST_F(MonitorWindowTest, KilledHelperEndsQuietlyAndTheNextStartHasThePortBack) 
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(MonitorWindowTest, DeviceThatGoesAwayStopsTheMonitorAndSaysSoOnce) {
+    StartOnCom5();
+    const int program = ::open(sandbox.portLink().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(WaitUntil([&] { return Rows() == 1; }));
+    sandbox.device().hangUp();
+    ASSERT_TRUE(WaitUntil([&] { return !frame->Monitor()->Session().Monitoring(); }));
+    WaitUntil([] { return false; }, 300ms); // anything said late would show now
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, "The device of COM5 has gone: monitoring stopped.");
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Quorvex - Monitor COM5 stoped");
+    EXPECT_TRUE(frame->Action(Command::StartMonitor)->isEnabled());
+    EXPECT_FALSE(frame->Action(Command::StopMonitor)->isEnabled());
+    // Stopping again has nothing more to say.
+    frame->Action(Command::StopMonitor)->trigger();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    ::close(program);
+}
+
 TEST_F(MonitorWindowTest, CaptureEventsOffKeepsTheListAndAPortInUseIsRefused) {
     StartOnCom5();
     const int program = ::open(sandbox.portLink().c_str(), O_RDWR | O_NOCTTY);

@@ -87,6 +87,47 @@ TEST(HexDumpTest, ExportTextMatchesByteForByte) {
     }
 }
 
+TEST(HexDumpTest, ExportStreamsInBoundedPiecesWithProgressAndStopsOnCancel) {
+    std::string bytes(3 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    const ReceiveStore store = StoreOf(bytes);
+    const HexDumpOptions options{0, 0xFFFFFFF0, 16, true, true};
+    std::string joined;
+    std::size_t largest = 0;
+    std::size_t lastDone = 0;
+    std::size_t pieces = 0;
+    const bool complete = StreamHexDump(
+        store, options,
+        [&](std::string_view piece) {
+            joined += piece;
+            largest = std::max(largest, piece.size());
+            ++pieces;
+            return true;
+        },
+        [&](std::size_t done, std::size_t total) {
+            EXPECT_GT(done, lastDone);
+            EXPECT_EQ(total, bytes.size() / 16 + 1);
+            lastDone = done;
+            return true;
+        });
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(lastDone, bytes.size() / 16 + 1);
+    EXPECT_LE(largest, 65536u + 100u);
+    EXPECT_GT(pieces, 100u);
+    // The pieces make the same text as the whole, line for line.
+    EXPECT_EQ(joined.size(), (bytes.size() / 16 + 1) * (10 + 48 + 1 + 16 + 2));
+    EXPECT_EQ(joined.substr(0, 77), BuildHexDump(StoreOf(bytes.substr(0, 16)), options));
+
+    std::size_t calls = 0;
+    EXPECT_FALSE(StreamHexDump(
+        store, options, [](std::string_view) { return true; },
+        [&](std::size_t, std::size_t) { return ++calls < 3; }));
+    EXPECT_EQ(calls, 3u);
+    // A clipboard export builds only what it can take.
+    EXPECT_LT(BuildHexDump(store, options, 32769).size(), 32769u + 65536u + 100u);
+}
+
 TEST(HexDumpTest, OffsetsMustBeMultiplesOfTheLineLength) {
     EXPECT_FALSE(HexDumpOffsetsValid({0x10, 0x18, 16, true, true}));
     EXPECT_FALSE(HexDumpOffsetsValid({0x08, 0x10, 16, true, true}));

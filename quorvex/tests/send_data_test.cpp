@@ -1,8 +1,11 @@
 #include "data_list.h"
 #include "file_transfer.h"
 #include "send_data.h"
+#include "send_line_end.h"
+#include "start_options.h"
 #include "suite/testing/temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -70,9 +73,85 @@ TEST(DataListFileTest, LinesAreReadByTheListRules) {
         {"Q1", "hello world", 0, 0}, {"AA 55", "01 02", 1, 1}, {"F", "1.5", 2, 0}, {"CR", "ATZ\r", 0, 0}};
     ASSERT_TRUE(WriteDataListFile(dir / "AutoAckData.txt", items, true));
     EXPECT_EQ(dir.readFile("AutoAckData.txt"),
-              "Q1\t0\thello world\r\nAA 55\t65537\t01 02\r\nF\t2\t1.5\r\nCR\t0\tATZ\r\r\n");
+              "Q1\t0\thello world\r\nAA 55\t65537\t01 02\r\nF\t2\t1.5\r\nCR\t0\tATZ\\r\tesc\r\n");
     EXPECT_EQ(ReadDataListFile(dir / "AutoAckData.txt", true), items);
     EXPECT_FALSE(ReadDataListFile(dir / "none.txt", false));
+}
+
+TEST(DataListFileTest, ContentWithLineEndsAndTabsComesBackByteForByte) {
+    suite::testing::TempDir dir;
+    const std::vector<DataItem> items = {{"ATI", "ATI\n", 0, 0},
+                                         {"crlf", "AT\r\nAT\r\n", 0, 0},
+                                         {"tab", "a\tb", 0, 0},
+                                         {"slash", "C:\\n\\", 0, 0},
+                                         {"multi\nid", "x", 0, 0},
+                                         {"lead", "\nstart", 0, 0},
+                                         {"plain", "no escapes \\n", 0, 0},
+                                         {"hex", "01\n02", 1, 2}};
+    for (bool autoAck : {false, true}) {
+        ASSERT_TRUE(WriteDataListFile(dir / "list.txt", items, autoAck));
+        const std::string text = dir.readFile("list.txt");
+        // One line an item, whatever the content holds.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::ptrdiff_t(items.size()));
+        auto loaded = ReadDataListFile(dir / "list.txt", autoAck);
+        ASSERT_TRUE(loaded);
+        std::vector<DataItem> expected = items;
+        if (!autoAck)
+            expected.back().idType = 0;
+        EXPECT_EQ(*loaded, expected);
+    }
+    // A line without the mark is taken as older versions wrote it: backslashes are plain characters.
+    dir.writeFile("old.txt", "P\t0\tC:\\new\\tab\r\nCR\t0\tATZ\r\r\n");
+    EXPECT_EQ(ReadDataListFile(dir / "old.txt", false),
+              (std::vector<DataItem>{{"P", "C:\\new\\tab", 0, 0}, {"CR", "ATZ\r", 0, 0}}));
+}
+
+TEST(SendLineEndTest, EachLineEndBecomesTheChosenOne) {
+    struct Case {
+        SendLineEnd end;
+        const char* expected;
+    };
+    const Case cases[] = {{SendLineEnd::AsBefore, "a<>b<>c\r"},
+                          {SendLineEnd::Cr, "a\rb\rc\r"},
+                          {SendLineEnd::Lf, "a\nb\nc\r"},
+                          {SendLineEnd::CrLf, "a\r\nb\r\nc\r"},
+                          {SendLineEnd::None, "abc\r"}};
+    // CR LF and a lone LF are line ends; a lone CR is data.
+    for (const auto& c : cases)
+        EXPECT_EQ(WithLineEnds("a\r\nb\nc\r", c.end, "<>"), c.expected) << int(c.end);
+    EXPECT_EQ(SendLineEndFromSetting(7), SendLineEnd::AsBefore);
+    EXPECT_EQ(SendLineEndFromSetting(3), SendLineEnd::CrLf);
+}
+
+TEST(StartOptionsTest, PortAndBaudFromTheCommandLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<int> port;
+        std::optional<std::uint32_t> baud;
+        bool error;
+    };
+    const Case cases[] = {
+        {{"Quorvex"}, {}, {}, false},
+        {{"Quorvex", "--port", "COM3"}, 3, {}, false},
+        {{"Quorvex", "--port=COM7", "--baud=921600"}, 7, 921600u, false},
+        {{"Quorvex", "--baud", "1234567", "--port", "com12"}, 12, 1234567u, false},
+        {{"Quorvex", "--port", "COM256"}, {}, {}, true},
+        {{"Quorvex", "--port", "/dev/ttyUSB0"}, {}, {}, true},
+        {{"Quorvex", "--baud", "fast"}, {}, {}, true},
+        {{"Quorvex", "--baud", "0"}, {}, {}, true},
+        {{"Quorvex", "--port"}, {}, {}, true},
+        {{"Quorvex", "--verbose"}, {}, {}, true},
+    };
+    for (const auto& c : cases) {
+        const StartOptions options = ParseStartOptions(c.arguments);
+        const std::string name = c.arguments.size() > 1 ? c.arguments[1] : "none";
+        EXPECT_EQ(!options.error.empty(), c.error) << name << ": " << options.error;
+        if (!c.error) {
+            EXPECT_EQ(options.port, c.port) << name;
+            EXPECT_EQ(options.baud, c.baud) << name;
+        }
+    }
+    EXPECT_EQ(ParseStartOptions({"Quorvex", "--verbose", "x"}).error, "Unknown option \"--verbose\".");
 }
 
 TEST(AutoAckTest, OnlyAnExactBlockMatchesAndAnEmptyIdEndsTheSearch) {
@@ -102,6 +181,7 @@ TEST(FileTransferJobTest, SendsWholeBlocksThenTheRestAndStopsOnCancel) {
     job.Start(&data, 8192, [&](const char*, std::size_t n) {
         std::lock_guard lock(m);
         blocks.push_back(n);
+        return n;
     });
     job.Wait();
     EXPECT_EQ(blocks, (std::vector<std::size_t>{8192, 8192, 3616}));
@@ -115,6 +195,7 @@ TEST(FileTransferJobTest, SendsWholeBlocksThenTheRestAndStopsOnCancel) {
         if (blocks.size() == 3)
             job.Pause();
         written.notify_all();
+        return n;
     });
     {
         // The third block pauses the job from inside the writer; the worker then waits before the fourth.

@@ -26,6 +26,7 @@ TEST(SettingsFileTest, FreshFileIsWrittenCompleteWithDefaults) {
         {"SelectCharMode", "0"},
         {"MaxLogSize_MB", "6"},
         {"MonitorSupport", "0"},
+        {"LineEndOnSend", "0"},
         {"TextColor", "0"},
         {"BgColor", "16777215"},
         {"SendFile", ""},
@@ -46,15 +47,15 @@ TEST(SettingsFileTest, FreshFileIsWrittenCompleteWithDefaults) {
 
 TEST(SettingsFileTest, OutOfRangeAndMalformedValuesAreCorrectedOrIgnored) {
     TempDir dir;
-    dir.writeFile("Quorvex.ini", "[Parameters]\r\nBaudRate=300000\r\nParityBit=x\r\nDataBit=7\r\n"
+    dir.writeFile("Quorvex.ini", "[Parameters]\r\nBaudRate=3000000000\r\nParityBit=x\r\nDataBit=7\r\n"
                                  "Font_Desc=-13:0:0:0:700:0:0:0:0:1:2:0\r\nFont_Name=Courier New\r\n");
     CAppContext context(dir / "Quorvex.ini");
-    EXPECT_EQ(context.port.LineState().BaudRate, 256000u);
+    EXPECT_EQ(context.port.LineState().BaudRate, CAppContext::kMaxBaudRate);
     EXPECT_EQ(context.port.LineState().Parity, 0); // x keeps the previous code
     EXPECT_EQ(context.port.LineState().ByteSize, 7);
     EXPECT_EQ(context.font, LogFont{}); // twelve numbers: ignored
     suite::Profile ini(dir / "Quorvex.ini");
-    EXPECT_EQ(ini.readString("Parameters", "BaudRate"), "256000");
+    EXPECT_EQ(ini.readString("Parameters", "BaudRate"), std::to_string(CAppContext::kMaxBaudRate));
     EXPECT_EQ(ini.readString("Parameters", "ParityBit"), "N");
     EXPECT_EQ(ini.readString("Parameters", "Font_Name"), "Arial");
 }

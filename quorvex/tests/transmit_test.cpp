@@ -1,4 +1,5 @@
 #include "app_context.h"
+#include "choice_menu.h"
 #include "data_list_bar.h"
 #include "engine_fixture.h"
 #include "hex_edit_view.h"
@@ -80,6 +81,38 @@ TEST_F(TransmitTest, EnterSendsExactlyTheLineAndClearsThePane) {
     EXPECT_EQ(drain(fx.pty()), "hello");
     EXPECT_TRUE(edit->toPlainText().isEmpty());
     EXPECT_EQ(context.txCount.load(), 5u);
+}
+
+TEST_F(TransmitTest, ChosenLineEndGoesWithEnterThePaneAndListItems) {
+    context.SetFlag(sysbit::EnterToSend, true);
+    makeFrame();
+    openPort();
+    CDataListBar* bar = frame->DataListBar();
+    bar->ShowList(CDataListBar::Predefined);
+    bar->ListData(CDataListBar::Predefined).items = {{"ati", "ATI\n", kPlainText, 0}};
+    bar->ShowList(CDataListBar::Predefined);
+    QPlainTextEdit* edit = frame->TxPane()->PlainEdit();
+    struct Case {
+        int setting;
+        std::string enter, item;
+    };
+    // As before: Enter sends the line alone, a list item what it holds.
+    const Case cases[] = {
+        {0, "AT", "ATI\n"}, {1, "AT\r", "ATI\r"}, {3, "AT\r\n", "ATI\r\n"}, {4, "AT", "ATI"}};
+    for (const auto& c : cases) {
+        frame->LineEndMenu()->actions()[c.setting]->trigger();
+        EXPECT_EQ(context.LineEndOnSend, c.setting);
+        edit->setFocus();
+        QTest::keyClicks(edit, "AT");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(drain(fx.pty()), c.enter) << c.setting;
+        bar->Select(0);
+        bar->StepNext();
+        EXPECT_EQ(drain(fx.pty()), c.item) << c.setting;
+    }
+    // The choice is kept in the settings file.
+    CAppContext reread(fx.settings());
+    EXPECT_EQ(reread.LineEndOnSend, 4);
 }
 
 TEST_F(TransmitTest, RealTimeSendsEachNewCharacterOnce) {
@@ -193,6 +226,50 @@ TEST_F(TransmitTest, FileGoesOutInBlocksOfTheBufferSize) {
     EXPECT_EQ(dialog.PauseButton()->text(), "C&omplete");
 }
 
+TEST_F(TransmitTest, CancelEndsAStalledTransferAtOnceAndReceptionGoesOn) {
+    context.BufferSize = 8192;
+    RecordingOwner owner(context);
+    ASSERT_EQ(context.port.InitPort(&owner, 1, 115200, 'N', 8, 0, EV_RXCHAR, 8192), 1);
+    ASSERT_TRUE(owner.waitFor([&] { return !owner.messages(WM_COMM_POLL).empty(); }));
+    std::string file(5 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = char('a' + i % 26);
+    fx.dir.writeFile("big.bin", file);
+    context.SendFile = (fx.dir / "big.bin").string();
+    CTransferFileDlg dialog(context, language);
+    dialog.OnSend();
+    // Nobody reads the far end: the transfer stalls once the pseudo-terminal's buffer is full.
+    std::size_t before = 0;
+    do {
+        before = dialog.Job().Written();
+        QThread::msleep(200);
+    } while (dialog.Job().Written() != before);
+    ASSERT_TRUE(dialog.Job().Running());
+    ASSERT_LT(dialog.Job().Sent(), file.size());
+
+    // A stalled write holds neither the port nor reception.
+    fx.pty().write("ping");
+    EXPECT_TRUE(owner.waitFor([&] { return owner.received() == "ping"; }, 2s));
+
+    const auto start = std::chrono::steady_clock::now();
+    dialog.OnCancel();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(dialog.Job().Running());
+    EXPECT_FALSE(dialog.PauseButton()->isEnabled());
+    const QString status = dialog.StatusText()->text();
+    ASSERT_TRUE(status.startsWith("Transfer cancelled, bytes not sent: ")) << status.toStdString();
+    const std::size_t notSent = status.section(' ', -1).toULongLong();
+    // What the peer finds once it reads again (what the driver had taken) is the start of the file, and
+    // with what was dropped makes up the whole.
+    const std::string got = fx.pty().readAvailable(300ms);
+    EXPECT_EQ(got, file.substr(0, got.size()));
+    EXPECT_EQ(got.size() + notSent, file.size());
+
+    // The port writes again afterwards.
+    context.port.QueueWrite("after", 5);
+    EXPECT_EQ(fx.pty().read(5), "after");
+}
+
 TEST_F(TransmitTest, TransferNeedsAnOpenPort) {
     makeFrame();
     frame->OnTransferFile();
@@ -258,14 +335,41 @@ TEST_F(TransmitTest, ClosingWhileAWorkerWaitsForTheWindowDoesNotHang) {
     EXPECT_FALSE(context.port.WriterRunning());
 }
 
-TEST_F(TransmitTest, CustomBaudOutOfRangeKeepsTheSheetOpen) {
+TEST_F(TransmitTest, CustomBaudThatIsNoRateKeepsTheSheetOpen) {
     makeFrame();
     COptionsSheet sheet(context, language);
     sheet.Control<QCheckBox>(1068)->setChecked(true);
-    sheet.Control<QLineEdit>(1069)->setText("300000");
-    EXPECT_FALSE(sheet.ApplyAll());
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.last().text, "Please enter an integer between 0 and 256000.");
+    for (const char* text : {"0", "fast", "3000000000"}) {
+        boxes.clear();
+        sheet.Control<QLineEdit>(1069)->setText(text);
+        EXPECT_FALSE(sheet.ApplyAll()) << text;
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.last().text, "Please enter an integer between 1 and 2147483647.");
+    }
+}
+
+TEST_F(TransmitTest, RatesPast256000ReachThePortThroughTheSheet) {
+    makeFrame();
+    openPort();
+    // One from the list and two no list holds; the pseudo-terminal takes any rate as a number.
+    for (const auto& [custom, text] :
+         std::vector<std::pair<bool, const char*>>{{false, "921600"}, {true, "250000"}, {true, "1234567"}}) {
+        frame->runOptionsDialog = [custom = custom, text = text](COptionsSheet& sheet) {
+            sheet.Control<QCheckBox>(1068)->setChecked(custom);
+            if (custom)
+                sheet.Control<QLineEdit>(1069)->setText(text);
+            else
+                sheet.Control<QComboBox>(1026)->setCurrentText(text);
+            return sheet.ApplyAll();
+        };
+        frame->OnConfiguration();
+        // Read back from the tty, not from what the program remembers.
+        DeviceControlBlock state;
+        context.port.GetState(state);
+        EXPECT_EQ(state.BaudRate, QString(text).toUInt()) << text;
+        EXPECT_EQ(frame->PortStatusText(), QString("COM1(%1,N,8,1) Opened").arg(text));
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.last().text;
 }
 
 TEST_F(TransmitTest, LineStatusBoxesFollowTheLinesAndClearOnClose) {

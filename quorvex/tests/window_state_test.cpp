@@ -104,4 +104,25 @@ TEST_F(WindowStateTest, ADataListNeverShownKeepsTheSavedColumnWidths) {
     QSettings().remove("PreDataListCtrl/WP");
 }
 
+TEST_F(WindowStateTest, ADataListBarShownAtExitComesBackFilled) {
+    fx.dir.writeFile("PredefData.txt", "ATI\t0\tATI\\n\tesc\r\nPing\t0\tPong\r\n");
+    context.PredefDataFile = (fx.dir / "PredefData.txt").string();
+    makeFrame();
+    frame->DataListBar()->ShowList(CDataListBar::AutoAck);
+    frame->close();
+    frame.reset();
+
+    CAppContext restarted(fx.settings());
+    CMainFrame again(restarted, *language, {fx.dir.path()});
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    ASSERT_TRUE(again.DataListBar()->isVisible());
+    EXPECT_EQ(again.DataListBar()->View()->model()->rowCount(), 2);
+    again.UpdateCommandStates();
+    EXPECT_TRUE(again.Action(Command::ShowPredefineList)->isChecked());
+    EXPECT_FALSE(again.Action(Command::ShowAutoAckList)->isChecked());
+    again.DataListBar()->HideBar();
+    again.close();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "language_manager.h"
 #include "qt_conversions.h"
 #include "send_data.h"
+#include "send_line_end.h"
 #include "suite/icons.h"
 #include "suite/message_box.h"
 
@@ -359,6 +360,10 @@ void CDataListBar::MoveSelected(int delta) {
 
 void CDataListBar::SendItem(const DataItem& item) {
     std::string bytes = ItemBytes(item.content, item.contentType);
+    // Plain text items keep the line ends they hold unless a line end is chosen for sending.
+    const SendLineEnd end = SendLineEndFromSetting(context_.LineEndOnSend);
+    if (item.contentType == kPlainText && end != SendLineEnd::AsBefore)
+        bytes = WithLineEnds(bytes, end, {});
     if (bytes.empty())
         return;
     // The engine writes from this memory: keep it past the end of the write.

@@ -2,6 +2,7 @@
 
 #include "receive_store.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -31,7 +32,11 @@ public:
     std::size_t SelectionEnd() const { return selEnd_; }
     void SetSelection(std::size_t start, std::size_t end);
     void SelectAll() { SetSelection(0, store_.Size()); }
-    std::string SelectedBytes() const { return store_.Copy(selStart_, selEnd_ - selStart_); }
+    // The selected bytes, at most `limit` of them: a copy of a few kilobytes out of a large capture reads
+    // only those.
+    std::string SelectedBytes(std::size_t limit = std::size_t(-1)) const {
+        return store_.Copy(selStart_, std::min(selEnd_ - selStart_, limit));
+    }
 
 signals:
     void selectionChanged();

@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include "app_context.h"
+#include "choice_menu.h"
 #include "comm_errors.h"
 #include "command_rules.h"
 #include "data_list_bar.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -109,6 +111,7 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
         monitor_->showState = [this](const QString& title, const QString& status) {
             setWindowTitle(title);
             portPane_->setText(status);
+            UpdateCommandStates();
         };
         // The work-mode tabs sit below the views.
         auto* central = new QWidget(this);
@@ -395,9 +398,20 @@ void CMainFrame::CreateMenus() {
     tools->addSeparator();
     tools->addAction(Action(C::SelectFont));
     tools->addAction(Action(C::BackgroundColor));
-    AddMenu(nullptr, "&Operation",
-            {C::SendData, C::ClearOutput, C::OutputFormat, gap, C::ResetCounter, gap, C::ClearInput,
-             C::DisplayFormat});
+    QMenu* operation = AddMenu(nullptr, "&Operation",
+                               {C::SendData, C::ClearOutput, C::OutputFormat, gap, C::ResetCounter, gap,
+                                C::ClearInput, C::DisplayFormat});
+    operation->addSeparator();
+    lineEndMenu_ =
+        new CChoiceMenu(language_, "Line End on Send",
+                        {{0, "As Before"}, {1, "CR"}, {2, "LF"}, {3, "CR+LF"}, {4, "No Line End"}}, this);
+    lineEndMenu_->setObjectName("LineEndOnSendMenu");
+    lineEndMenu_->SetCurrent(context_.LineEndOnSend);
+    lineEndMenu_->chosen = [this](int value) {
+        context_.LineEndOnSend = value;
+        context_.Save();
+    };
+    operation->addMenu(lineEndMenu_);
     AddMenu(nullptr, "&Help", {C::UserManual, C::ContextHelp});
 }
 
@@ -505,6 +519,8 @@ void CMainFrame::Retranslate() {
     }
     if (languageMenu_)
         languageMenu_->setTitle(Str(ids::kLanguageMenu));
+    if (lineEndMenu_)
+        lineEndMenu_->Retranslate();
     if (txPane_) {
         txPane_->Retranslate();
         statusPane_->Retranslate();
@@ -808,10 +824,11 @@ void CMainFrame::SelectAll() {
 }
 
 void CMainFrame::CopySelection() {
+    // One byte past the clipboard's limit tells CopyBytes the selection was longer.
     if (context_.Flag(sysbit::HexDisplay))
-        CopyBytes(hexView_->SelectedBytes(), false);
+        CopyBytes(hexView_->SelectedBytes(kClipboardLimit + 1), false);
     else
-        CopyBytes(textView_->SelectedBytes(), true);
+        CopyBytes(textView_->SelectedBytes(kClipboardLimit + 1), true);
 }
 
 void CMainFrame::CopyBytes(const std::string& bytes, bool utf8) {
@@ -876,25 +893,42 @@ void CMainFrame::ExportHexDump() {
                            suite::MessageIcon::Warning);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string text = BuildHexDump(store, values.options);
-    QApplication::restoreOverrideCursor();
     if (values.copyMode == 1) {
-        CopyBytes(text, false);
+        // The clipboard takes 32 KB: only that much is built.
+        CopyBytes(BuildHexDump(store, values.options, kClipboardLimit + 1), false);
         return;
     }
     const QString file = chooseSaveFile("hexdump.txt", "All Files (*.*)");
     if (file.isEmpty())
         return;
-    // Through the same synced temporary file as every other save: the old file stays until the new one
-    // is complete, and a failure keeps its reason (QSaveFile drops it on a short write).
-    const std::string error = suite::writeFileAtomically(file.toStdString(), text);
-    if (error.empty()) {
+    // Streamed from the store into the same synced temporary file as every other save: memory stays flat
+    // whatever the capture's size, the old file stays until the new one is complete, and a failure keeps
+    // its reason.
+    suite::AtomicFile out(file.toStdString());
+    QProgressDialog progress(Tr("Exporting hexdump..."), Tr("Cancel"), 0, 1000, this);
+    progress.setWindowTitle(Utf8(caption));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    bool ok = out.open();
+    const bool complete =
+        ok && StreamHexDump(
+                  store, values.options, [&](std::string_view piece) { return ok = out.write(piece); },
+                  [&](std::size_t done, std::size_t total) {
+                      progress.setValue(int(done * 1000 / total));
+                      QCoreApplication::processEvents();
+                      return !progress.wasCanceled();
+                  });
+    progress.reset();
+    if (ok && !complete) {
+        out.discard();
+        return; // cancelled: the old file stays as it was
+    }
+    if (ok && out.commit()) {
         suite::showMessage(language_.LoadString(ids::kHexdumpSaved), caption,
                            suite::MessageIcon::Information);
         return;
     }
-    suite::showMessage(language_.LoadString(ids::kHexdumpNotSaved) + "\n" + error, caption,
+    suite::showMessage(language_.LoadString(ids::kHexdumpNotSaved) + "\n" + out.errorText(), caption,
                        suite::MessageIcon::Error);
 }
 
@@ -1058,6 +1092,10 @@ void CMainFrame::RestoreLayout() {
         restoreGeometry(profile.value("MainFrame/WP").toByteArray());
     if (profile.contains("BarState/State"))
         restoreState(profile.value("BarState/State").toByteArray());
+    // A data list bar the saved layout brings back shows its list, read from the remembered file; at
+    // start that is the predefined list (auto-acknowledge is never on at start).
+    if (!dataListBar_->isHidden())
+        dataListBar_->ShowList(dataListBar_->Current());
     // The monitor bar shows in monitor mode only, whatever the saved layout says.
     monitorBar_->hide();
 }
@@ -1143,9 +1181,13 @@ void CMainFrame::OnConfiguration() {
         return;
     if (!context_.port.IsOpen())
         OpenPortCommand();
-    context_.port.ApplyLineSettings();
-    if (context_.port.IsOpen())
+    // A port that did not open said why once; the settings wait for the next open.
+    if (!context_.port.IsOpen()) {
+        context_.port.StoreLineSettings();
+    } else {
+        context_.port.ApplyLineSettings();
         UpdatePortStatus(PortState::Opened);
+    }
     ShowView(context_.Flag(sysbit::HexDisplay) ? static_cast<QWidget*>(hexView_) : textView_);
     txPane_->SetHexEntry(context_.Flag(sysbit::TxHexEntry));
     txPane_->UpdateControls();

@@ -26,6 +26,7 @@ class CTamselView;
 class LanguageManager;
 class QAction;
 class QActionGroup;
+class CChoiceMenu;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -89,6 +90,7 @@ public:
     CTamselDoc& Document() { return doc_; }
     QAction* Action(Command command) const;
     QMenu* LanguageMenu() const { return languageMenu_; }
+    CChoiceMenu* LineEndMenu() const { return lineEndMenu_; }
     QString CounterText(int pane) const;
     // Brings every command's enable and check state up to date with the window's state.
     void UpdateCommandStates();
@@ -177,6 +179,7 @@ private:
     QMenu* viewMenu_ = nullptr;
     QMenu* monitorMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
+    CChoiceMenu* lineEndMenu_ = nullptr;
     QActionGroup* languageGroup_ = nullptr;
     std::map<Command, QAction*> actions_;
     std::vector<std::pair<QMenu*, std::string>> menus_;

@@ -12,6 +12,8 @@
 #include "suite/message_box.h"
 #include "system_description.h"
 
+#include <cerrno>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -119,12 +121,18 @@ void CMonitorMode::StartMonitor() {
     store_->SetMaxLogSizeMB(context_.MaxLogSize_MB);
     store_->BeginRun();
     view_->ResetFollowing();
-    const R result =
-        session_.Start(chosenPort_, ports_, [this](const std::uint8_t* record, std::size_t size) {
+    const R result = session_.Start(
+        chosenPort_, ports_,
+        [this](const std::uint8_t* record, std::size_t size) {
             // In the capture thread: the store is guarded; the list only learns the new row count.
             const std::size_t rows = store_->Add(record, size);
             QMetaObject::invokeMethod(
                 this, [this, rows] { OnRecordsAdded(rows); }, Qt::QueuedConnection);
+        },
+        [this](std::uint32_t status) {
+            // Queued behind the records that came before it.
+            QMetaObject::invokeMethod(
+                this, [this, status] { OnRunEnded(status); }, Qt::QueuedConnection);
         });
     switch (result) {
     case R::NoPortChosen:
@@ -155,6 +163,18 @@ void CMonitorMode::StopMonitor() {
         return;
     session_.Stop();
     ShowStateText("Monitor COM%d stoped");
+}
+
+void CMonitorMode::OnRunEnded(std::uint32_t status) {
+    if (!session_.Monitoring())
+        return;
+    const int port = session_.MonitoredPort();
+    session_.Stop();
+    ShowStateText("Monitor COM%d stoped");
+    const char* reason = status == ENODEV ? "The device of COM%d has gone: monitoring stopped."
+                                          : "The monitor of COM%d has ended: monitoring stopped.";
+    suite::showMessage(FormatText(Utf8(language_.Translate(reason)), port).toStdString(), kApplication,
+                       suite::MessageIcon::Warning);
 }
 
 void CMonitorMode::OnRecordsAdded(std::size_t rows) {

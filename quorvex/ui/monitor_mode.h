@@ -62,6 +62,8 @@ public:
 
 private:
     void OnRecordsAdded(std::size_t rows);
+    // The helper ended the run because the monitored device went away.
+    void OnRunEnded(std::uint32_t status);
     QString DataTitle() const;
     QString Str(int id) const;
     void ShowStateText(const char* pattern);

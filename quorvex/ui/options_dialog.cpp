@@ -61,8 +61,9 @@ public:
         // Only ports that exist, made again whenever the list is opened.
         ports_ = new suite::ComPortCombo(port_, 0, 255);
         baud_ = Named(new QComboBox, 1026);
-        baud_->addItems({"256000", "128000", "115200", "57600", "56000", "43000", "38400", "28800", "19200",
-                         "9600", "4800", "2400", "1200", "600", "300", "110"});
+        baud_->addItems({"4000000", "3000000", "2000000", "1500000", "1000000", "921600", "460800", "256000",
+                         "128000",  "115200",  "57600",   "56000",   "43000",   "38400",  "28800",  "19200",
+                         "9600",    "4800",    "2400",    "1200",    "600",     "300",    "110"});
         custom_ = Named(new QCheckBox(tr("Enable")), 1068);
         customBaud_ = Named(new QLineEdit, 1069);
         parity_ = Named(new QComboBox, 1027);
@@ -156,8 +157,9 @@ public:
     bool Validate() override {
         bool ok = false;
         const long long baud = customBaud_->text().trimmed().toLongLong(&ok);
-        if (custom_->isChecked() && (!ok || baud < 0 || baud > 256000)) {
-            RefuseRange(language_, 0, 256000);
+        // Any rate the driver takes: whether it does is known only when the port takes the setting.
+        if (custom_->isChecked() && (!ok || baud < 1 || baud > CAppContext::kMaxBaudRate)) {
+            RefuseRange(language_, 1, CAppContext::kMaxBaudRate);
             return false;
         }
         return true;
@@ -166,7 +168,9 @@ public:
     void Apply() override {
         DeviceControlBlock& line = context_.port.LineState();
         const unsigned custom = customBaud_->text().trimmed().toUInt();
-        line.BaudRate = custom_->isChecked() && custom <= 256000 ? custom : baud_->currentText().toUInt();
+        line.BaudRate = custom_->isChecked() && custom >= 1 && custom <= CAppContext::kMaxBaudRate
+                            ? custom
+                            : baud_->currentText().toUInt();
         line.ByteSize = static_cast<std::uint8_t>(data_->currentText().toInt());
         line.Parity = static_cast<std::uint8_t>(parity_->currentIndex());
         const QString stop = stop_->currentText();

@@ -101,8 +101,13 @@ void CTamselView::SelectAll() {
         emit selectionChanged();
 }
 
-std::string CTamselView::SelectedBytes() const {
-    const std::string text = ShownUtf8(selStart_, selEnd_);
+std::string CTamselView::SelectedBytes(std::size_t limit) const {
+    // Every byte read shows as at least one byte of text, so limit + 4 bytes (one whole character more)
+    // give more than `limit` whenever the selection is longer.
+    std::size_t end = selEnd_;
+    if (limit < selEnd_ - selStart_ && selEnd_ - selStart_ - limit > 4)
+        end = CharacterStart(selStart_ + limit + 4);
+    const std::string text = ShownUtf8(selStart_, end);
     std::string out;
     out.reserve(text.size() + text.size() / 32);
     for (const char c : text) {

@@ -37,8 +37,9 @@ public:
     // Store offsets; they are moved to the start of the character they fall in.
     void SetSelection(std::size_t start, std::size_t end);
     void SelectAll();
-    // The selected text as shown, in UTF-8, with Windows line ends.
-    std::string SelectedBytes() const;
+    // The selected text as shown, in UTF-8, with Windows line ends; with `limit`, only what makes up at
+    // least that many bytes of it (a little more) is read and returned.
+    std::string SelectedBytes(std::size_t limit = std::size_t(-1)) const;
     void ApplyLook(const QFont& font, const QColor& text, const QColor& background);
 
 signals:

@@ -6,6 +6,7 @@
 #include "qt_conversions.h"
 #include "suite/message_box.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QCheckBox>
@@ -51,6 +52,8 @@ CTransferFileDlg::CTransferFileDlg(CAppContext& context, const LanguageManager& 
     progress_->setTextVisible(false);
     percent_ = new QLabel("0%", this);
     percent_->setObjectName("1022");
+    status_ = new QLabel(this);
+    status_->setObjectName("transferStatus");
     send_ = new QPushButton(tr("&Send"), this);
     send_->setObjectName("1050");
     pause_ = new QPushButton(Utf8(language.LoadString(kPause)), this);
@@ -67,12 +70,14 @@ CTransferFileDlg::CTransferFileDlg(CAppContext& context, const LanguageManager& 
     grid->addWidget(sent_, 2, 3);
     grid->addWidget(progress_, 3, 0, 1, 3);
     grid->addWidget(percent_, 3, 3);
-    grid->addWidget(send_, 4, 1);
-    grid->addWidget(pause_, 4, 2);
-    grid->addWidget(cancel_, 4, 3);
+    grid->addWidget(status_, 4, 0, 1, 4);
+    grid->addWidget(send_, 5, 1);
+    grid->addWidget(pause_, 5, 2);
+    grid->addWidget(cancel_, 5, 3);
 
     connect(select, &QPushButton::clicked, this, [this, tr] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), "Text Files (*.txt)");
+        const QString file =
+            QFileDialog::getOpenFileName(this, QString(), QString(), "Text Files (*.txt);;All files (*)");
         if (!file.isEmpty())
             SelectFile(file);
     });
@@ -98,13 +103,37 @@ CTransferFileDlg::CTransferFileDlg(CAppContext& context, const LanguageManager& 
 }
 
 CTransferFileDlg::~CTransferFileDlg() {
-    // The worker may be waiting for this thread to take a finished-write message.
     job_.Cancel();
+    context_.port.AbortWrites();
+    WaitForJob();
+}
+
+void CTransferFileDlg::WaitForJob() {
+    // The worker may be waiting for this thread to take a finished-write message.
     while (job_.Running()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QThread::msleep(1);
     }
     job_.Wait();
+}
+
+void CTransferFileDlg::StopTransfer() {
+    if (!job_.Running())
+        return;
+    job_.Cancel();
+    context_.port.AbortWrites();
+    WaitForJob();
+    // What the driver took still goes out when the peer reads again; the rest is dropped.
+    const std::size_t out = job_.Written();
+    const std::size_t notSent = job_.Size() - std::min(out, job_.Size());
+    if (timerId_ != 0)
+        killTimer(timerId_);
+    timerId_ = 0;
+    sent_->setText(QString::number(out));
+    pause_->setEnabled(false);
+    pause_->setText(Utf8(language_.LoadString(kPause)));
+    status_->setText(Utf8(language_.Translate("Transfer cancelled, bytes not sent:")) + " " +
+                     QString::number(notSent));
 }
 
 void CTransferFileDlg::SelectFile(const QString& file) {
@@ -156,11 +185,13 @@ void CTransferFileDlg::OnSend() {
     complete_ = false;
     pause_->setText(Utf8(language_.LoadString(kPause)));
     pause_->setEnabled(true);
+    status_->clear();
     if (timerId_ == 0)
         timerId_ = startTimer(100);
     CSerialPort& port = context_.port;
+    port.ResumeWrites();
     job_.Start(&data_, std::size_t(std::max(1, context_.BufferSize)),
-               [&port](const char* p, std::size_t n) { port.WriteNow(p, n); });
+               [&port](const char* p, std::size_t n) { return port.WriteNow(p, n); });
 }
 
 void CTransferFileDlg::UpdateProgress() {
@@ -197,7 +228,11 @@ void CTransferFileDlg::OnPause() {
 }
 
 void CTransferFileDlg::OnCancel() {
-    job_.Cancel();
+    // The first Cancel of a running transfer ends it and stays to say what was dropped; the next closes.
+    if (job_.Running()) {
+        StopTransfer();
+        return;
+    }
     QDialog::reject();
 }
 

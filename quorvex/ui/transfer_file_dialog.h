@@ -30,10 +30,14 @@ public:
     void OnPause();
     void OnCancel();
     void UpdateProgress();
+    // Ends a running transfer at once: the write waiting for the peer gives up, the bytes not yet handed
+    // to the driver are dropped, and the dialog says how many.
+    void StopTransfer();
 
     QPushButton* SendButton() const { return send_; }
     QPushButton* PauseButton() const { return pause_; }
     QLabel* PercentText() const { return percent_; }
+    QLabel* StatusText() const { return status_; }
     const FileTransferJob& Job() const { return job_; }
     std::size_t FileSize() const { return data_.size(); }
 
@@ -42,6 +46,8 @@ protected:
     void reject() override;
 
 private:
+    void WaitForJob();
+
     CAppContext& context_;
     const LanguageManager& language_;
     std::string data_;
@@ -52,6 +58,7 @@ private:
     QLabel* sent_;
     QProgressBar* progress_;
     QLabel* percent_;
+    QLabel* status_;
     QPushButton* send_;
     QPushButton* pause_;
     QPushButton* cancel_;

@@ -7,6 +7,7 @@
 #include "language_manager.h"
 #include "qt_conversions.h"
 #include "send_data.h"
+#include "send_line_end.h"
 #include "string_table.h"
 #include "suite/message_box.h"
 
@@ -203,7 +204,8 @@ std::string CTxPane::PrepareData() const {
         return HexStringBytes(EditBytes(hexString_->toPlainText()));
     if (context_.Flag(sysbit::TxHexEntry))
         return grid_->Data();
-    return EditBytes(plain_->toPlainText()).substr(0, kPaneLimit);
+    const SendLineEnd end = SendLineEndFromSetting(context_.LineEndOnSend);
+    return WithLineEnds(EditBytes(plain_->toPlainText()), end, "\r\n").substr(0, kPaneLimit);
 }
 
 void CTxPane::Queue(std::string block) {
@@ -334,7 +336,13 @@ void CTxPane::OnPlainTextChanged() {
     if (!r.changed)
         return;
     paneData_ = r.paneData;
-    Queue(r.toQueue);
+    // The pane's text holds CR LF line ends; a chosen line end replaces them and follows a line sent
+    // with Enter.
+    const SendLineEnd end = SendLineEndFromSetting(context_.LineEndOnSend);
+    std::string block = WithLineEnds(r.toQueue, end, "\r\n");
+    if (r.clearPane)
+        block += LineEndBytes(end);
+    Queue(std::move(block));
     if (r.clearPane)
         ClearPane();
 }

@@ -6,9 +6,10 @@
 namespace monitor {
 
 CMonitorCapture::CMonitorCapture(std::unique_ptr<HelperConnection> connection, std::uint32_t monitorId,
-                                 RecordHandler handler, const std::atomic<bool>& captureEvents)
+                                 RecordHandler handler, const std::atomic<bool>& captureEvents,
+                                 EndHandler onEnd)
     : connection_(std::move(connection)), id_(monitorId), handler_(std::move(handler)),
-      captureEvents_(captureEvents), stopEvent_(::eventfd(0, EFD_CLOEXEC)) {
+      onEnd_(std::move(onEnd)), captureEvents_(captureEvents), stopEvent_(::eventfd(0, EFD_CLOEXEC)) {
     thread_ = std::thread(&CMonitorCapture::Run, this);
 }
 
@@ -48,11 +49,14 @@ void CMonitorCapture::Run() {
     const auto id = encodeWord(id_);
     HelperConnection::Reply reply;
     for (;;) {
-        if (!connection_ ||
-            connection_->request(ControlCode::WaitRecord, id, reply, stopEvent_) !=
-                HelperConnection::Outcome::Replied ||
-            reply.status != 0)
+        if (!connection_ || connection_->request(ControlCode::WaitRecord, id, reply, stopEvent_) !=
+                                HelperConnection::Outcome::Replied)
             break;
+        if (reply.status != 0) {
+            if (onEnd_)
+                onEnd_(reply.status);
+            break;
+        }
         const auto size = decodeWord(reply.output);
         if (!size || *size == 0)
             continue;
@@ -86,7 +90,7 @@ bool CMonitorSession::Busy(int comNumber) const {
 }
 
 CMonitorSession::StartResult CMonitorSession::Start(int comNumber, const std::vector<MonitorPort>& ports,
-                                                    RecordHandler handler) {
+                                                    RecordHandler handler, EndHandler onEnd) {
     if (comNumber < 1 || comNumber > 255)
         return StartResult::NoPortChosen;
     if (!connection_) {
@@ -113,7 +117,7 @@ CMonitorSession::StartResult CMonitorSession::Start(int comNumber, const std::ve
     monitorId_ = id;
     port_ = comNumber;
     capture_ = std::make_unique<CMonitorCapture>(HelperConnection::connect(socket_), id, std::move(handler),
-                                                 captureEvents);
+                                                 captureEvents, std::move(onEnd));
     monitoring_ = true;
     return StartResult::Started;
 }

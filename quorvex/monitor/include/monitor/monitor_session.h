@@ -17,13 +17,17 @@ namespace monitor {
 
 // Hands a captured record (header + data) on; called in the capture thread.
 using RecordHandler = std::function<void(const std::uint8_t* record, std::size_t size)>;
+// Told, in the capture thread, that the helper ended the run itself with this status (ENODEV: the
+// monitored device has gone and everything it said has been read).
+using EndHandler = std::function<void(std::uint32_t status)>;
 
 // The capture thread: waits for the next record on a connection of its own, reads it into an 8192-byte
-// buffer and hands it on, or drops it while capture events are off. A failed request ends it silently.
+// buffer and hands it on, or drops it while capture events are off. A helper that has gone ends it
+// silently; a helper that ends the run (the device went away) is reported to the end handler.
 class CMonitorCapture {
 public:
     CMonitorCapture(std::unique_ptr<HelperConnection> connection, std::uint32_t monitorId,
-                    RecordHandler handler, const std::atomic<bool>& captureEvents);
+                    RecordHandler handler, const std::atomic<bool>& captureEvents, EndHandler onEnd = {});
     ~CMonitorCapture();
     CMonitorCapture(const CMonitorCapture&) = delete;
     CMonitorCapture& operator=(const CMonitorCapture&) = delete;
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<HelperConnection> connection_;
     std::uint32_t id_;
     RecordHandler handler_;
+    EndHandler onEnd_;
     const std::atomic<bool>& captureEvents_;
     int stopEvent_;
     std::atomic<bool> running_{true};
@@ -73,7 +78,8 @@ public:
     CMonitorSession(std::filesystem::path helperProgram, std::filesystem::path socket);
     ~CMonitorSession();
 
-    StartResult Start(int comNumber, const std::vector<MonitorPort>& ports, RecordHandler handler);
+    StartResult Start(int comNumber, const std::vector<MonitorPort>& ports, RecordHandler handler,
+                      EndHandler onEnd = {});
     // Stops the run (when the helper has gone, quietly) and ends the capture thread.
     void Stop();
     // At program end: asks whether the helper is idle and lets it go; it ends by itself when unused.
