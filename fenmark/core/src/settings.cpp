@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kSystem[] = "system";
 constexpr char kChart[] = "chart";
+constexpr char kFolders[] = "folders";
 
 bool readBool(const suite::Profile& ini, const char* key, bool fallback) {
     return ini.readInt(kSystem, key, fallback ? 1 : 0) != 0;
@@ -101,6 +102,15 @@ bool SettingsFile::saveChartColours(const ChartColours& c) {
            ini.writeInt(kChart, "Limit0", c.limit0) && ini.writeInt(kChart, "Limit3", c.limit3) &&
            ini.writeInt(kChart, "Limit2", c.limit2) && ini.writeInt(kChart, "GridLineColor", c.gridLine) &&
            ini.writeInt(kChart, "fc0height", c.lineWidth);
+}
+
+std::string SettingsFile::folder(const std::string& kind) const {
+    return suite::Profile(file_).readString(kFolders, kind);
+}
+
+bool SettingsFile::saveFolder(const std::string& kind, const std::string& folder) {
+    suite::Profile ini(file_);
+    return ini.writeString(kFolders, kind, folder);
 }
 
 } // namespace fenmark

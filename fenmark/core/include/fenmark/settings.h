@@ -46,6 +46,11 @@ public:
     bool saveReadInterval(long readpl);
     bool saveChartColours(const ChartColours& colours);
 
+    // The folder the last file of a kind was chosen in (section "folders", keys "library", "export",
+    // "chart", "template"); empty when none was.
+    std::string folder(const std::string& kind) const;
+    bool saveFolder(const std::string& kind, const std::string& folder);
+
 private:
     std::filesystem::path file_;
     char separator_;
