@@ -446,7 +446,7 @@ struct FileDialogAnswer {
                 return;
             }
             dialog->selectFile(choose);
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
         });
         poll->start(20);
     }
