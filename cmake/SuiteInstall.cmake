@@ -101,7 +101,11 @@ if(TARGET Fenmark OR TARGET Pondra)
   suite_install_icon(application-x-pondra-series mimetypes)
 endif()
 if(TARGET Fenmark)
-  install(FILES "${packaging}/udev/70-${SUITE_PACKAGE_NAME}-gauge.rules" DESTINATION lib/udev/rules.d)
+  # Configured with the gauge's ids (EASYUSB23XX_VENDOR_ID, EASYUSB23XX_PRODUCT_ID).
+  configure_file("${packaging}/udev/70-${SUITE_PACKAGE_NAME}-gauge.rules.in"
+                 "${CMAKE_BINARY_DIR}/packaging/udev/70-${SUITE_PACKAGE_NAME}-gauge.rules" @ONLY)
+  install(FILES "${CMAKE_BINARY_DIR}/packaging/udev/70-${SUITE_PACKAGE_NAME}-gauge.rules"
+          DESTINATION lib/udev/rules.d)
 endif()
 
 # Manual pages, compressed as Debian wants them.

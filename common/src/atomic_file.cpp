@@ -161,6 +161,35 @@ void AtomicFile::discard() {
     buffer_.clear();
 }
 
+std::string copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return "Cannot read " + from.string() + ": " + systemErrorText(errno);
+    AtomicFile out(to);
+    std::vector<char> chunk(kBufferSize);
+    std::string failure;
+    for (;;) {
+        const ssize_t n = ::read(in, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failure = "Cannot read " + from.string() + ": " + systemErrorText(errno);
+            break;
+        }
+        if (n == 0) {
+            if (!out.commit())
+                failure = out.errorText();
+            break;
+        }
+        if (!out.write(std::string_view(chunk.data(), std::size_t(n)))) {
+            failure = out.errorText();
+            break;
+        }
+    }
+    ::close(in);
+    return failure;
+}
+
 std::string writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
     AtomicFile out(file);
     if (out.write(contents) && out.commit())

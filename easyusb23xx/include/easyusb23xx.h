@@ -4,7 +4,9 @@
 //
 // Channels: 0 acknowledgement in, 1 command byte out, 2 status frame in, 3 parameter block out.
 // Every call returns within its time-out (plus the time to connect once). The backend is chosen by the
-// environment variable EASYUSB23XX (see README).
+// environment variable EASYUSB23XX (see README). When a call fails because the gauge could not be opened,
+// errno tells why: ENODEV (no gauge with the ids), EACCES (there, but this user may not open it), EBUSY
+// (another program holds it).
 
 #ifdef __cplusplus
 extern "C" {

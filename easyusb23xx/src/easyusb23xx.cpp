@@ -7,6 +7,7 @@
 #include "target.h"
 #include "usb_link.h"
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@ struct OpenLink {
     std::mutex mutex;
     std::optional<Target> target;
     std::unique_ptr<Link> link;
+    int openError = 0; // why the last USB open failed (an errno value)
 };
 
 OpenLink& openLink() {
@@ -27,6 +29,7 @@ OpenLink& openLink() {
 
 // The link for the current target, opened (or re-opened after a failure) when needed.
 Link* currentLink(OpenLink& open, Clock::time_point deadline) {
+    open.openError = 0;
     const auto target = targetFromEnvironment();
     if (!target) {
         open.link.reset();
@@ -39,7 +42,7 @@ Link* currentLink(OpenLink& open, Clock::time_point deadline) {
         if (const auto* sim = std::get_if<SimTarget>(&*target))
             open.link = SimLink::connect(sim->socketPath, deadline);
         else
-            open.link = UsbLink::open(std::get<UsbTarget>(*target));
+            open.link = UsbLink::open(std::get<UsbTarget>(*target), &open.openError);
         open.target = target;
     }
     return open.link.get();
@@ -68,8 +71,11 @@ extern "C" int WriteData23xx(int channel, const unsigned char* bytes, int count,
     OpenLink& open = openLink();
     std::lock_guard lock(open.mutex);
     Link* link = currentLink(open, deadline);
-    if (!link)
+    if (!link) {
+        if (open.openError)
+            errno = open.openError;
         return 0;
+    }
     const int written = link->write(channel, bytes, count, deadline);
     if (link->broken())
         open.link.reset();
@@ -84,8 +90,11 @@ extern "C" int ReadData23xx(int channel, unsigned char* buffer, int max, int tim
     OpenLink& open = openLink();
     std::lock_guard lock(open.mutex);
     Link* link = currentLink(open, deadline);
-    if (!link)
+    if (!link) {
+        if (open.openError)
+            errno = open.openError;
         return -1;
+    }
     const int read = link->read(channel, buffer, max, deadline);
     if (link->broken())
         open.link.reset();

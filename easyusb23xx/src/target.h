@@ -25,9 +25,10 @@ struct UsbTarget {
 
 using Target = std::variant<SimTarget, UsbTarget>;
 
-// Used when EASYUSB23XX is unset or names no ids.
-inline constexpr std::uint16_t defaultVendor = 0x1234;
-inline constexpr std::uint16_t defaultProduct = 0x2300;
+// Used when EASYUSB23XX is unset or names no ids: the CMake options EASYUSB23XX_VENDOR_ID and
+// EASYUSB23XX_PRODUCT_ID, which the installed udev rule names too.
+inline constexpr std::uint16_t defaultVendor = EASYUSB23XX_VENDOR_ID;
+inline constexpr std::uint16_t defaultProduct = EASYUSB23XX_PRODUCT_ID;
 // Used when EASYUSB23XX_EP is unset: channel 0 in 1, channel 1 out 1, channel 2 in 2, channel 3 out 2.
 inline constexpr std::array<std::uint8_t, 4> defaultEndpoints{0x81, 0x01, 0x82, 0x02};
 

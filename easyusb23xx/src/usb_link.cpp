@@ -1,6 +1,7 @@
 #include "usb_link.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <libusb.h>
@@ -14,17 +15,52 @@ unsigned int libusbTimeout(Clock::time_point deadline) {
     return static_cast<unsigned int>(std::clamp<long long>(left, 1, 24 * 3600 * 1000));
 }
 
+int libusbErrno(int error) {
+    switch (error) {
+    case LIBUSB_ERROR_ACCESS:
+        return EACCES;
+    case LIBUSB_ERROR_BUSY:
+        return EBUSY;
+    case LIBUSB_ERROR_NO_DEVICE:
+    case LIBUSB_ERROR_NOT_FOUND:
+        return ENODEV;
+    default:
+        return EIO;
+    }
+}
+
 } // namespace
 
-std::unique_ptr<UsbLink> UsbLink::open(const UsbTarget& target) {
+std::unique_ptr<UsbLink> UsbLink::open(const UsbTarget& target, int* error) {
+    int ignored = 0;
+    int& reason = error ? *error : ignored;
+    reason = EIO;
     std::unique_ptr<UsbLink> link(new UsbLink);
     if (libusb_init(&link->context_) != LIBUSB_SUCCESS) {
         link->context_ = nullptr;
         return nullptr;
     }
-    link->handle_ = libusb_open_device_with_vid_pid(link->context_, target.vendor, target.product);
+    // Opened by hand rather than by ids, so a gauge that is there but not ours to open is told apart
+    // from one that is not there.
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(link->context_, &devices);
+    reason = ENODEV;
+    for (ssize_t i = 0; i < count && !link->handle_; ++i) {
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(devices[i], &descriptor) != LIBUSB_SUCCESS ||
+            descriptor.idVendor != target.vendor || descriptor.idProduct != target.product)
+            continue;
+        const int opened = libusb_open(devices[i], &link->handle_);
+        if (opened != LIBUSB_SUCCESS) {
+            link->handle_ = nullptr;
+            reason = libusbErrno(opened);
+        }
+    }
+    if (count >= 0)
+        libusb_free_device_list(devices, 1);
     if (!link->handle_)
         return nullptr;
+    reason = EIO;
 
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(libusb_get_device(link->handle_), &config) != LIBUSB_SUCCESS)
@@ -52,9 +88,13 @@ std::unique_ptr<UsbLink> UsbLink::open(const UsbTarget& target) {
 
     // A kernel driver bound to the interface (e.g. HID) is detached while we hold it.
     libusb_set_auto_detach_kernel_driver(link->handle_, 1);
-    if (libusb_claim_interface(link->handle_, interfaceNumber) != LIBUSB_SUCCESS)
+    if (const int claimed = libusb_claim_interface(link->handle_, interfaceNumber);
+        claimed != LIBUSB_SUCCESS) {
+        reason = libusbErrno(claimed);
         return nullptr;
+    }
     link->interface_ = interfaceNumber;
+    reason = 0;
     return link;
 }
 

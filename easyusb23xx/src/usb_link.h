@@ -15,8 +15,10 @@ namespace easyusb23xx {
 // channel is one of its bulk or interrupt endpoints.
 class UsbLink final : public Link {
 public:
-    // Nothing when no gauge with the target's ids is present or it cannot be claimed.
-    static std::unique_ptr<UsbLink> open(const UsbTarget& target);
+    // Nothing when no gauge with the target's ids is present or it cannot be claimed; `error` then gets
+    // the reason as an errno value (ENODEV: none there, EACCES: there but this user may not open it,
+    // EBUSY: another program holds it, EIO otherwise).
+    static std::unique_ptr<UsbLink> open(const UsbTarget& target, int* error = nullptr);
     ~UsbLink() override;
     UsbLink(const UsbLink&) = delete;
     UsbLink& operator=(const UsbLink&) = delete;

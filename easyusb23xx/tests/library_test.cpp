@@ -2,6 +2,7 @@
 #include "easyusb23xx_wire.h"
 #include "suite/testing/temp_dir.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -231,7 +232,9 @@ TEST(UsbBackend, NoGaugePresentFailsEveryCallWithinItsTimeOut) {
         const std::uint8_t command = 0x11;
         std::uint8_t buffer[256];
         const auto start = Clock::now();
+        errno = 0;
         EXPECT_EQ(WriteData23xx(1, &command, 1, 500), 0);
+        EXPECT_EQ(errno, ENODEV) << "no gauge, rather than one this user may not open";
         EXPECT_EQ(ReadData23xx(2, buffer, 255, 500), -1);
         EXPECT_EQ(ReadData23xx(0, buffer, 1, 500), -1);
         EXPECT_EQ(WriteData23xx(3, buffer, 127, 200), 0);

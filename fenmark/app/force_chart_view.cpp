@@ -99,7 +99,12 @@ void ForceChartView::applySetup(const ChartSetup& setup, const ChartColours& c) 
     graph(0)->setPen(QPen(fromWindowsColour(c.channel0), double(c.lineWidth)));
     const QColor cursorColour = fromWindowsColour(c.dataCursor);
     cursor_->setPen(QPen(cursorColour, 1, Qt::DashLine));
-    cursorLabel_->setColor(cursorColour);
+    // The label sits on the curve, often in the curve's own colour: it gets the plot's background and
+    // the axis text colour inside a frame of the cursor's colour, so it reads on any curve.
+    cursorLabel_->setColor(font);
+    cursorLabel_->setBrush(QBrush(fromWindowsColour(c.backGround)));
+    cursorLabel_->setPen(QPen(cursorColour));
+    cursorLabel_->setPadding(QMargins(3, 1, 3, 1));
     // Fixed label decimals on Y.
     yAxis->setNumberFormat("f");
     yAxis->setNumberPrecision(setup.yDecimals);

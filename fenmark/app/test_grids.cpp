@@ -40,6 +40,7 @@ constexpr GridColumn kTestColumns[] = {
     {"wydw", "Displace unit", 72},
 };
 constexpr int kTestColumnCount = int(std::size(kTestColumns));
+static_assert(kTestColumnCount - 1 == TestTableModel::kVisibleColumns);
 
 QString number(const std::optional<double>& v) {
     if (!v)

@@ -25,6 +25,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    static constexpr int kVisibleColumns = 20; // every column but sid
     static int columnWidth(int column);
     static QString columnField(int column);
     // The grid's font: the largest size, from `base`'s family or a narrow one, at which every column

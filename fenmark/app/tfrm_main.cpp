@@ -15,12 +15,15 @@
 #include "tfrm_dialog.h"
 #include "whats_this_texts.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -59,17 +62,27 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
     setObjectName("frm_main");
     setWindowTitle("Graphic force gauge softwere");
     inputBox_ = [this](const QString& title, const QString& prompt, const QString& preset) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, preset, &ok);
-        return ok ? answer : preset;
+        QInputDialog box(this);
+        box.setObjectName("dlg_input");
+        box.setWindowTitle(title);
+        box.setLabelText(prompt);
+        box.setTextValue(preset);
+        // Wide enough for its title beside the title bar's buttons, which a window manager would cut.
+        constexpr int kTitleBarButtons = 120;
+        box.setMinimumWidth(box.fontMetrics().horizontalAdvance(title) + kTitleBarButtons);
+        return box.exec() == QDialog::Accepted ? box.textValue() : preset;
     };
     prompts_.openFile = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, {}, filter);
+        const QString chosen = QFileDialog::getOpenFileName(this, title, dialogFolder("library"), filter);
+        rememberFolder("library", chosen);
+        return chosen;
     };
     prompts_.saveFile = [this](const QString& title, const QString& filter) {
         // The program asks its own replace question after adding the extension.
-        return QFileDialog::getSaveFileName(this, title, {}, filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        const QString chosen = QFileDialog::getSaveFileName(this, title, dialogFolder("library"), filter,
+                                                            nullptr, QFileDialog::DontConfirmOverwrite);
+        rememberFolder("library", chosen);
+        return chosen;
     };
     prompts_.missingLibrary = [this] {
         Tfrm_dialog dialog(this);
@@ -84,8 +97,9 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
     };
     prompts_.saveImage = [this](const QString& title, const QString& filter) -> std::pair<QString, int> {
         QString chosenFilter;
-        const QString path = QFileDialog::getSaveFileName(this, title, {}, filter, &chosenFilter,
-                                                          QFileDialog::DontConfirmOverwrite);
+        const QString path = QFileDialog::getSaveFileName(this, title, dialogFolder("chart"), filter,
+                                                          &chosenFilter, QFileDialog::DontConfirmOverwrite);
+        rememberFolder("chart", path);
         return {path, int(filter.split(";;").indexOf(chosenFilter))};
     };
     prompts_.chartSettings = [this](const ChartColours& current) -> std::optional<ChartColours> {
@@ -118,6 +132,16 @@ Tfrm_main::~Tfrm_main() = default;
 
 char Tfrm_main::decimalSeparator() const {
     return QLocale().decimalPoint().at(0).toLatin1();
+}
+
+QString Tfrm_main::dialogFolder(const char* kind) const {
+    const QString folder = QString::fromStdString(settingsFile_.folder(kind));
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath();
+}
+
+void Tfrm_main::rememberFolder(const char* kind, const QString& chosenFile) {
+    if (!chosenFile.isEmpty())
+        settingsFile_.saveFolder(kind, QFileInfo(chosenFile).absolutePath().toStdString());
 }
 
 void Tfrm_main::buildActions() {
@@ -467,8 +491,14 @@ void Tfrm_main::settingsSaved(bool saved) {
 }
 
 void Tfrm_main::linkstate(bool online) {
-    if (run_)
+    // A new test without samples is cancelled; recorded samples are never thrown away with the link:
+    // the test stops and stays pending for "Save" or "Cancel".
+    if (run_ && run_->samples().empty()) {
         cancelNewTest();
+    } else if (run_) {
+        run_->stop();
+        chart_->setRecording(false);
+    }
     link_.setOnline(online);
     zeroPermitted_ = online;
     if (online) {
@@ -543,14 +573,22 @@ void Tfrm_main::onLink() {
     }
     const std::optional<std::string> reply = link_.probe();
     if (!reply) {
-        suite::showMessage(
-            "Connecting failed.Please confirm the instrument is connecting with PC rightly or not!",
-            kCaptionError, suite::MessageIcon::Error);
+        std::string text =
+            "Connecting failed.Please confirm the instrument is connecting with PC rightly or not!";
+        // The gauge is there, but the user may not open it: say so, with the fix.
+        if (link_.lastError() == EACCES || link_.lastError() == EPERM)
+            text += "\nThe instrument is connected, but this user may not open it (permission denied). Its "
+                    "udev rule gives the user at the seat access: for a gauge with other USB ids than "
+                    "this build's, copy /usr/lib/udev/rules.d/70-instrument-suite-gauge.rules to "
+                    "/etc/udev/rules.d/, put the gauge's ids in it, run \"sudo udevadm control --reload\" "
+                    "and plug the instrument in again.";
+        suite::showMessage(text, kCaptionError, suite::MessageIcon::Error);
         return;
     }
     linkstate(true);
     datasplit(*reply);
-    chartinit(decimals_.toInt(), 0, downlimit_, uplimit_);
+    // A test kept pending while the gauge was away keeps its own graphic mode.
+    chartinit(decimals_.toInt(), run_ ? run_->settings().mode : 0, downlimit_, uplimit_);
 }
 
 void Tfrm_main::pollTick() {
@@ -560,6 +598,14 @@ void Tfrm_main::pollTick() {
     }
     // Offline first, so no further ticks arrive while the message is open.
     linkstate(false);
+    if (run_) {
+        const TestRecord* test = tests_->at(tests_->rowOf(run_->sid()));
+        suite::showMessage("The instrument stopped answering, so the test \"" + (test ? test->csmc : "") +
+                               "\" was stopped. Its " + std::to_string(run_->samples().size()) +
+                               " recorded samples are kept: \"Save\" keeps them, \"Cancel\" discards them.",
+                           kCaptionError, suite::MessageIcon::Warning);
+        return;
+    }
     suite::showMessage("Failed communicate with software.", kCaptionError, suite::MessageIcon::Error);
 }
 

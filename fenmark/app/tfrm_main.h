@@ -135,6 +135,9 @@ public:
     std::int32_t currentSid() const;
     int tsmsmode() const { return tsmsmode_; }
     bool livechart() const { return livechart_; }
+    // The test whose curve the chart shows: a stored test, or the new test while it records; 0 when
+    // the chart shows none.
+    std::int32_t chartSid() const { return chartSid_; }
     // The curve on the chart.
     const std::vector<CurvePoint>& curve() const;
     const std::vector<Sample>& pendingSamples() const;
@@ -199,6 +202,14 @@ private:
     void buildChartActions();
     const TestRecord* currentTest() const;
     void setUpStoredChart(const TestRecord& row);
+    // The chart now shows the test `sid` under `title` (0: no test).
+    void showChartOf(std::int32_t sid, const QString& title);
+    // The chart title says so when the selected row is not the test the chart shows.
+    void markChartTitle();
+    // Opening another library: its chart starts empty.
+    void clearChart();
+    // The stored curve of a test (chartdata); empty when it has none.
+    std::vector<CurvePoint> storedCurve(std::int32_t sid) const;
     void showStoredCurve(std::vector<CurvePoint> curve);
     void openChart();
     void redrawChart();
@@ -215,13 +226,20 @@ private:
     void onPrintChart();
     // print.rmf, installed from the default the first time; a damaged one is reported and left empty.
     std::shared_ptr<const ReportTemplate> loadReportTemplate();
-    // The chart in its print colours, saved as tmp.jpg and read back; the chart is restored after.
-    QImage chartPicture();
+    // The picture of test `sid` for a report, in the print colours, through tmp.jpg: the chart as shown
+    // when it shows that test, otherwise the test's stored curve drawn apart from the screen; null for
+    // no test (sid 0). The shown chart is restored after.
+    QImage chartPicture(std::int32_t sid);
+    QImage storedChartImage(const TestRecord& test);
     ReportPreview* showReport(std::shared_ptr<const ReportTemplate> report, ReportData data,
                               std::map<QString, QImage> pictures, const QString& title);
     char decimalSeparator() const;
     // A failed save of system.ini is told once per reason; an unreadable file was told at start.
     void settingsSaved(bool saved);
+    // File dialogs of a kind ("library", "export", "chart", "template") open in the folder the last
+    // such file was chosen in, kept in system.ini; the current folder until there is one.
+    QString dialogFolder(const char* kind) const;
+    void rememberFolder(const char* kind, const QString& chosenFile);
 
     CommandActions commands_;
     GaugeConnection link_;
@@ -249,6 +267,8 @@ private:
     double tsmsvalue_ = 0;
     QString tsmsunit_;
     bool livechart_ = true;
+    std::int32_t chartSid_ = 0;
+    QString chartTitle_; // the shown test's name, without the mark of markChartTitle
     // A long read, redraw or upturn is under way: the window paints between its steps but must not close.
     bool longWork_ = false;
     QString testfile_;

@@ -75,6 +75,36 @@ void Tfrm_main::buildChartActions() {
         if (index.isValid())
             moveCursorToSample(index.row());
     });
+    // A click on another row changes the sample grid, not the chart: its title says so.
+    connect(grdeh1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &Tfrm_main::markChartTitle);
+}
+
+void Tfrm_main::showChartOf(std::int32_t sid, const QString& title) {
+    chartSid_ = sid;
+    chartTitle_ = title;
+    markChartTitle();
+}
+
+void Tfrm_main::markChartTitle() {
+    const TestRecord* selected = currentTest();
+    const bool other = chartSid_ != 0 && !run_ && selected && selected->sid != chartSid_;
+    chart_->setTitleText(other ? chartTitle_ + "  (not the selected test)" : chartTitle_);
+    chart_->replot();
+}
+
+void Tfrm_main::clearChart() {
+    chart_->clearCurve();
+    showCursor(false);
+    livechart_ = true;
+    showChartOf(0, "Test Name");
+}
+
+std::vector<CurvePoint> Tfrm_main::storedCurve(std::int32_t sid) const {
+    const jet::Bytes bytes = library_->chartdata(sid);
+    auto channels =
+        readCurveText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return channels.empty() ? std::vector<CurvePoint>{} : std::move(channels.front());
 }
 
 void Tfrm_main::showCursor(bool visible) {
@@ -88,7 +118,7 @@ const TestRecord* Tfrm_main::currentTest() const {
 
 void Tfrm_main::setUpStoredChart(const TestRecord& row) {
     chart_->clearCurve();
-    chart_->setTitleText(QString::fromStdString(row.csmc));
+    showChartOf(row.sid, QString::fromStdString(row.csmc));
     chart_->yAxis->setLabel("Unit:" + QString::fromStdString(row.dw));
     chart_->xAxis->setLabel("Unit:S");
     const int mode = gettsms(row.tsms);
@@ -118,11 +148,7 @@ void Tfrm_main::openChart() {
     // The stored curve is read straight from the row's bytes; an empty chartdata loads no points.
     std::vector<CurvePoint> curve;
     try {
-        const jet::Bytes bytes = library_->chartdata(test.sid);
-        auto channels =
-            readCurveText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        if (!channels.empty())
-            curve = std::move(channels.front());
+        curve = storedCurve(test.sid);
     } catch (const std::exception& e) {
         suite::showMessage(e.what(), "Error", suite::MessageIcon::Error);
     }

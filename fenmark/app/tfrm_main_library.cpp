@@ -3,6 +3,7 @@
 
 #include "fenmark/export/whole_file.h"
 #include "file_type_registration.h"
+#include "suite/atomic_file.h"
 #include "suite/message_box.h"
 #include "test_grids.h"
 #include "tfrm_dialog.h"
@@ -89,6 +90,7 @@ bool Tfrm_main::checktestfile() {
                            suite::MessageIcon::Error);
         return false;
     }
+    clearChart(); // a curve of the library before is no test of this one
     reopenTests();
     status_testdb_->setText("Test document currently:" + testfile_);
     return true;
@@ -196,10 +198,11 @@ void Tfrm_main::onSaveLibraryAs() {
     const std::filesystem::path from = testfile_.toStdString(), to = chosen.toStdString();
     if (std::filesystem::exists(to) && std::filesystem::equivalent(from, to, ec))
         return; // already the open library
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-        suite::showMessage("Failed save the test document " + chosen.toStdString() + ": " + ec.message(),
-                           "Error", suite::MessageIcon::Error);
+    // The copy goes to a temporary file beside the target, synced and renamed over it: a full disk or
+    // a kill halfway leaves an existing file as it was.
+    const std::string failure = suite::copyFileAtomically(from, to);
+    if (!failure.empty())
+        suite::showMessage("Failed save the test document." + failure, "Error", suite::MessageIcon::Error);
 }
 
 void Tfrm_main::onViewData() {

@@ -98,7 +98,7 @@ void Tfrm_main::onNew() {
 
     clearCurve();
     showCursor(false);
-    chart_->setTitleText(input->name);
+    showChartOf(sid, input->name);
     livechart_ = true;
     chartinit(decimals_.toInt(), tsmsmode_, downlimit_, uplimit_);
     if (tsmsmode_ != PressureTime)

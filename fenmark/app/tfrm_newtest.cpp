@@ -4,6 +4,8 @@
 #include "suite/message_box.h"
 #include "tfrm_tsms.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -69,6 +71,14 @@ QString Tfrm_newtest::modeText() const {
 
 void Tfrm_newtest::showMode() {
     mode_->setText(graphicModeText(input_.mode, input_.valueText, input_.unitText));
+    // The field is as wide as its text (at least as a usual speed's), so nothing of the mode is cut.
+    const QFontMetrics metrics = mode_->fontMetrics();
+    constexpr int kFrameAndMargins = 16;
+    const int wanted = std::max(metrics.horizontalAdvance(mode_->text()),
+                                metrics.horizontalAdvance("force/displace(1000.5mm/s)")) +
+                       kFrameAndMargins;
+    mode_->setMinimumWidth(wanted);
+    mode_->setCursorPosition(0);
 }
 
 void Tfrm_newtest::applyTsms(const Tfrm_tsms& tsms) {

@@ -24,6 +24,9 @@ TEST(ActionRules, FollowTheConnectionAndTheTestRun) {
     stopped.testStarted = true;
     WindowState noZero = online;
     noZero.zeroPermitted = false;
+    // The gauge stopped answering mid-test: offline, the recorded samples pending.
+    WindowState keptOffline = stopped;
+    keptOffline.link = LinkState::Offline;
     WindowState emptyLibrary = offline;
     emptyLibrary.hasTests = false;
 
@@ -39,6 +42,7 @@ TEST(ActionRules, FollowTheConnectionAndTheTestRun) {
         {"test pending", pending, true, true, true, true, false, false, false, true, false},
         {"recording", recording, true, true, true, false, true, true, false, false, false},
         {"stopped", stopped, true, true, true, true, false, true, false, true, false},
+        {"kept offline", keptOffline, false, false, true, false, false, true, false, true, false},
         {"library without tests", emptyLibrary, false, false, false, false, false, false, true, true, false},
     };
     for (const Case& c : cases) {

@@ -49,6 +49,9 @@ def read_xls(path):
             for cell in sheet.row(r):
                 if cell.ctype == xlrd.XL_CELL_NUMBER:
                     row.append({"n": cell.value})
+                elif cell.ctype == xlrd.XL_CELL_DATE:
+                    when = xlrd.xldate.xldate_as_datetime(cell.value, book.datemode)
+                    row.append({"t": when.strftime("%Y-%m-%d %H:%M:%S"), "date": True})
                 else:
                     row.append({"t": cell.value if cell.ctype == xlrd.XL_CELL_TEXT else ""})
             rows.append(row)
@@ -68,7 +71,8 @@ def main():
     if kind == "xls":
         sheets = read_xls(path)
     elif kind == "csv":
-        with open(path, newline="", encoding="utf-8") as f:
+        # As spreadsheet programs do: a UTF-8 byte-order mark is taken off, not read as text.
+        with open(path, newline="", encoding="utf-8-sig") as f:
             sheets = [{"rows": [[{"t": c} for c in row] for row in csv.reader(f, strict=True)]}]
     elif kind == "txt":
         with open(path, newline="", encoding="utf-8") as f:

@@ -99,6 +99,11 @@ TEST(Export, EachTextFormatReadsBackTitlesAndCellsAsTheGridShowsThem) {
         SCOPED_TRACE(kind.toStdString());
         const QString path = QString::fromStdString((dir / ("out." + kind.toStdString())).string());
         ASSERT_EQ(writeExport(table, format, path), QString());
+        if (format == ExportFormat::Csv) {
+            QFile csv(path);
+            ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(csv.read(3) == "\xEF\xBB\xBF") << "the byte-order mark spreadsheet programs read";
+        }
         const ReadBack back = readBack(kind, path);
         ASSERT_EQ(back.sheets.size(), 1u);
         const auto& rows = back.sheets[0].rows;
@@ -142,6 +147,16 @@ TEST(Export, WorkbookKeepsNumbersAsNumbersAndTextAsText) {
                 EXPECT_EQ(got["t"].toString(), cell.text) << "row " << r << " column " << c;
             }
         }
+
+    // A test time is a date cell: a day number with a date format, read back as that date and time.
+    ExportTable times;
+    times.titles = {"Test time"};
+    times.rows = {{ExportCell{"2026-12-13 09:05:30", 46369.37881944444, true}}, {text("")}};
+    ASSERT_EQ(writeExport(times, ExportFormat::Xls, path), QString());
+    const auto dates = readBack("xls", path).sheets.at(0).rows;
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_TRUE(dates[1][0]["date"].toBool());
+    EXPECT_EQ(dates[1][0]["t"].toString(), "2026-12-13 09:05:30");
 }
 
 // Many distinct and long strings push the shared string table over several CONTINUE records, with

@@ -34,8 +34,19 @@ GaugeSimProcess::~GaugeSimProcess() {
     stop();
 }
 
+void GaugeSimProcess::suspend() {
+    if (pid_ > 0)
+        ::kill(pid_, SIGSTOP);
+}
+
+void GaugeSimProcess::resume() {
+    if (pid_ > 0)
+        ::kill(pid_, SIGCONT);
+}
+
 void GaugeSimProcess::stop() {
     if (pid_ > 0) {
+        ::kill(pid_, SIGCONT); // a suspended simulator ends too
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;

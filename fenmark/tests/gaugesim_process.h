@@ -17,6 +17,10 @@ public:
     // The value of EASYUSB23XX that reaches this simulator.
     std::string target() const { return "sim:" + socket_.string(); }
     void stop();
+    // Holds the simulator still (SIGSTOP) and lets it go on (SIGCONT): a gauge that stops answering
+    // for a while.
+    void suspend();
+    void resume();
 
 private:
     std::filesystem::path socket_;

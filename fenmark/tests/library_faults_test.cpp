@@ -290,30 +290,92 @@ TEST_F(LibraryFaults, FullDiskAndReadOnlyFolderDuringASaveChartKeepTheOldPicture
     }
 }
 
-TEST_F(LibraryFaults, GaugeGoneMidTestGivesOneMessageAndComesBack) {
+TEST_F(LibraryFaults, SaveAsOnAFullDiskKeepsTheOldCopyAndNamesTheReason) {
+    recordTest(300);
+    act("act_save")->trigger();
+    ASSERT_TRUE(boxes_.empty()) << boxes_.last().text;
+    const auto folder = dir_ / "copies";
+    std::filesystem::create_directory(folder);
+    // An earlier copy, smaller than the library: the disk is full before the new copy is whole.
+    ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", folder / "copy2.rmd"));
+    const std::string old = fileBytes(folder / "copy2.rmd");
+    ASSERT_GT(std::filesystem::file_size(library()), old.size());
+    const struct {
+        const char* name;
+        bool exists;
+    } targets[] = {{"copy2.rmd", true}, {"fresh.rmd", false}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.name);
+        boxes_.clear();
+        saveAnswers_ = {QString::fromStdString((folder / t.name).string())};
+        if (t.exists)
+            boxes_.answerNext(MessageAnswer::Yes); // replace it
+        {
+            FileSizeLimit full(old.size());
+            act("act_save_mdb")->trigger();
+        }
+        ASSERT_FALSE(boxes_.empty());
+        EXPECT_TRUE(boxes_.last().text.starts_with("Failed save the test document.")) << boxes_.last().text;
+        EXPECT_NE(boxes_.last().text.find(std::strerror(EFBIG)), std::string::npos) << boxes_.last().text;
+        EXPECT_EQ(boxes_.last().caption, "Error");
+        EXPECT_EQ(std::filesystem::exists(folder / t.name), t.exists) << "no empty or partial copy";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file";
+    }
+    EXPECT_EQ(fileBytes(folder / "copy2.rmd"), old) << "the old copy byte for byte";
+    EXPECT_EQ(jetCheck(folder / "copy2.rmd"), "ok\n");
+
+    // With room again the copy replaces it whole.
+    boxes_.clear();
+    saveAnswers_ = {QString::fromStdString((folder / "copy2.rmd").string())};
+    boxes_.answerNext(MessageAnswer::Yes);
+    act("act_save_mdb")->trigger();
+    ASSERT_EQ(boxes_.shown().size(), 1u) << "only the replace question";
+    EXPECT_EQ(fileBytes(folder / "copy2.rmd"), fileBytes(library()));
+    EXPECT_EQ(window_->testfile(), QString::fromStdString(library().string()));
+}
+
+// A gauge that stops answering in the middle of a recording, killed or held still for a while: the run
+// stops, every recorded sample stays pending in the grid and on the chart, the user is told, and can
+// save them offline, go on recording once the gauge is back, or discard them.
+TEST_F(LibraryFaults, GaugeGoneMidTestKeepsTheRecordedSamplesPending) {
     recordTest(5);
     ASSERT_TRUE(window_->pollActive());
+    const auto expectKept = [&](std::size_t samples) {
+        EXPECT_FALSE(window_->pollActive()) << "the timer would go on asking";
+        ASSERT_EQ(boxes_.shown().size(), 1u) << "one message, no loop of error boxes";
+        const std::string& text = boxes_.last().text;
+        EXPECT_NE(text.find("stopped answering"), std::string::npos) << text;
+        EXPECT_EQ(text.find("software"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::to_string(samples) + " recorded samples"), std::string::npos) << text;
+        EXPECT_FALSE(window_->linked());
+        EXPECT_TRUE(window_->newtest()) << "the test is still pending";
+        EXPECT_FALSE(window_->testing()) << "the run stopped";
+        EXPECT_EQ(window_->pendingSamples().size(), samples);
+        EXPECT_EQ(window_->curve().size(), samples);
+        EXPECT_EQ(child<QTableView>("grdeh2")->model()->rowCount(), int(samples));
+        EXPECT_TRUE(act("act_save")->isEnabled());
+        EXPECT_TRUE(act("act_new")->isEnabled());
+        EXPECT_EQ(act("act_new")->text(), "Cancel");
+        EXPECT_FALSE(act("act_start")->isEnabled()) << "recording needs the gauge";
+    };
+
+    // Killed: the poll's next tick finds it gone.
     sim_->stop();
     clockMs_ += 100;
-    window_->pollTick(); // the poll timer's next tick finds the gauge gone
-    EXPECT_FALSE(window_->pollActive()) << "the timer would go on asking";
+    window_->pollTick();
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 500)
+    while (waited.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(boxes_.shown().size(), 1u) << "one message, no loop of error boxes";
-    EXPECT_EQ(boxes_.last().text, "Failed communicate with software.");
-    EXPECT_FALSE(window_->linked());
-    EXPECT_FALSE(window_->newtest()) << "the pending test is cancelled";
+    ASSERT_NO_FATAL_FAILURE(expectKept(5));
 
-    // The gauge is back: online again and a new test records and saves.
+    // Back again: online, "Run" goes on with the same test after its last X, "Save" keeps all of it.
     boxes_.clear();
     sim_ = std::make_unique<GaugeSimProcess>(
         dir_ / "gauge.sock", std::vector<std::string>{"--profile", "hold", "--amplitude", "3"});
     goOnline();
-    newTestAnswer_ = NewTestInput{"t2", "batch 8", "after the gauge came back", 0, {}, {}};
-    act("act_new")->trigger();
-    ASSERT_TRUE(window_->newtest()) << (boxes_.empty() ? "" : boxes_.last().text);
+    ASSERT_TRUE(window_->newtest());
+    ASSERT_TRUE(act("act_start")->isEnabled());
     act("act_start")->trigger();
     for (int i = 0; i < 3; ++i) {
         clockMs_ += 100;
@@ -321,7 +383,48 @@ TEST_F(LibraryFaults, GaugeGoneMidTestGivesOneMessageAndComesBack) {
     }
     act("act_save")->trigger();
     EXPECT_TRUE(boxes_.empty()) << boxes_.last().text;
+    const auto first = window_->library()->tests().at(0);
+    const auto saved = window_->library()->samples(first.sid);
+    ASSERT_EQ(saved.size(), 8u);
+    for (std::size_t i = 1; i < saved.size(); ++i)
+        EXPECT_GT(saved[i].cstm, saved[i - 1].cstm) << i;
+
+    // Held still for longer than an exchange waits: the same; this time the samples are discarded.
+    newTestAnswer_ = NewTestInput{"t2", "batch 8", "the gauge pauses", 0, {}, {}};
+    act("act_new")->trigger();
+    act("act_start")->trigger();
+    for (int i = 0; i < 4; ++i) {
+        clockMs_ += 100;
+        window_->pollTick();
+    }
+    sim_->suspend();
+    clockMs_ += 100;
+    window_->pollTick();
+    sim_->resume();
+    ASSERT_NO_FATAL_FAILURE(expectKept(4));
+    act("act_new")->trigger(); // "Cancel"
+    EXPECT_FALSE(window_->newtest());
+    EXPECT_EQ(window_->library()->tests().size(), 1u) << "the discarded test is gone";
+    EXPECT_EQ(window_->library()->sampleCount(), 8u);
+
+    // Saved offline, straight after the gauge went away.
+    boxes_.clear();
+    goOnline();
+    newTestAnswer_ = NewTestInput{"t3", "batch 9", "saved offline", 0, {}, {}};
+    act("act_new")->trigger();
+    act("act_start")->trigger();
+    for (int i = 0; i < 2; ++i) {
+        clockMs_ += 100;
+        window_->pollTick();
+    }
+    sim_->stop();
+    clockMs_ += 100;
+    window_->pollTick();
+    ASSERT_NO_FATAL_FAILURE(expectKept(2));
+    act("act_save")->trigger();
+    EXPECT_EQ(boxes_.shown().size(), 1u) << boxes_.last().text;
+    EXPECT_FALSE(window_->newtest());
     const auto tests = window_->library()->tests();
-    ASSERT_FALSE(tests.empty());
-    EXPECT_EQ(window_->library()->samples(tests.back().sid).size(), 3u);
+    ASSERT_EQ(tests.size(), 2u);
+    EXPECT_EQ(window_->library()->samples(tests.back().sid).size(), 2u);
 }

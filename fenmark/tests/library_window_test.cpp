@@ -224,13 +224,13 @@ TEST_F(Library, CancelAfterRecordingLeavesNothing) {
     EXPECT_EQ(window_->library()->sampleCount(), 0u);
 }
 
-TEST_F(Library, GoingOfflineCancelsThePendingTestBeforeTheMessage) {
+// A test with recorded samples is kept pending instead (the fault tests).
+TEST_F(Library, GoingOfflineCancelsAPendingTestWithoutSamplesBeforeTheMessage) {
     startSim();
     openWindow();
     goOnline();
     newTest();
     act("act_start")->trigger();
-    tickAfter(100);
     struct Probe final : suite::MessageBoxService {
         Tfrm_main* window = nullptr;
         std::size_t testsAtMessage = 99;
@@ -427,6 +427,14 @@ TEST(TestDialogs, NewTestDialogNeedsANameAndShowsTheMode) {
     Tfrm_newtest dialog(NewTestInput{{}, {}, {}, 1, "12.5", "mm/s"}, 12.5, "mm/s", 0);
     EXPECT_EQ(dialog.windowTitle(), "New");
     EXPECT_EQ(dialog.modeText(), "force/displace(12.5mm/s)");
+    // The whole mode text shows in its field, also a long one.
+    auto* mode = dialog.findChild<QLineEdit*>("edt_mode");
+    const auto fits = [&] {
+        dialog.adjustSize();
+        return mode->fontMetrics().horizontalAdvance(mode->text()) < mode->contentsRect().width() - 4;
+    };
+    dialog.show();
+    EXPECT_TRUE(fits());
     dialog.accept();
     EXPECT_EQ(boxes.last().text, "请输入测试名称！");
     EXPECT_EQ(boxes.last().icon, MessageIcon::Information);
@@ -436,6 +444,10 @@ TEST(TestDialogs, NewTestDialogNeedsANameAndShowsTheMode) {
     tsms.areaEdit()->setText("3");
     dialog.applyTsms(tsms);
     EXPECT_EQ(dialog.modeText(), "pressure/time(3mm2)");
+    tsms.areaEdit()->setText("123456.789012");
+    dialog.applyTsms(tsms);
+    EXPECT_EQ(dialog.modeText(), "pressure/time(123456.789012mm2)");
+    EXPECT_TRUE(fits());
     EXPECT_EQ(dialog.input().mode, 2);
     dialog.findChild<QLineEdit*>("edt_name")->setText("x");
     dialog.accept();

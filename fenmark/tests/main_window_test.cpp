@@ -7,10 +7,15 @@
 #include "tfrm_main.h"
 #include "window_fixture.h"
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -18,6 +23,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -121,6 +127,26 @@ TEST_F(MainWindow, OnlineFailsWithoutAGaugeAndStaysOffline) {
               "Connecting failed.Please confirm the instrument is connecting with PC rightly or not!");
     EXPECT_EQ(boxes_.last().caption, "Error");
     EXPECT_EQ(boxes_.last().icon, MessageIcon::Error);
+}
+
+// A gauge the user may not open (no udev rule for its ids): the library fails with EACCES. The USB gauge
+// cannot be plugged in here, so the transfer calls fail as the library then does.
+TEST_F(MainWindow, OnlineRefusedByPermissionsNamesTheFix) {
+    UsbTransfer refused;
+    refused.write = [](int, const unsigned char*, int, int) { return 0; };
+    refused.read = [](int, unsigned char*, int, int) { return -1; };
+    refused.sleep = [](std::chrono::milliseconds) {};
+    refused.lastError = [] { return EACCES; };
+    Tfrm_main window(MainWindowSetup{refused, dir_.path(), {}});
+    window.show();
+    window.findChild<QAction*>("act_link")->trigger();
+    EXPECT_FALSE(window.linked());
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    const std::string& text = boxes_.last().text;
+    EXPECT_TRUE(text.starts_with("Connecting failed.")) << text;
+    EXPECT_NE(text.find("permission denied"), std::string::npos) << text;
+    EXPECT_NE(text.find("/etc/udev/rules.d/"), std::string::npos) << text;
+    EXPECT_NE(text.find("udevadm control --reload"), std::string::npos) << text;
 }
 
 TEST_F(MainWindow, UnchangedFramesUpdateOnlyTheDisplaysAndWrongHeadersNothing) {
@@ -426,4 +452,68 @@ TEST_F(MainWindow, ZeroFollowsTheGaugeAndTheAboutBoxNamesTheProgram) {
     EXPECT_EQ(list->item(0)->text(), "ProductName:Fenmark");
     EXPECT_EQ(list->item(1)->text(), "FileVersion:1.0");
     EXPECT_NE(about.findChild<QPushButton*>("btn_close"), nullptr);
+}
+
+// The program's own file dialogs, answered by a timer: notes the folder each opened in and chooses a
+// file in it or cancels.
+namespace {
+struct FileDialogAnswer {
+    QString openedIn;
+    void next(const QString& choose) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, choose] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            openedIn = dialog->directory().absolutePath();
+            if (choose.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(choose);
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
+        });
+        poll->start(20);
+    }
+};
+} // namespace
+
+TEST_F(MainWindow, FileDialogsOpenWhereTheLastFileOfTheirKindWasChosen) {
+    for (const char* folder : {"libs", "pictures"})
+        std::filesystem::create_directories(dir_ / folder);
+    ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", dir_ / "libs" / "lab.rmd"));
+    const QString libs = path("libs"), pictures = path("pictures"), current = QDir::currentPath();
+    ASSERT_NE(current, libs);
+    auto window = std::make_unique<Tfrm_main>(MainWindowSetup{easyUsbTransfer(), dir_.path(), {}});
+    window->show();
+    const auto trigger = [&](const char* action) { window->findChild<QAction*>(action)->trigger(); };
+    FileDialogAnswer dialog;
+
+    dialog.next(libs + "/lab.rmd");
+    trigger("act_open_mdb");
+    EXPECT_EQ(dialog.openedIn, current) << "nothing remembered yet";
+    EXPECT_EQ(window->testfile(), libs + "/lab.rmd");
+    EXPECT_NE(dir_.readFile("system.ini").find("library=" + libs.toStdString()), std::string::npos);
+
+    dialog.next({});
+    trigger("act_save_mdb");
+    EXPECT_EQ(dialog.openedIn, libs) << "Save As: the library's kind";
+
+    dialog.next(pictures + "/plot.bmp");
+    trigger("act_saveas_chart");
+    EXPECT_EQ(dialog.openedIn, current) << "the chart picture has its own folder";
+    EXPECT_TRUE(QFile::exists(pictures + "/plot.bmp"));
+    dialog.next({});
+    trigger("act_saveas_chart");
+    EXPECT_EQ(dialog.openedIn, pictures);
+
+    // Kept in system.ini for the next run.
+    window.reset();
+    window = std::make_unique<Tfrm_main>(MainWindowSetup{easyUsbTransfer(), dir_.path(), {}});
+    window->show();
+    dialog.next({});
+    trigger("act_open_mdb");
+    EXPECT_EQ(dialog.openedIn, libs);
 }

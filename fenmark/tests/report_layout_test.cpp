@@ -129,10 +129,10 @@ TEST(ReportFields, NumbersAndDatesFollowTheObjectsFormat) {
 TEST(ReportFields, ReferencesResolveQualifiedBareAndOwnNames) {
     const ReportData data = ReportData::fromTest(sampleTest(), samplesOf(3));
     const auto pieces = parseFieldText(
-        "[tcslist.csmc]|[CSMC]|[cssj]|[tcssj.cssj]|[LINE]/[COUNT]|[[x]|[nosuch]|[unclosed", data);
+        "[tcslist.csmc]|[CSMC]|[cssj]|[tcssj.cssj]|[LINE]/[COUNT]/[SAMPLES]|[[x]|[nosuch]|[unclosed", data);
     TextContext context{&data, 1, 0, 0, {}};
     EXPECT_EQ(expandText(pieces, {}, context),
-              "Spring A7|Spring A7|2026-12-13 09:05:30|-0.75|2/3|[x]||[unclosed");
+              "Spring A7|Spring A7|2026-12-13 09:05:30|-0.75|2/3/3|[x]||[unclosed");
     EXPECT_EQ(data.columns().size(), 27);
     EXPECT_EQ(data.columns().back(), "tcssj.sid");
 }
@@ -170,6 +170,10 @@ TEST(ReportData, RecordsFollowTheQueriesOfEachReport) {
     ASSERT_EQ(chart.count(), 1);
     EXPECT_EQ(chart.value(0, name).toString(), "second");
     EXPECT_FALSE(chart.column("tcssj.cssj")) << "the chart print reads tcslist alone";
+    EXPECT_EQ(chart.sampleCount(0), 1u) << "but knows its test's samples";
+    EXPECT_EQ(ReportData::chartPrint(lib, sid1).sampleCount(0), 3u);
+    EXPECT_EQ(all.sampleCount(0), 3u);
+    EXPECT_EQ(all.sampleCount(1), 1u);
     EXPECT_EQ(ReportData::chartPrint(lib, 0).count(), 0) << "sid 0 of an empty library";
     EXPECT_EQ(ReportData::testReport(lib, 99).count(), 0);
 }
@@ -283,4 +287,41 @@ TEST(ReportPdf, DefaultTemplateHoldsTheTestsFieldsOneLinePerSampleAndTheChart) {
     EXPECT_NEAR(centre.blue(), 255, 8);
     const QColor paper = page.pixelColor(int(105 * dotsPerMm), int(71 * dotsPerMm));
     EXPECT_EQ(paper, QColor(Qt::white)) << "above the picture";
+}
+
+// "Print chart" with the default template: one tcslist record, so the sample table has nothing to list
+// and the sample count is the test's, not the number of records.
+TEST(ReportPdf, ChartPrintShowsTheTestsSampleCountAndNoEmptySampleRow) {
+    application();
+    TempDir dir;
+    jet::createFenmarkTemplate(dir / "lib.rmd");
+    TestLibrary lib(dir / "lib.rmd");
+    const TestRecord shape = sampleTest();
+    NewTestRow row;
+    row.csmc = shape.csmc;
+    row.tsms = shape.tsms;
+    const auto sid = lib.addTest(row);
+    lib.addSamples(sid, samplesOf(93));
+    const TemplateLoad load = readTemplate(defaultTemplateBytes());
+    ASSERT_TRUE(load.ok());
+    const auto report =
+        prepareReport(std::make_shared<const ReportTemplate>(load.report), ReportData::chartPrint(lib, sid));
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->pages.size(), 1u);
+
+    const QString pdf = QString::fromStdString((dir / "chart.pdf").string());
+    {
+        QPdfWriter writer(pdf);
+        ASSERT_TRUE(printReport(*report, writer));
+    }
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QString::fromStdString(shape.csmc))) << out.toStdString();
+    const QStringList lines = out.split('\n');
+    EXPECT_EQ(lines.filter(QRegularExpression("Samples:\\s+93\\b")).size(), 2) << out.toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression("Samples:\\s+1\\b")).isEmpty()) << out.toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression("^\\s*1\\s*$")).isEmpty()) << "an empty sample row";
+    EXPECT_FALSE(out.contains("Test point")) << "no column header without rows";
 }

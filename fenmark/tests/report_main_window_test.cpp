@@ -7,15 +7,20 @@
 #include "report_preview.h"
 #include "window_fixture.h"
 
+#include <fstream>
+#include <set>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <qcustomplot.h>
 
 namespace {
@@ -50,10 +55,13 @@ protected:
         const auto sheets = QJsonDocument::fromJson(p.readAllStandardOutput()).object()["sheets"].toArray();
         if (sheets.isEmpty())
             return rows;
+        dateCells_.clear();
         for (const auto row : sheets[0].toObject()["rows"].toArray()) {
             std::vector<QJsonValue> cells;
             for (const auto cell : row.toArray()) {
                 const QJsonObject c = cell.toObject();
+                if (c["date"].toBool())
+                    dateCells_.insert({int(rows.size()), int(cells.size())});
                 cells.push_back(c.contains("n") ? c["n"] : c["t"]);
             }
             rows.push_back(std::move(cells));
@@ -86,15 +94,231 @@ protected:
         }
         return p;
     }
+    std::set<std::pair<int, int>> dateCells_; // (row, column) of the cells the last readBack saw as dates
     QString pdfText(const QString& pdf) {
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
         EXPECT_TRUE(p.waitForFinished(60000));
         return QString::fromUtf8(p.readAllStandardOutput());
     }
+    // A library file of tests whose curves are flat at the given levels, 93 samples each.
+    void writeLibrary(const std::string& name, const std::vector<std::pair<std::string, double>>& tests) {
+        ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", dir_ / name));
+        TestLibrary lib(dir_ / name);
+        for (const auto& [csmc, level] : tests) {
+            NewTestRow row;
+            row.csmc = csmc;
+            row.tsms = "force/time";
+            row.dw = "N";
+            row.sx = 30;
+            row.xx = 10;
+            row.xsws = 1;
+            const std::int32_t sid = lib.addTest(row);
+            std::vector<Sample> samples;
+            std::vector<CurvePoint> curve;
+            for (int i = 1; i <= 93; ++i) {
+                samples.push_back({0.1 * i, level});
+                curve.push_back({0.1 * i, level});
+            }
+            lib.addSamples(sid, samples);
+            RunSettings run;
+            run.unit = "N";
+            const auto s = summarise(curve, run, '.');
+            ASSERT_TRUE(s);
+            TestSummary summary;
+            summary.ymax = s->ymax;
+            summary.ymin = s->ymin;
+            summary.fz = s->fz;
+            summary.tsdw = s->tsdw;
+            summary.chartdata.assign(s->chartdata.begin(), s->chartdata.end());
+            lib.saveSummary(sid, summary);
+        }
+    }
+    // The program's "chart" picture of a prepared report; null when it supplied none.
+    static QImage chartImage(const ReportPreview* preview) {
+        for (const auto& [object, image] : preview->prepared()->images)
+            if (object->name == "chart")
+                return image;
+        return {};
+    }
+    // Where a picture's curve (the curve colour, green) lies: +1 above the picture's middle, -1 below,
+    // 0 when there is no curve.
+    static int curveSide(const QImage& picture) {
+        int above = 0, below = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.green() > 150 && c.red() < 100 && c.blue() < 100)
+                    ++(y < picture.height() / 2 ? above : below);
+            }
+        if (above + below < 20)
+            return 0;
+        return above > below ? 1 : -1;
+    }
 };
 
 } // namespace
+
+// A long export shows its progress and can be cancelled, leaving no file; an RTF table larger than
+// word processors open is asked about first.
+TEST_F(Reports, LongExportShowsProgressAndCancelsAndLargeRtfIsAskedFirst) {
+    ASSERT_TRUE(Tfrm_main::ResToFile("SRC1", "FILE1", dir_ / "long.rmd"));
+    constexpr int kSamples = 100001;
+    {
+        TestLibrary lib(dir_ / "long.rmd");
+        NewTestRow row;
+        row.csmc = "long";
+        const std::int32_t sid = lib.addTest(row);
+        std::vector<Sample> samples;
+        for (int i = 0; i < kSamples; ++i)
+            samples.push_back({i * 0.01, (i % 200) * 0.1});
+        lib.addSamples(sid, samples);
+    }
+    openAnswers_ = {path("long.rmd")};
+    act("act_open_mdb")->trigger();
+    act("act_viewdata")->trigger();
+    ASSERT_EQ(child<QTableView>("grdeh2")->model()->rowCount(), kSamples);
+
+    // The Cancel button of the progress dialog, pressed once the dialog is up.
+    int shownMaximum = 0;
+    bool cancelNext = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = window_->findChild<QProgressDialog*>("dlg_exportprogress");
+            dialog && dialog->isVisible()) {
+            shownMaximum = dialog->maximum();
+            if (cancelNext && dialog->value() > 0)
+                dialog->cancel();
+        }
+    });
+    watch.start(5);
+    answerExport(path("long"), int(ExportFormat::Csv));
+    child<QPushButton>("btn_export")->click();
+    EXPECT_EQ(shownMaximum, 2 * kSamples) << "reading the grid, then writing";
+    EXPECT_EQ(boxes_.last().text, "Cancel lead-out data!");
+    EXPECT_FALSE(QFile::exists(path("long.csv"))) << "cancelled: nothing written";
+
+    cancelNext = false;
+    boxes_.clear();
+    child<QPushButton>("btn_export")->click();
+    EXPECT_EQ(boxes_.last().text, "Lead-out data successfully!");
+    EXPECT_EQ(QString::fromStdString(dir_.readFile("long.csv")).count("\r\n"), kSamples + 1);
+
+    boxes_.clear();
+    boxes_.answerNext(MessageAnswer::No);
+    answerExport(path("long"), int(ExportFormat::Rtf));
+    child<QPushButton>("btn_export")->click();
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_NE(boxes_.shown()[0].text.find("100001 rows, about 22 MB"), std::string::npos)
+        << boxes_.shown()[0].text;
+    EXPECT_EQ(boxes_.shown()[0].buttons, suite::MessageButtons::YesNo);
+    EXPECT_EQ(boxes_.last().text, "Cancel lead-out data!");
+    EXPECT_FALSE(QFile::exists(path("long.rtf")));
+}
+
+// The chart follows the library, and each report's picture is the curve of the test it prints, whatever
+// the screen shows.
+TEST_F(Reports, EveryReportShowsTheCurveOfTheTestItPrints) {
+    writeLibrary("lab.rmd", {{"Lab up", 20}});
+    writeLibrary("big.rmd", {{"Big down", -20}, {"Big up", 20}});
+    QTableView* grid = child<QTableView>("grdeh1");
+    openAnswers_ = {path("lab.rmd")};
+    act("act_open_mdb")->trigger();
+    act("act_openchart")->trigger();
+    ASSERT_EQ(window_->curve().size(), 93u);
+    EXPECT_EQ(window_->chart()->titleText(), "Lab up");
+
+    openAnswers_ = {path("big.rmd")};
+    act("act_open_mdb")->trigger();
+    ASSERT_EQ(window_->testfile(), path("big.rmd"));
+    EXPECT_TRUE(window_->curve().empty()) << "another library: the chart starts empty";
+    EXPECT_EQ(window_->chartSid(), 0);
+    EXPECT_EQ(window_->chart()->titleText(), "Test Name");
+
+    // The designer's preview of "Big down" while the chart is empty.
+    act("act_printformat")->trigger();
+    ASSERT_TRUE(window_->designer());
+    ReportPreview* preview = window_->designer()->showPreview();
+    QSignalSpy ready(preview, &ReportPreview::preparationFinished);
+    ASSERT_TRUE(preview->isPrepared() || ready.wait(30000));
+    EXPECT_TRUE(preview->prepared()->pageTexts(0).contains("Big down"));
+    EXPECT_EQ(curveSide(chartImage(preview)), -1) << "the curve of Big down";
+
+    // The chart shows "Big down"; a click selects "Big up" without opening it: the title says so.
+    act("act_openchart")->trigger();
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    EXPECT_EQ(window_->chart()->titleText(), "Big down  (not the selected test)");
+    EXPECT_EQ(window_->curve().front().y, -20) << "the chart still shows Big down";
+
+    act("act_printtestchart")->trigger();
+    preview = lastPreview();
+    ASSERT_TRUE(preview && preview->isPrepared());
+    EXPECT_TRUE(preview->prepared()->pageTexts(0).contains("Big up"));
+    EXPECT_EQ(curveSide(chartImage(preview)), 1) << "the picture is Big up's, not the chart on screen";
+    EXPECT_EQ(window_->curve().front().y, -20) << "the screen's chart is left as it was";
+    EXPECT_EQ(window_->chart()->titleText(), "Big down  (not the selected test)");
+
+    // The open designer takes the records and the picture of the test asked for now.
+    act("act_printformat")->trigger();
+    preview = window_->designer()->showPreview();
+    QSignalSpy again(preview, &ReportPreview::preparationFinished);
+    ASSERT_TRUE(preview->isPrepared() || again.wait(30000));
+    EXPECT_TRUE(preview->prepared()->pageTexts(0).contains("Big up"));
+    EXPECT_EQ(curveSide(chartImage(preview)), 1);
+
+    // Back on the shown test the mark goes; an empty library prints no curve at all.
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    EXPECT_EQ(window_->chart()->titleText(), "Big down");
+    saveAnswers_ = {path("empty.rmd")};
+    act("act_newrmd")->trigger();
+    ASSERT_EQ(window_->testfile(), path("empty.rmd"));
+    act("act_print_chart")->trigger();
+    preview = lastPreview();
+    ASSERT_TRUE(preview && preview->isPrepared());
+    EXPECT_TRUE(chartImage(preview).isNull()) << "no test, no curve";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.last().text;
+}
+
+// The data cursor is drawn in its own colour (magenta here): none of it reaches the printed page, and the
+// screen's cursor is back afterwards.
+TEST_F(Reports, PrintedChartsLeaveTheDataCursorOutAndPutItBack) {
+    window_.reset();
+    std::ofstream(dir_ / "system.ini") << "[chart]\nDataCursor=16711935\n";
+    openWindow();
+    recordTest("Cursor", 30);
+    act("act_openchart")->trigger();
+    ForceChartView* chart = window_->chart();
+    chart->moveCursorTo(1.5);
+    ASSERT_TRUE(chart->cursorVisible());
+    const auto magenta = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 180 && c.green() < 110 && c.blue() > 180;
+            }
+        return n;
+    };
+    ASSERT_GT(magenta(chart->toPixmap().toImage()), 50) << "the cursor shows on screen";
+
+    for (const char* action : {"act_print_chart", "act_printdata"}) {
+        SCOPED_TRACE(action);
+        act(action)->trigger();
+        ReportPreview* preview = lastPreview();
+        ASSERT_TRUE(preview && preview->isPrepared());
+        const QString pdf = path(std::string(action) + ".pdf");
+        ASSERT_EQ(preview->saveAsPdf(pdf), QString());
+        QProcess raster;
+        raster.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-png", pdf, path(action)});
+        ASSERT_TRUE(raster.waitForFinished(60000));
+        const QImage page(path(std::string(action) + "-1.png"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(magenta(page), 0) << "no cursor line or label on paper";
+        EXPECT_TRUE(chart->cursorVisible()) << "the cursor is back";
+        preview->close();
+    }
+    EXPECT_GT(magenta(chart->toPixmap().toImage()), 50) << "and drawn again";
+}
 
 TEST_F(Reports, ExportsOfBothGridsReadBackEqualToTheGrids) {
     recordTest("Spring <A7>, \"left\"", 12);
@@ -144,6 +368,7 @@ TEST_F(Reports, ExportsOfBothGridsReadBackEqualToTheGrids) {
             if (kind == "xls" && !sampleGrid) {
                 EXPECT_TRUE(got[1][1].isString()) << "the test name stays text";
                 EXPECT_TRUE(got[1][6].isDouble()) << "the up limit is a number";
+                EXPECT_TRUE(dateCells_.contains({1, 4})) << "the test time is a date cell";
             }
         }
     }
@@ -155,9 +380,9 @@ TEST_F(Reports, ExportAsksCancelsAndKeepsAnExtensionInAnyCase) {
     child<QPushButton>("btn_export")->click();
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.last().text, "No data will be lead-out");
-    EXPECT_EQ(boxes_.last().caption, "Error");
-    EXPECT_EQ(boxes_.last().icon, MessageIcon::Warning);
-    EXPECT_EQ(boxes_.last().buttons, suite::MessageButtons::YesNo);
+    EXPECT_EQ(boxes_.last().caption, "Note");
+    EXPECT_EQ(boxes_.last().icon, MessageIcon::Information);
+    EXPECT_EQ(boxes_.last().buttons, suite::MessageButtons::Ok);
 
     recordTest("t", 3);
     answerExport({}, 2);
@@ -259,7 +484,9 @@ TEST_F(Reports, PrintChartRestoresTheChartAndPrintsTheTestsOneRecord) {
     ASSERT_EQ(preview->pageCount(), 1);
     const QStringList texts = preview->prepared()->pageTexts(0);
     EXPECT_TRUE(texts.contains("Chart me"));
-    EXPECT_TRUE(texts.contains("1")) << "one record";
+    EXPECT_TRUE(texts.contains("10")) << "the test's samples";
+    EXPECT_FALSE(texts.contains("1")) << "neither the number of records nor a sample row";
+    EXPECT_FALSE(chartImage(preview).isNull());
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -271,7 +498,8 @@ TEST_F(Reports, PrintChartOfAnEmptyLibraryPrintsTheTemplateWithoutARecord) {
     const QStringList texts = preview->prepared()->pageTexts(0);
     EXPECT_TRUE(texts.contains("Force test report"));
     EXPECT_TRUE(texts.contains("Test name:"));
-    EXPECT_TRUE(texts.contains("0")) << "no records";
+    EXPECT_FALSE(texts.contains("1")) << "no records";
+    EXPECT_TRUE(chartImage(preview).isNull()) << "no curve under empty fields";
     EXPECT_TRUE(boxes_.empty()) << "nothing to report";
 }
 

@@ -51,4 +51,9 @@ private:
 // Writes `contents` as the whole of `file` through an AtomicFile. Empty on success, else its errorText().
 std::string writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
 
+// Copies `from` byte for byte as the whole of `to` through an AtomicFile: an existing `to` keeps its old
+// bytes after any failure. Empty on success, else the reason: "Cannot read FROM: REASON" or the
+// AtomicFile's errorText().
+std::string copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
 } // namespace suite

@@ -9,9 +9,10 @@ ActionEnables enabledActions(const WindowState& s) {
     e.revise = online;
     e.zero = online && s.zeroPermitted;
     e.switchOff = online;
-    // Going offline cancels a pending test, so "Cancel" is always reachable while one is pending.
-    e.newTest = online && s.libraryOpen;
-    e.start = s.newtest && !s.testing;
+    // "Cancel" stays reachable while a test is pending, also one kept offline after the gauge stopped
+    // answering; recording needs the gauge.
+    e.newTest = (online && s.libraryOpen) || s.newtest;
+    e.start = online && s.newtest && !s.testing;
     e.stop = s.testing;
     e.save = s.newtest && s.testStarted;
     // A new or other library would leave the pending test's row behind in this one.

@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kSystem[] = "system";
 constexpr char kChart[] = "chart";
+constexpr char kFolders[] = "folders";
 
 bool readBool(const suite::Profile& ini, const char* key, bool fallback) {
     return ini.readInt(kSystem, key, fallback ? 1 : 0) != 0;
@@ -114,6 +115,15 @@ bool SettingsFile::saveChartColours(const ChartColours& c) {
                                                 {"Limit2", n(c.limit2)},
                                                 {"GridLineColor", n(c.gridLine)},
                                                 {"fc0height", n(c.lineWidth)}}));
+}
+
+std::string SettingsFile::folder(const std::string& kind) const {
+    return suite::Profile(file_).readString(kFolders, kind);
+}
+
+bool SettingsFile::saveFolder(const std::string& kind, const std::string& folder) {
+    suite::Profile ini(file_);
+    return ini.writeString(kFolders, kind, folder);
 }
 
 } // namespace fenmark

@@ -1,5 +1,6 @@
 #include "fenmark/export/export_formats.h"
 
+#include "export_progress.h"
 #include "fenmark/export/whole_file.h"
 
 #include <QFileInfo>
@@ -41,24 +42,36 @@ QString exportFileName(const QString& chosenName, ExportFormat format) {
     return chosenName + u'.' + extension;
 }
 
-QByteArray exportBytes(const ExportTable& table, ExportFormat format, const QString& title) {
-    switch (format) {
-    case ExportFormat::Xls:
-        return xlsBytes(table, title);
-    case ExportFormat::Csv:
-        return csvBytes(table);
-    case ExportFormat::Htm:
-        return htmlBytes(table, title);
-    case ExportFormat::Rtf:
-        return rtfBytes(table);
-    case ExportFormat::Txt:
-        return textBytes(table);
+std::optional<QByteArray> exportBytes(const ExportTable& table, ExportFormat format, const QString& title,
+                                      const ExportProgress& progress) {
+    try {
+        switch (format) {
+        case ExportFormat::Xls:
+            return xlsBytes(table, title, progress);
+        case ExportFormat::Csv:
+            return csvBytes(table, progress);
+        case ExportFormat::Htm:
+            return htmlBytes(table, title, progress);
+        case ExportFormat::Rtf:
+            return rtfBytes(table, progress);
+        case ExportFormat::Txt:
+            return textBytes(table, progress);
+        }
+    } catch (const ExportStopped&) {
+        return std::nullopt;
     }
-    return {};
+    return QByteArray();
 }
 
-QString writeExport(const ExportTable& table, ExportFormat format, const QString& path) {
-    return writeWholeFile(path, exportBytes(table, format, QFileInfo(path).completeBaseName()));
+QString writeExport(const ExportTable& table, ExportFormat format, const QString& path,
+                    const ExportProgress& progress, bool* stopped) {
+    const std::optional<QByteArray> bytes =
+        exportBytes(table, format, QFileInfo(path).completeBaseName(), progress);
+    if (stopped)
+        *stopped = !bytes;
+    if (!bytes)
+        return {};
+    return writeWholeFile(path, *bytes);
 }
 
 } // namespace fenmark

@@ -1,5 +1,6 @@
 // The text forms of an exported grid: CSV, tab-separated text, an HTML table and an RTF table. Each
 // writes the cells' text as the grid shows it, titles first.
+#include "export_progress.h"
 #include "fenmark/export/export_formats.h"
 
 #include <QStringBuilder>
@@ -8,7 +9,10 @@ namespace fenmark {
 namespace {
 
 template <class CellFn>
-QString joinRows(const ExportTable& table, const QString& separator, CellFn&& cell) {
+QString joinRows(const ExportTable& table, const QString& separator, CellFn&& cell,
+                 const ExportProgress& progress) {
+    const RowTicker tick(progress, table.rows.size());
+    std::size_t done = 0;
     QString out;
     auto line = [&](auto&& textAt, std::size_t count) {
         for (std::size_t c = 0; c < count; ++c) {
@@ -21,8 +25,10 @@ QString joinRows(const ExportTable& table, const QString& separator, CellFn&& ce
     const std::size_t columns = table.titles.size();
     line([&](std::size_t c) -> const QString& { return table.titles[c]; }, columns);
     static const QString empty;
-    for (const auto& row : table.rows)
+    for (const auto& row : table.rows) {
+        tick(done++);
         line([&](std::size_t c) -> const QString& { return c < row.size() ? row[c].text : empty; }, columns);
+    }
     return out;
 }
 
@@ -65,15 +71,19 @@ QString rtfText(const QString& s) {
 
 } // namespace
 
-QByteArray csvBytes(const ExportTable& table) {
-    return joinRows(table, QStringLiteral(","), csvField).toUtf8();
+QByteArray csvBytes(const ExportTable& table, const ExportProgress& progress) {
+    // The byte-order mark tells spreadsheet programs the file is UTF-8; without it they take the
+    // system's code page and garble every Chinese name.
+    return QByteArray("\xEF\xBB\xBF") + joinRows(table, QStringLiteral(","), csvField, progress).toUtf8();
 }
 
-QByteArray textBytes(const ExportTable& table) {
-    return joinRows(table, QStringLiteral("\t"), textField).toUtf8();
+QByteArray textBytes(const ExportTable& table, const ExportProgress& progress) {
+    return joinRows(table, QStringLiteral("\t"), textField, progress).toUtf8();
 }
 
-QByteArray htmlBytes(const ExportTable& table, const QString& title) {
+QByteArray htmlBytes(const ExportTable& table, const QString& title, const ExportProgress& progress) {
+    const RowTicker tick(progress, table.rows.size());
+    std::size_t done = 0;
     QString out =
         QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>") %
         title.toHtmlEscaped() %
@@ -83,6 +93,7 @@ QByteArray htmlBytes(const ExportTable& table, const QString& title) {
         out += QStringLiteral("<th>") % t.toHtmlEscaped() % QStringLiteral("</th>");
     out += QStringLiteral("</tr>\r\n</thead>\r\n<tbody>\r\n");
     for (const auto& row : table.rows) {
+        tick(done++);
         out += QStringLiteral("<tr>");
         for (std::size_t c = 0; c < table.titles.size(); ++c) {
             const QString text = c < row.size() ? row[c].text : QString();
@@ -98,7 +109,9 @@ QByteArray htmlBytes(const ExportTable& table, const QString& title) {
 
 // Each cell's text sits in a group of its own: readers then see where the cell's text starts even when
 // it starts with an escaped or non-ASCII character.
-QByteArray rtfBytes(const ExportTable& table) {
+QByteArray rtfBytes(const ExportTable& table, const ExportProgress& progress) {
+    const RowTicker tick(progress, table.rows.size());
+    std::size_t done = 0;
     // Cell right edges in twips (1/1440 inch); a grid pixel is taken as 1/96 inch.
     QString edges;
     int right = 0;
@@ -118,6 +131,7 @@ QByteArray rtfBytes(const ExportTable& table) {
         out += QStringLiteral("\\pard\\intbl{\\f0\\b ") % rtfText(t) % QStringLiteral("}\\cell\r\n");
     out += QStringLiteral("\\row\r\n");
     for (const auto& row : table.rows) {
+        tick(done++);
         out += rowStart;
         for (std::size_t c = 0; c < table.titles.size(); ++c) {
             const bool number = c < row.size() && row[c].number.has_value();

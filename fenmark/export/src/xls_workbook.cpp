@@ -1,6 +1,7 @@
 // Excel 97-2003 workbook (BIFF8) inside a compound file. The README of this folder describes the records
 // written and why each is there.
 #include "compound_file.h"
+#include "export_progress.h"
 #include "fenmark/export/export_formats.h"
 #include "little_endian.h"
 
@@ -20,6 +21,7 @@ enum Record : unsigned {
     Window1 = 0x003D,
     Font = 0x0031,
     Xf = 0x00E0,
+    Format = 0x041E,
     Style = 0x0293,
     BoundSheet = 0x0085,
     Sst = 0x00FC,
@@ -35,9 +37,11 @@ enum Record : unsigned {
 constexpr qsizetype kMaxRecordData = 8224;
 constexpr int kMaxSheetRows = 65536; // rows 0..65535 of a BIFF8 sheet
 constexpr int kMaxColumns = 256;
-constexpr unsigned kCellXf = 15;  // the first XF after the 15 style XFs
-constexpr unsigned kTitleXf = 16; // cell XF with the bold font
-constexpr unsigned kBoldFont = 5; // font index 4 does not exist in BIFF, so the fifth record is index 5
+constexpr unsigned kCellXf = 15;      // the first XF after the 15 style XFs
+constexpr unsigned kTitleXf = 16;     // cell XF with the bold font
+constexpr unsigned kDateXf = 17;      // cell XF with the date format
+constexpr unsigned kDateFormat = 164; // the first number format index a workbook defines itself
+constexpr unsigned kBoldFont = 5;     // font index 4 does not exist in BIFF, so the fifth record is index 5
 
 void putRecord(QByteArray& out, unsigned type, const QByteArray& data) {
     Q_ASSERT(data.size() <= kMaxRecordData);
@@ -80,18 +84,19 @@ QByteArray font(bool bold) {
     return d;
 }
 
-QByteArray xf(unsigned fontIndex, bool style) {
+QByteArray xf(unsigned fontIndex, bool style, unsigned numberFormat = 0) {
     QByteArray d;
     le::put16(d, fontIndex);
-    le::put16(d, 0);                       // number format General
+    le::put16(d, numberFormat);            // 0: General
     le::put16(d, style ? 0xFFF5 : 0x0001); // locked; a style XF has no parent (0xFFF)
     le::put8(d, 0x20);                     // general horizontal, bottom vertical alignment
     le::put8(d, 0);                        // rotation
     le::put8(d, 0);                        // indent
-    le::put8(d, style ? 0x00 : 0xF8);      // which attributes a cell XF sets itself
-    le::put32(d, 0);                       // no borders
-    le::put32(d, 0);                       // no pattern
-    le::put16(d, 64 | (65 << 7));          // system foreground and background colours
+    // Which attributes a cell XF sets itself; the number format only where it is not General.
+    le::put8(d, style ? 0x00 : (numberFormat ? 0xFC : 0xF8));
+    le::put32(d, 0);              // no borders
+    le::put32(d, 0);              // no pattern
+    le::put16(d, 64 | (65 << 7)); // system foreground and background colours
     return d;
 }
 
@@ -181,7 +186,7 @@ QString sheetNameFrom(QString name, int part) {
 }
 
 QByteArray sheetStream(const ExportTable& table, std::size_t firstRow, std::size_t rowCount, int columns,
-                       bool first, SharedStrings& sst) {
+                       bool first, SharedStrings& sst, const RowTicker& tick) {
     QByteArray out;
     putRecord(out, Bof, bof(0x0010));
 
@@ -218,6 +223,7 @@ QByteArray sheetStream(const ExportTable& table, std::size_t firstRow, std::size
     for (int c = 0; c < columns; ++c)
         label(0, unsigned(c), kTitleXf, table.titles[std::size_t(c)]);
     for (std::size_t r = 0; r < rowCount; ++r) {
+        tick(firstRow + r);
         const auto& row = table.rows[firstRow + r];
         const auto sheetRow = unsigned(r + 1);
         for (int c = 0; c < columns && c < int(row.size()); ++c) {
@@ -226,7 +232,7 @@ QByteArray sheetStream(const ExportTable& table, std::size_t firstRow, std::size
                 QByteArray d;
                 le::put16(d, sheetRow);
                 le::put16(d, unsigned(c));
-                le::put16(d, kCellXf);
+                le::put16(d, cell.date ? kDateXf : kCellXf);
                 le::putDouble(d, *cell.number);
                 putRecord(out, Number, d);
             } else if (!cell.text.isEmpty()) {
@@ -250,7 +256,8 @@ QByteArray sheetStream(const ExportTable& table, std::size_t firstRow, std::size
 
 } // namespace
 
-QByteArray xlsBytes(const ExportTable& table, const QString& sheetName) {
+QByteArray xlsBytes(const ExportTable& table, const QString& sheetName, const ExportProgress& progress) {
+    const RowTicker tick(progress, table.rows.size());
     const int columns = std::min<int>(int(table.titles.size()), kMaxColumns);
     // A BIFF8 sheet holds 65536 rows; longer tables go on on further sheets under the same titles.
     constexpr std::size_t kRowsPerSheet = kMaxSheetRows - 1;
@@ -263,7 +270,7 @@ QByteArray xlsBytes(const ExportTable& table, const QString& sheetName) {
         const std::size_t first = s * kRowsPerSheet;
         const std::size_t count =
             std::min(kRowsPerSheet, table.rows.size() - std::min(first, table.rows.size()));
-        sheets.push_back(sheetStream(table, first, count, columns, s == 0, sst));
+        sheets.push_back(sheetStream(table, first, count, columns, s == 0, sst, tick));
     }
 
     QByteArray out;
@@ -278,10 +285,19 @@ QByteArray xlsBytes(const ExportTable& table, const QString& sheetName) {
     for (int i = 0; i < 4; ++i)
         putRecord(out, Font, font(false));
     putRecord(out, Font, font(true));
+    QByteArray dateFormat;
+    const QString datePattern = QStringLiteral("yyyy\\-mm\\-dd\\ hh:mm:ss");
+    le::put16(dateFormat, kDateFormat);
+    le::put16(dateFormat, unsigned(datePattern.size()));
+    le::put8(dateFormat, 0x01); // UTF-16 characters
+    for (QChar c : datePattern)
+        le::put16(dateFormat, c.unicode());
+    putRecord(out, Format, dateFormat);
     for (int i = 0; i < 15; ++i)
         putRecord(out, Xf, xf(0, true));
     putRecord(out, Xf, xf(0, false));
     putRecord(out, Xf, xf(kBoldFont, false));
+    putRecord(out, Xf, xf(0, false, kDateFormat));
     QByteArray style;
     le::put16(style, 0x8000); // built-in style on XF 0
     le::put8(style, 0);       // Normal

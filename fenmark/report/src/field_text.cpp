@@ -44,8 +44,9 @@ std::vector<TextPiece> parseFieldText(const QString& text, const ReportData& dat
         i = close;
         flush();
         static const std::pair<const char*, TextPiece::Kind> own[] = {
-            {"PAGE", TextPiece::Page}, {"PAGES", TextPiece::Pages}, {"DATE", TextPiece::Date},
-            {"TIME", TextPiece::Time}, {"LINE", TextPiece::Line},   {"COUNT", TextPiece::Count}};
+            {"PAGE", TextPiece::Page},      {"PAGES", TextPiece::Pages}, {"DATE", TextPiece::Date},
+            {"TIME", TextPiece::Time},      {"LINE", TextPiece::Line},   {"COUNT", TextPiece::Count},
+            {"SAMPLES", TextPiece::Samples}};
         bool found = false;
         for (const auto& [word, kind] : own)
             if (name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
@@ -97,6 +98,10 @@ QString expandText(const std::vector<TextPiece>& pieces, const QString& format, 
         case TextPiece::Count:
             if (c.data)
                 out += QString::number(c.data->count());
+            break;
+        case TextPiece::Samples:
+            if (c.data && c.record >= 0)
+                out += QString::number(c.data->sampleCount(c.record));
             break;
         }
     }

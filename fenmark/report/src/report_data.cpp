@@ -91,6 +91,7 @@ ReportData ReportData::testReport(const TestLibrary& library, std::int32_t sid) 
         data.tests_.push_back(std::move(*test));
         for (const Sample& s : library.samples(sid))
             data.rows_.push_back({0, s});
+        data.sampleCounts_.push_back(data.rows_.size());
         std::stable_sort(data.rows_.begin(), data.rows_.end(),
                          [](const Row& a, const Row& b) { return a.sample.cstm < b.sample.cstm; });
     }
@@ -101,18 +102,24 @@ ReportData ReportData::allTests(const TestLibrary& library) {
     ReportData data;
     data.withSamples_ = true;
     data.tests_ = library.tests();
-    for (std::size_t i = 0; i < data.tests_.size(); ++i)
-        for (const Sample& s : library.samples(data.tests_[i].sid))
+    for (std::size_t i = 0; i < data.tests_.size(); ++i) {
+        const std::vector<Sample> samples = library.samples(data.tests_[i].sid);
+        for (const Sample& s : samples)
             data.rows_.push_back({i, s});
+        data.sampleCounts_.push_back(samples.size());
+    }
     std::stable_sort(data.rows_.begin(), data.rows_.end(),
                      [](const Row& a, const Row& b) { return a.sample.cstm < b.sample.cstm; });
     return data;
 }
 
-ReportData ReportData::chartPrint(const TestLibrary& library, std::int32_t sid) {
+ReportData ReportData::chartPrint(const TestLibrary& library, std::int32_t sid,
+                                  std::optional<std::size_t> knownSampleCount) {
     ReportData data;
-    if (auto test = library.test(sid))
+    if (auto test = library.test(sid)) {
         data.tests_.push_back(std::move(*test));
+        data.sampleCounts_.push_back(knownSampleCount ? *knownSampleCount : library.samples(sid).size());
+    }
     return data;
 }
 
@@ -120,6 +127,7 @@ ReportData ReportData::fromTest(const TestRecord& test, const std::vector<Sample
     ReportData data;
     data.withSamples_ = true;
     data.tests_.push_back(test);
+    data.sampleCounts_.push_back(samples.size());
     data.rows_.reserve(samples.size());
     for (const Sample& s : samples)
         data.rows_.push_back({0, s});
@@ -128,6 +136,17 @@ ReportData ReportData::fromTest(const TestRecord& test, const std::vector<Sample
 
 int ReportData::count() const {
     return withSamples_ ? int(rows_.size()) : int(tests_.size());
+}
+
+std::size_t ReportData::sampleCount(int record) const {
+    if (record < 0 || record >= count())
+        return 0;
+    const std::size_t test = withSamples_ ? rows_[std::size_t(record)].test : std::size_t(record);
+    return test < sampleCounts_.size() ? sampleCounts_[test] : 0;
+}
+
+bool ReportData::isSampleColumn(int column) const {
+    return withSamples_ && column >= kTestColumnCount && column < kTestColumnCount + kSampleColumnCount;
 }
 
 QStringList ReportData::columns() const {

@@ -27,6 +27,22 @@ ParsedBand parse(const ReportBand* band, const ReportData& data) {
     return parsed;
 }
 
+// A detail band made for samples (it names a tcssj column) has nothing to show for records without
+// them: in a chart print it would add one empty row under its column header.
+bool namesSampleColumns(const ReportBand* band) {
+    if (!band)
+        return false;
+    static const ReportData sampleShaped = ReportData::fromTest(TestRecord{}, {});
+    for (const ReportObject& o : band->objects) {
+        if (o.kind != ObjectKind::Text)
+            continue;
+        for (const TextPiece& piece : parseFieldText(o.text, sampleShaped))
+            if (piece.kind == TextPiece::Field && sampleShaped.isSampleColumn(piece.column))
+                return true;
+    }
+    return false;
+}
+
 class Layout {
 public:
     Layout(const ReportTemplate& report, const ReportData& data, const PrepareOptions& options)
@@ -35,6 +51,7 @@ public:
             bands_[int(kind)] = parse(report.band(kind), data);
         const ParsedBand& footer = bands_[int(BandKind::PageFooter)];
         limit_ = page_.height - page_.bottom - (footer.band ? footer.band->height : 0);
+        printsDetail_ = data.hasSampleColumns() || !namesSampleColumns(report.band(BandKind::Detail));
     }
 
     bool run(std::vector<PreparedPage>& pages) {
@@ -43,7 +60,7 @@ public:
         place(BandKind::Title, count > 0 ? 0 : -1, true);
         const ParsedBand& detail = bands_[int(BandKind::Detail)];
         // A detail band without height would never fill a page; it prints nothing.
-        if (detail.band && detail.band->height > 0) {
+        if (detail.band && detail.band->height > 0 && printsDetail_) {
             for (int record = 0; record < count; ++record) {
                 bool header = record == 0;
                 if (!fits(detail.band->height + (header ? columnHeaderHeight() : 0)) && hasContent()) {
@@ -148,6 +165,7 @@ private:
     std::vector<Pending> pending_;
     double y_ = 0, limit_ = 0, bodyTop_ = 0;
     int pageRecord_ = -1;
+    bool printsDetail_ = true;
 };
 
 } // namespace

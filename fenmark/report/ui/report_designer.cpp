@@ -193,7 +193,7 @@ ReportDesigner::ReportDesigner(const QString& templatePath, std::shared_ptr<cons
     fields_->setToolTip("Double-click a field to put it into the selected text");
     for (const QString& c : data_->columns())
         fields_->addItem(c);
-    for (const char* own : {"PAGE", "PAGES", "DATE", "TIME", "LINE", "COUNT"})
+    for (const char* own : {"PAGE", "PAGES", "DATE", "TIME", "LINE", "COUNT", "SAMPLES"})
         fields_->addItem(QLatin1String(own));
     connect(fields_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { insertField(item->text()); });
@@ -228,6 +228,12 @@ ReportDesigner::ReportDesigner(const QString& templatePath, std::shared_ptr<cons
 }
 
 ReportDesigner::~ReportDesigner() = default;
+
+void ReportDesigner::setRecords(std::shared_ptr<const ReportData> data, std::map<QString, QImage> pictures) {
+    data_ = data ? std::move(data) : std::make_shared<const ReportData>();
+    pictures_ = std::move(pictures);
+    rebuildScene();
+}
 
 void ReportDesigner::buildActions() {
     QToolBar* bar = addToolBar("Designer");

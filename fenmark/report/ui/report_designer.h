@@ -55,6 +55,8 @@ public:
     bool save();                    // to the template file
     bool saveAs(const QString& path);
     ReportPreview* showPreview();
+    // Replaces the records and the program's pictures the designer and its preview show.
+    void setRecords(std::shared_ptr<const ReportData> data, std::map<QString, QImage> pictures);
     QGraphicsView* view() const { return view_; }
     // Scene position of a point of a band (mm from the band's top-left).
     QPointF scenePoint(BandKind band, QPointF mm) const;

@@ -43,6 +43,8 @@ public:
     // The read-status exchange of going online: the reply when it carries the status header. The state
     // does not change; the caller switches with setOnline.
     std::optional<std::string> probe();
+    // Why the last exchange failed, as the transfer library tells it (an errno value), 0 when unknown.
+    int lastError() const { return gauge_.lastError(); }
     // The single switch between online and offline; both ways start decoding afresh.
     void setOnline(bool online);
 

@@ -44,6 +44,8 @@ public:
     // given, receives the hex text of the frame read after a limits write.
     BlockWriteResult writeParameterBlock(std::string_view editedFrame, BlockWriteKind kind,
                                          std::string* frameAfter = nullptr);
+    // The transfer library's reason for the last failure (an errno value), 0 when it gave none.
+    int lastError() const { return transfer_.lastError ? transfer_.lastError() : 0; }
 
 private:
     UsbTransfer transfer_;

@@ -55,6 +55,11 @@ public:
     bool saveChartColours(const ChartColours& colours);
     const std::string& lastError() const { return lastError_; }
 
+    // The folder the last file of a kind was chosen in (section "folders", keys "library", "export",
+    // "chart", "template"); empty when none was.
+    std::string folder(const std::string& kind) const;
+    bool saveFolder(const std::string& kind, const std::string& folder);
+
 private:
     bool saved(const suite::Profile& ini, bool ok);
 

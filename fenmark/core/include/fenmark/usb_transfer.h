@@ -14,6 +14,9 @@ struct UsbTransfer {
     // channel, buffer, maximum count, time-out in ms -> -1 on failure, else the number of bytes read
     std::function<int(int, unsigned char*, int, int)> read;
     std::function<void(std::chrono::milliseconds)> sleep;
+    // Why the last failed call failed, as an errno value (EACCES: the gauge is there but this user may
+    // not open it); 0 when unknown. May be left unset.
+    std::function<int()> lastError;
 };
 
 } // namespace fenmark

@@ -2,6 +2,10 @@
 
 #include "fenmark/export/export_table.h"
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,18 +23,30 @@ QString exportExtension(ExportFormat format);
 // Appends "." and the format's extension unless the name already ends in them (in any letter case).
 QString exportFileName(const QString& chosenName, ExportFormat format);
 
-// The whole file in the format. `title` names the table where the format has a place for it.
-QByteArray exportBytes(const ExportTable& table, ExportFormat format, const QString& title);
+// Told now and then how many of the rows are written; returning false stops the export.
+using ExportProgress = std::function<bool(std::size_t rowsDone, std::size_t rows)>;
 
-// Writes the file (all or nothing: a failed write leaves an existing file as it was). Returns the
-// system's error text, empty on success.
-QString writeExport(const ExportTable& table, ExportFormat format, const QString& path);
+// The whole file in the format. `title` names the table where the format has a place for it. Nothing
+// when `progress` stopped it.
+std::optional<QByteArray> exportBytes(const ExportTable& table, ExportFormat format, const QString& title,
+                                      const ExportProgress& progress = {});
 
-// The individual writers.
-QByteArray csvBytes(const ExportTable& table);  // RFC 4180: commas, CR LF, quotes doubled
-QByteArray textBytes(const ExportTable& table); // tab-separated lines, CR LF
-QByteArray htmlBytes(const ExportTable& table, const QString& title);
-QByteArray rtfBytes(const ExportTable& table);
-QByteArray xlsBytes(const ExportTable& table, const QString& sheetName); // Excel 97-2003 workbook
+// Writes the file (all or nothing: a failed or stopped export leaves an existing file as it was).
+// Returns the system's error text, empty on success and when stopped (`stopped` is then set).
+QString writeExport(const ExportTable& table, ExportFormat format, const QString& path,
+                    const ExportProgress& progress = {}, bool* stopped = nullptr);
+
+// Word processors give up on very large RTF tables (LibreOffice ran out of memory on the 221 MB table
+// of 10^6 samples): exports of more cells than this ask first.
+constexpr std::size_t kRtfCellsReadersOpen = 200000;
+
+// The individual writers; `progress` may throw ExportStopped (caught by exportBytes).
+QByteArray csvBytes(const ExportTable& table, const ExportProgress& progress = {});  // UTF-8 with BOM,
+                                                                                     // RFC 4180, CR LF
+QByteArray textBytes(const ExportTable& table, const ExportProgress& progress = {}); // TAB, CR LF
+QByteArray htmlBytes(const ExportTable& table, const QString& title, const ExportProgress& progress = {});
+QByteArray rtfBytes(const ExportTable& table, const ExportProgress& progress = {});
+QByteArray xlsBytes(const ExportTable& table, const QString& sheetName,
+                    const ExportProgress& progress = {}); // Excel 97-2003 workbook
 
 } // namespace fenmark

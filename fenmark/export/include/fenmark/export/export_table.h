@@ -12,6 +12,9 @@ namespace fenmark {
 struct ExportCell {
     QString text;
     std::optional<double> number;
+    // The number is a date and time: days since 1899-12-30 with the time of day as the fraction, as
+    // spreadsheets count them.
+    bool date = false;
 
     friend bool operator==(const ExportCell&, const ExportCell&) = default;
 };

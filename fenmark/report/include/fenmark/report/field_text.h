@@ -12,10 +12,11 @@ namespace fenmark {
 
 // A text object's text, split once into literal parts and references: [table.column] or [column] for
 // a field of the record, and the report's own values [PAGE], [PAGES], [DATE], [TIME], [LINE] (the
-// record's number, from 1) and [COUNT] (the number of records). "[[" is a literal "[". A reference to
-// a column the data does not have prints nothing.
+// record's number, from 1), [COUNT] (the number of records) and [SAMPLES] (the number of samples of the
+// record's test, also in a chart print, whose one record is the test). "[[" is a literal "[". A
+// reference to a column the data does not have prints nothing.
 struct TextPiece {
-    enum Kind { Literal, Field, Page, Pages, Date, Time, Line, Count };
+    enum Kind { Literal, Field, Page, Pages, Date, Time, Line, Count, Samples };
     Kind kind = Literal;
     QString literal;
     int column = -1;
