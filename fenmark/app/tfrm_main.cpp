@@ -141,7 +141,7 @@ QString Tfrm_main::dialogFolder(const char* kind) const {
 
 void Tfrm_main::rememberFolder(const char* kind, const QString& chosenFile) {
     if (!chosenFile.isEmpty())
-        settingsFile_.saveFolder(kind, QFileInfo(chosenFile).absolutePath().toStdString());
+        settingsSaved(settingsFile_.saveFolder(kind, QFileInfo(chosenFile).absolutePath().toStdString()));
 }
 
 void Tfrm_main::buildActions() {

@@ -123,7 +123,7 @@ std::string SettingsFile::folder(const std::string& kind) const {
 
 bool SettingsFile::saveFolder(const std::string& kind, const std::string& folder) {
     suite::Profile ini(file_);
-    return ini.writeString(kFolders, kind, folder);
+    return saved(ini, ini.writeString(kFolders, kind, folder));
 }
 
 } // namespace fenmark
