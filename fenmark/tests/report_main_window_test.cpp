@@ -294,8 +294,9 @@ TEST_F(Reports, PrintedChartsLeaveTheDataCursorOutAndPutItBack) {
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
+                // A one-pixel dashed line is smoothed over two pixel columns: pale magenta counts too.
                 const QColor c = image.pixelColor(x, y);
-                n += c.red() > 180 && c.green() < 110 && c.blue() > 180;
+                n += c.red() - c.green() > 60 && c.blue() - c.green() > 60;
             }
         return n;
     };
