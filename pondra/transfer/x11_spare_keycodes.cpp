@@ -48,6 +48,11 @@ unsigned CX11SpareKeycodes::KeycodeFor(char32_t character) {
 void CX11SpareKeycodes::bind(unsigned keycode, unsigned long keysym) {
     KeySym syms[2] = {keysym, keysym};
     XChangeKeyboardMapping(display_, static_cast<int>(keycode), 2, syms, 1);
+    // A press held long on a busy machine must not repeat the character.
+    XKeyboardControl control{};
+    control.key = static_cast<int>(keycode);
+    control.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl(display_, KBKey | KBAutoRepeatMode, &control);
     XSync(display_, False);
 }
 
@@ -80,6 +85,10 @@ void CX11SpareKeycodes::Restore() {
     for (const Binding& binding : bound_) {
         KeySym none = NoSymbol;
         XChangeKeyboardMapping(display_, static_cast<int>(binding.keycode), 1, &none, 1);
+        XKeyboardControl control{};
+        control.key = static_cast<int>(binding.keycode);
+        control.auto_repeat_mode = AutoRepeatModeDefault;
+        XChangeKeyboardControl(display_, KBKey | KBAutoRepeatMode, &control);
     }
     bound_.clear();
     XSync(display_, False);
