@@ -16,7 +16,12 @@ class PrivateSessionBus {
 public:
     PrivateSessionBus() {
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted(5000) || !SpinUntil([&] { return daemon_.canReadLine(); }))
+        // Without an event loop yet (a fixture's member): wait on the process itself.
+        if (!daemon_.waitForStarted(5000))
+            return;
+        for (int wait = 0; wait < 50 && !daemon_.canReadLine(); ++wait)
+            daemon_.waitForReadyRead(100);
+        if (!daemon_.canReadLine())
             return;
         address_ = std::make_unique<suite::testing::ScopedEnv>(
             "DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(daemon_.readLine()).trimmed().toStdString());

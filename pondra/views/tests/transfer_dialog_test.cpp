@@ -243,7 +243,12 @@ TEST_F(TransferDialogTest, BigDisplayShowsTheWholeTcpIpValue) {
 TEST_F(TransferDialogTest, StartSaysWhenValuesCannotReachTheWindowsAndShowsTheTypingMode) {
     auto label = [&] { return dialog->findChild<QLabel*>("typingMode")->text().toStdString(); };
     ASSERT_NE(dialog->findChild<QLabel*>("typingMode"), nullptr);
+    dialog->SetTarget(0x1234);
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart)); // the fixture's X11 session
     EXPECT_EQ(label(), "Typing: X11");
+    EXPECT_FALSE(dialog->findChild<QLabel*>("triggerCommand")->isVisibleTo(dialog.get()));
+    dialog->OnCommand(Command::TransferStop);
+    dialog->SetTarget(0);
 
     // A Wayland session with neither an X server nor a way into its windows: told why at Start, no run.
     dialog->sessionFacts = [] { return SessionFacts{true, false, false, false, "GNOME"}; };
