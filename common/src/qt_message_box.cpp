@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace suite {
 namespace {
@@ -43,11 +44,41 @@ QMessageBox::StandardButton toQt(MessageAnswer answer) {
     return QMessageBox::Ok;
 }
 
+// The window a box belongs to. Right after another window closed (a settings sheet) no window may be
+// active yet; the box then goes with a visible window that stays on top, which it must not end up under.
+QWidget* ownerWindow() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    }
+    return nullptr;
+}
+
+bool anyWindowStaysOnTop() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 MessageAnswer QtMessageBox::show(const MessageRequest& request) {
     QMessageBox box(toQt(request.icon), QString::fromUtf8(request.caption), QString::fromUtf8(request.text),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, ownerWindow());
+    // A box shown while one of the program's windows stays on top goes above it, and takes the keyboard
+    // there, or the user sees a program that no longer answers.
+    if (anyWindowStaysOnTop())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     QPushButton* defaultButton = nullptr;
     for (int i = 0;; ++i) {
         MessageAnswer answer = answerForButton(request.buttons, i);

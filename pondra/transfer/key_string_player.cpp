@@ -4,6 +4,7 @@
 #include "virtual_keys.h"
 
 #include <chrono>
+#include <utility>
 
 namespace pondra {
 namespace {
@@ -18,6 +19,38 @@ std::uint32_t tickCount() {
     using namespace std::chrono;
     return static_cast<std::uint32_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The character starting at `text[at]` and its length in bytes: a UTF-8 sequence when the bytes form a
+// valid one, otherwise the single byte as a Latin-1 character (the older key strings' encoding).
+std::pair<char32_t, std::size_t> characterAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return {lead, 1};
+    }
+    if (at + length > text.size())
+        return {lead, 1};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return {lead, 1};
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return {lead, 1};
+    return {value, length};
 }
 
 bool isOrdinaryKey(int code) {
@@ -82,8 +115,7 @@ bool CKeyStringPlayer::Append(int code) {
     return true;
 }
 
-// A key from the layout: Shift around it when it needs Shift. A character the layout has no key for is
-// left out, so nothing is typed for it.
+// A key from the layout: Shift around it when it needs Shift.
 bool CKeyStringPlayer::AppendKey(int key) {
     if (key == vk::NoKey)
         return true;
@@ -126,9 +158,16 @@ int CKeyStringPlayer::ParseElement() {
     case '~':
         ++parsePosition_;
         return Append(vk::Return) ? Started : QueueFull;
-    default:
-        ++parsePosition_;
-        return AppendKey(layout_.KeyForChar(c)) ? Started : QueueFull;
+    default: {
+        // A character the layout types with a key (and Shift) goes as that key; any other, in any
+        // script, goes as the character itself.
+        const auto [character, length] = characterAt(keys_, parsePosition_);
+        parsePosition_ += length;
+        const int key = character < 0x100 ? layout_.KeyForChar(static_cast<char>(character)) : vk::NoKey;
+        if (key != vk::NoKey)
+            return AppendKey(key) ? Started : QueueFull;
+        return Append(vk::characterEntry(character)) ? Started : QueueFull;
+    }
     }
 }
 
@@ -254,8 +293,12 @@ long CKeyStringPlayer::PlaybackProc(int code, std::uintptr_t wParam, EventMsg* e
             event->message = e.down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
         else
             event->message = e.down ? WM_KEYDOWN : WM_KEYUP;
-        const auto scan = static_cast<std::uint32_t>(layout_.ScanCode(e.virtualKey)) & 0xFF;
-        event->paramL = (scan << 8) | static_cast<std::uint32_t>(e.virtualKey);
+        if (vk::isCharacter(e.virtualKey)) {
+            event->paramL = static_cast<std::uint32_t>(e.virtualKey); // no key, no scan code
+        } else {
+            const auto scan = static_cast<std::uint32_t>(layout_.ScanCode(e.virtualKey)) & 0xFF;
+            event->paramL = (scan << 8) | static_cast<std::uint32_t>(e.virtualKey);
+        }
         event->paramH = 1;
         if (state_.stampDue) {
             event->time = tickCount();

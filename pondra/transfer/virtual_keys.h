@@ -54,6 +54,21 @@ inline constexpr int ShiftFlag = 0x100;
 // A character-to-key lookup that found no key for the character.
 inline constexpr int NoKey = -1;
 
+// A queue entry that is a character to type as itself rather than a key of the layout: the flag with
+// the character's Unicode code point below it. The player offers it like a key (press, then release);
+// the injection facility makes a key for it for the moment it is typed.
+inline constexpr int CharFlag = 0x40000000;
+
+inline constexpr bool isCharacter(int code) {
+    return code > 0 && (code & CharFlag) != 0;
+}
+inline constexpr char32_t characterOf(int code) {
+    return static_cast<char32_t>(code & ~CharFlag);
+}
+inline constexpr int characterEntry(char32_t character) {
+    return CharFlag | static_cast<int>(character);
+}
+
 inline constexpr bool isModifier(int code) {
     return code == Shift || code == Control || code == Menu;
 }

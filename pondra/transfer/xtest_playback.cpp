@@ -1,6 +1,7 @@
 #include "xtest_playback.h"
 
 #include "key_string_player.h"
+#include "virtual_keys.h"
 #include "x11_keyboard_layout.h"
 
 #include <X11/Xlib.h>
@@ -15,9 +16,15 @@ constexpr auto kSlice = std::chrono::milliseconds(10);
 } // namespace
 
 CXTestPlayback::CXTestPlayback(_XDisplay* display, const CX11KeyboardLayout& layout)
-    : display_(display), layout_(layout) {
+    : display_(display), layout_(layout), spare_(display) {
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] { DeliverSlice(); });
+    restoreTimer_.setSingleShot(true);
+    restoreTimer_.setInterval(kRestoreDelay);
+    QObject::connect(&restoreTimer_, &QTimer::timeout, [this] {
+        if (!player_)
+            spare_.Restore();
+    });
 }
 
 CXTestPlayback::~CXTestPlayback() {
@@ -34,6 +41,7 @@ bool CXTestPlayback::Install(CKeyStringPlayer& player) {
         return false;
     player_ = &player;
     held_.clear();
+    restoreTimer_.stop();
     timer_.start();
     return true;
 }
@@ -45,6 +53,8 @@ bool CXTestPlayback::Remove() {
         ReleaseHeldKeys();
     timer_.stop();
     player_ = nullptr;
+    if (!spare_.Empty())
+        restoreTimer_.start();
     return true;
 }
 
@@ -68,11 +78,23 @@ void CXTestPlayback::DeliverSlice() {
     }
 }
 
+unsigned CXTestPlayback::keycodeOf(std::uint32_t paramL) {
+    const auto code = static_cast<int>(paramL);
+    if (vk::isCharacter(code))
+        return spare_.KeycodeFor(vk::characterOf(code));
+    return layout_.Keycode(code & 0xFF);
+}
+
 bool CXTestPlayback::Deliver(const EventMsg& event) {
-    const unsigned keycode = layout_.Keycode(static_cast<int>(event.paramL & 0xFF));
+    const bool down = event.message == WM_KEYDOWN || event.message == WM_SYSKEYDOWN;
+    // A character's key is bound when it goes down; its release uses the keycode it went down on.
+    const unsigned keycode = down || !vk::isCharacter(static_cast<int>(event.paramL))
+                                 ? keycodeOf(event.paramL)
+                                 : lastCharacterKeycode_;
     if (keycode == 0) // a key this keyboard does not have is not typed
         return true;
-    const bool down = event.message == WM_KEYDOWN || event.message == WM_SYSKEYDOWN;
+    if (down && vk::isCharacter(static_cast<int>(event.paramL)))
+        lastCharacterKeycode_ = keycode;
     if (!XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime))
         return false;
     // The round trip makes sure the server has taken this event before the next one is offered.

@@ -30,6 +30,22 @@ int pointIndex(std::string_view reply) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
+// The value field of a sign-and-digits reply as the transfer types it: from index 1 to the line end, at
+// most six characters (TCP/IP replies carry six places, serial frames five and their CR). A character
+// written in several UTF-8 bytes counts once and is never cut apart.
+std::string_view transferValueField(std::string_view reply) {
+    constexpr int kFieldCharacters = 6;
+    std::size_t end = 1;
+    for (int taken = 0; taken < kFieldCharacters && end < reply.size(); ++taken) {
+        if (reply[end] == '\r' || reply[end] == '\n')
+            break;
+        ++end;
+        while (end < reply.size() && (static_cast<unsigned char>(reply[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return slice(reply, 1, end - 1);
+}
+
 void finishSignAndDigits(std::string& value, std::string_view reply) {
     if (value.starts_with('.'))
         value.insert(value.begin(), '0');
@@ -144,7 +160,7 @@ std::optional<Reading> ParseTransfer(std::string_view reply, std::string_view na
         r.unit = "HA";
     else
         return std::nullopt;
-    r.valueText = stripBlanksAndZeros(slice(reply, 1, 5));
+    r.valueText = stripBlanksAndZeros(transferValueField(reply));
     finishSignAndDigits(r.valueText, reply);
     return r;
 }

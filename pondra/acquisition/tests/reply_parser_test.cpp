@@ -57,6 +57,46 @@ TEST(ReplyParser, TransferReadsRvModelsInBothCasesAndNvZe) {
     EXPECT_EQ(ParseTransfer("", "NV-ZE"), std::nullopt);
 }
 
+// Both links' reply forms: TCP/IP "sign + six places" (CR LF cut off before parsing) and the serial
+// frame "sign + five places + CR". The typed value is the whole field, the one a series stores.
+TEST(ReplyParser, TransferTakesTheWholeValueFieldOnBothLinks) {
+    struct Case {
+        std::string reply;
+        const char* device;
+        const char* value;
+    };
+    const Case cases[] = {
+        {CutAtCarriageReturn("1131.59\r\n"), "NV-ZE", "131.59"},
+        {CutAtCarriageReturn("1136.77\r\n"), "NV-ZE", "136.77"},
+        {CutAtCarriageReturn("1 12.50\r\n"), "NV-ZE", "12.50"},
+        {CutAtCarriageReturn("0 1.500\r\n"), "RV-100K", "-1.500"},
+        {CutAtCarriageReturn("1999999\r\n"), "RV-2000k", "999999"},
+        {"112.34\r", "NV-ZE", "12.34"},
+        {"1 0.25\r", "NV-ZE", "0.25"},
+        {"099.99\r", "RV-10K", "-99.99"},
+        {"11234567", "NV-ZE", "123456"}, // more than the field: six places at most
+        {"112\n34", "NV-ZE", "12"},      // a line end ends the field
+        // Characters of several bytes count once and stay whole.
+        {"1\xC2\xB5\xC2\xB0", "NV-ZE", "\xC2\xB5\xC2\xB0"},
+        {"1g/cm\xC2\xB3", "NV-ZE", "g/cm\xC2\xB3"},
+        {"1\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", "NV-ZE", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97"},
+        {"1" + std::string(7, 'x') + "\xE4\xB8\xAD", "NV-ZE", "xxxxxx"},
+        {"1xxxxx\xE4\xB8\xAD\xE6\x96\x87", "NV-ZE", "xxxxx\xE4\xB8\xAD"},
+    };
+    for (const Case& c : cases) {
+        std::optional<Reading> reading = ParseTransfer(c.reply, c.device);
+        ASSERT_TRUE(reading) << c.reply;
+        EXPECT_EQ(reading->valueText, c.value) << c.reply;
+    }
+    // The same TCP/IP reply read by a series gives the same digits.
+    for (const char* received : {"1131.59\r\n", "1136.77\r\n", "0 1.50\r\n", "1   .25\r\n"}) {
+        const std::string reply = CutAtCarriageReturn(received);
+        ASSERT_TRUE(ParseSeriesSingle(reply, "NV-ZE")) << received;
+        EXPECT_EQ(ParseTransfer(reply, "NV-ZE")->valueText, ParseSeriesSingle(reply, "NV-ZE")->valueText)
+            << received;
+    }
+}
+
 TEST(ReplyParser, UnitCodesAndCarriageReturnCut) {
     EXPECT_EQ(UnitCode(""), 0);
     EXPECT_EQ(UnitCode("kg"), 1);

@@ -15,13 +15,21 @@ namespace {
 using testing::SystemHook;
 
 // One played event written compactly: "+X" press, "-X" release, with "s" in front for a system key.
-// X is the virtual-key code in hex.
+// X is the virtual-key code in hex, or U+code point for a character typed as itself.
 std::string describe(const EventMsg& e) {
     const bool system = e.message == WM_SYSKEYDOWN || e.message == WM_SYSKEYUP;
     const bool down = e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN;
-    char text[16];
-    std::snprintf(text, sizeof text, "%s%c%02X", system ? "s" : "", down ? '+' : '-', e.paramL & 0xFF);
+    char text[24];
+    if (vk::isCharacter(static_cast<int>(e.paramL)))
+        std::snprintf(text, sizeof text, "%s%cU+%04X", system ? "s" : "", down ? '+' : '-',
+                      static_cast<unsigned>(vk::characterOf(static_cast<int>(e.paramL))));
+    else
+        std::snprintf(text, sizeof text, "%s%c%02X", system ? "s" : "", down ? '+' : '-', e.paramL & 0xFF);
     return text;
+}
+
+constexpr int chr(char32_t c) {
+    return vk::characterEntry(c);
 }
 
 std::vector<std::string> describe(const std::vector<EventMsg>& events) {
@@ -83,11 +91,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {0x41, 0x10, 0x30, 0x10, 0x42, 0x10, 0xDD, 0x10},
                  {"+41", "-41", "+10", "+30", "-30", "-10", "+42", "-42", "+10", "+DD", "-DD", "-10"}},
         PlayCase{"((a)b)", {0x41, 0x42}, {"+41", "-41", "+42", "-42"}},
-        // A character the layout cannot type is left out.
+        // A character the layout has no key for goes as itself: UTF-8 in any script, and a byte that
+        // is no UTF-8 sequence as the Latin-1 character it always meant.
         PlayCase{"a\xE9"
                  "b",
-                 {0x41, 0x42},
-                 {"+41", "-41", "+42", "-42"}}));
+                 {0x41, chr(0xE9), 0x42},
+                 {"+41", "-41", "+U+00E9", "-U+00E9", "+42", "-42"}},
+        PlayCase{"1\xC2\xB5\xC2\xB0",
+                 {0x31, chr(0xB5), chr(0xB0)},
+                 {"+31", "-31", "+U+00B5", "-U+00B5", "+U+00B0", "-U+00B0"}},
+        PlayCase{"m\xC2\xB3\xE4\xB8\xAD\xE6\x96\x87",
+                 {0x4D, chr(0xB3), chr(0x4E2D), chr(0x6587)},
+                 {"+4D", "-4D", "+U+00B3", "-U+00B3", "+U+4E2D", "-U+4E2D", "+U+6587", "-U+6587"}},
+        PlayCase{"\xF0\x9F\x98\x80\xDF\xE4\xC3",
+                 {chr(0x1F600), chr(0xDF), chr(0xE4), chr(0xC3)},
+                 {"+U+1F600", "-U+1F600", "+U+00DF", "-U+00DF", "+U+00E4", "-U+00E4", "+U+00C3", "-U+00C3"}},
+        // The notation around such a character works as around any key.
+        PlayCase{"^(\xC2\xB5)+\xE2\x82\xAC",
+                 {0x11, chr(0xB5), 0x11, 0x10, 0xBB, 0x10, chr(0x20AC)},
+                 {"+11", "+U+00B5", "-U+00B5", "-11", "+10", "+BB", "-BB", "-10", "+U+20AC", "-U+20AC"}}));
 
 struct ErrorCase {
     std::string keys;

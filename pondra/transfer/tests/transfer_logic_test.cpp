@@ -4,7 +4,10 @@
 #include "transfer_run.h"
 #include "transfer_settings.h"
 #include "transfer_text.h"
+#include "typing_mode.h"
 #include "virtual_keys.h"
+
+#include <map>
 
 #include <QSettings>
 
@@ -205,6 +208,34 @@ TEST(TransferSettings, DefaultsReadAndEveryKeyWrittenBack) {
     EXPECT_EQ(store.ReadString("Makro2String"), "{TAB}");
     EXPECT_EQ(s.IntervalSeconds(), 3723);
     EXPECT_EQ(s.TriggerVirtualKey(), 0x74);
+}
+
+TEST(TypingMode, ChosenFromWhatTheSessionOffers) {
+    struct Case {
+        SessionFacts facts;
+        TypingMode mode;
+    };
+    const Case cases[] = {
+        {{false, true, false, false, ""}, TypingMode::X11},
+        {{false, false, false, false, ""}, TypingMode::None},
+        {{true, true, false, false, "sway"}, TypingMode::X11OnWayland},
+        {{true, true, true, false, "sway"}, TypingMode::VirtualKeyboard},
+        {{true, true, false, true, "GNOME"}, TypingMode::RemoteDesktop},
+        {{true, false, true, true, "KDE"}, TypingMode::VirtualKeyboard},
+        {{true, false, false, false, "GNOME"}, TypingMode::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseTypingMode(c.facts), c.mode) << c.facts.desktop;
+
+    using Environment = std::map<std::string, std::string>;
+    auto read = [](Environment environment) {
+        return ReadSessionEnvironment([&](const char* name) { return environment[name]; });
+    };
+    EXPECT_TRUE(read({{"XDG_SESSION_TYPE", "wayland"}}).waylandSession);
+    EXPECT_TRUE(read({{"WAYLAND_DISPLAY", "wayland-1"}}).waylandSession);
+    EXPECT_FALSE(read({{"XDG_SESSION_TYPE", "x11"}, {"WAYLAND_DISPLAY", "wayland-1"}}).waylandSession);
+    EXPECT_FALSE(read({{"DISPLAY", ":0"}}).waylandSession);
+    EXPECT_EQ(read({{"XDG_CURRENT_DESKTOP", "KDE"}}).desktop, "KDE");
 }
 
 } // namespace

@@ -96,6 +96,69 @@ TEST_F(X11Playback, KeyStringsArriveAsTheSameKeysInTheSameOrder) {
     }
 }
 
+// Characters the layout has no key for go on a spare keycode bound to their keysym for the moment; the
+// keyboard is as before once the player has been idle a while.
+TEST_F(X11Playback, CharactersWithoutAKeyArriveAsThemselvesAndTheKeyboardIsRestored) {
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(keys->Display(), &first, &last);
+    auto mapping = [&] {
+        int perKeycode = 0;
+        KeySym* map =
+            XGetKeyboardMapping(keys->Display(), static_cast<KeyCode>(first), last - first + 1, &perKeycode);
+        std::vector<KeySym> all(map, map + (last - first + 1) * perKeycode);
+        XFree(map);
+        return all;
+    };
+    const std::vector<KeySym> before = mapping();
+
+    play("1\xC2\xB5\xC2\xB0\xC2\xB3\xC2\xB2\xC2\xB1\xE2\x82\xAC\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F\xE4\xB8\xAD"
+         "\xE6\x96\x87"
+         "\xB5"
+         "a\xC2\xB5");
+    EXPECT_EQ(recorder.describe(), (std::vector<std::string>{"+1",
+                                                             "-1",
+                                                             "+mu",
+                                                             "-mu",
+                                                             "+degree",
+                                                             "-degree",
+                                                             "+threesuperior",
+                                                             "-threesuperior",
+                                                             "+twosuperior",
+                                                             "-twosuperior",
+                                                             "+plusminus",
+                                                             "-plusminus",
+                                                             "+U20AC",
+                                                             "-U20AC",
+                                                             "+Adiaeresis",
+                                                             "-Adiaeresis",
+                                                             "+Odiaeresis",
+                                                             "-Odiaeresis",
+                                                             "+Udiaeresis",
+                                                             "-Udiaeresis",
+                                                             "+ssharp",
+                                                             "-ssharp",
+                                                             "+U4E2D",
+                                                             "-U4E2D",
+                                                             "+U6587",
+                                                             "-U6587",
+                                                             "+mu",
+                                                             "-mu",
+                                                             "+a",
+                                                             "-a",
+                                                             "+mu",
+                                                             "-mu"}));
+    // Latin-1 as the recorder writes it, one byte each; no Shift went with any of them.
+    EXPECT_EQ(recorder.text().substr(0, 6), "1\xB5\xB0\xB3\xB2\xB1");
+    for (const auto& key : recorder.keys())
+        EXPECT_EQ(key.state & ShiftMask, 0u);
+
+    EXPECT_FALSE(keys->Playback().SpareKeycodes().Empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys->Playback().SpareKeycodes().Empty(); },
+                                3 * CXTestPlayback::kRestoreDelay.count()));
+    EXPECT_EQ(mapping(), before);
+}
+
 TEST_F(X11Playback, KeyStringsThatDoNotParseTypeNothing) {
     recorder.takeFocus();
     recorder.clear();
@@ -171,8 +234,9 @@ TEST_F(X11Playback, OtherLayoutsTypeTheSameCharacters) {
         int shiftedDigitKey; // KeyForChar('1') on that layout
     };
     const std::vector<LayoutCase> cases{
-        // German: Y and Z change places; '@' needs AltGr, which a key string cannot press, so it is left out.
-        {"de", "yz\xDF\xE4-12.5@;", "yz\xDF\xE4-12.5;", '1'},
+        // German: Y and Z change places; '@' needs AltGr, which a key string cannot press: it goes on a
+        // spare key of its own.
+        {"de", "yz\xDF\xE4-12.5@;", "yz\xDF\xE4-12.5@;", '1'},
         // French: the digits are on the Shift level of the top row.
         {"fr", "12.5aqzw!", "12.5aqzw!", '1' | vk::ShiftFlag},
     };
@@ -200,9 +264,14 @@ TEST_F(X11Playback, TypesIntoATextField) {
     field.setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field.hasFocus(); }, 10000));
 
-    ASSERT_EQ(keys->Player().Play("12.5{TAB}"), CKeyStringPlayer::Started);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !keys->Player().IsBusy() && field.toPlainText() == "12.5\t"; }, 10000))
+    // Every character arrives as itself, byte for byte in UTF-8.
+    const std::string text = "12.5 \xC2\xB5\xC2\xB0\xC2\xB3\xC2\xB2\xC2\xB1\xE2\x82\xAC "
+                             "\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F \xE4\xB8\xAD\xE6\x96\x87\t";
+    ASSERT_EQ(keys->Player().Play("12.5 \xC2\xB5\xC2\xB0\xC2\xB3\xC2\xB2\xC2\xB1\xE2\x82\xAC "
+                                  "\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F \xE4\xB8\xAD\xE6\x96\x87{TAB}"),
+              CKeyStringPlayer::Started);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !keys->Player().IsBusy() && field.toPlainText().toStdString() == text; }, 10000))
         << field.toPlainText().toStdString();
 }
 

@@ -270,10 +270,17 @@ CBalanceSheet::CBalanceSheet(TransferSettings& settings, CDeviceRegistry& device
     measure_ = new CMeasurePage(settings, layout, tabs_);
     interface_ = new CSchnittstellePage(settings, devices, tabs_);
     transfer_ = new CTransferPage(settings, devices, deviceType, tabs_);
-    connect(transfer_, &CTransferPage::interfaceChosen, interface_, &CSchnittstellePage::ShowInterface);
-    // The sheet hands its interface string to the interface page, then the transfer page applies its
-    // selected device, whose interface the interface page shows.
+    // Opening the sheet keeps the interface the user set; only a sheet without one starts from the
+    // selected device's. Choosing another device afterwards puts that device's interface in.
     transfer_->Devices().Fill();
+    if (settings.serial.empty()) {
+        if (CDeviceRegistry::Device device = transfer_->Devices().Selected())
+            interface_->ShowInterface(device->interface);
+    }
+    connect(transfer_, &CTransferPage::interfaceChosen, interface_, [this](const std::string& chosen) {
+        interface_->ShowInterface(chosen);
+        interface_->SetModified(true);
+    });
     for (CSheetPage* page : {static_cast<CSheetPage*>(measure_), static_cast<CSheetPage*>(transfer_),
                              static_cast<CSheetPage*>(interface_)}) {
         page->SetModified(false);

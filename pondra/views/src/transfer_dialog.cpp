@@ -12,12 +12,15 @@
 #include "pondra/time_stamp.h"
 #include "pondra/window_placement.h"
 #include "transfer_text.h"
+#include "trigger_command.h"
 #include "trigger_event_filter.h"
+#include "wayland_key_player.h"
 #include "x11_key_player.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -39,6 +42,9 @@ constexpr int kIntervalTimerPeriodMs = 1000;
 constexpr int kTriggerTimerId = 2;
 constexpr int kMaxTitleLength = 49;
 constexpr int kPlacementGap = 8;
+
+constexpr int kTypingModeText = 17150, kTypingModeNames = 17151, kCannotType = 17156,
+              kXWaylandReachesX11Only = 17157, kTriggerCommandHelp = 17158;
 
 QPixmap resourceIcon(int id) {
     return QPixmap(Resources().IconPath(id));
@@ -93,6 +99,27 @@ CTransferDlg::CTransferDlg(TransferSettings& settings, CDeviceRegistry& devices,
             connect(button, &QPushButton::clicked, this, [this, command] { OnCommand(command); });
         }
     }
+    typingModeLabel_ = new QLabel(root_ ? root_ : this);
+    typingModeLabel_->setObjectName("typingMode");
+    if (auto* grid = root_ ? qobject_cast<QGridLayout*>(root_->layout()) : nullptr)
+        grid->addWidget(typingModeLabel_, grid->rowCount(), 0, 1, grid->columnCount());
+    sessionFacts = [this] {
+        SessionFacts facts =
+            ReadSessionEnvironment([](const char* name) { return qEnvironmentVariable(name).toStdString(); });
+        facts.x11Display = player_ != nullptr;
+        facts.virtualKeyboard = facts.waylandSession && CWaylandVirtualKeyboard::Offered();
+        return facts;
+    };
+    // Where no key can be watched, the desktop's own shortcut runs "Pondra --trigger".
+    triggerCommandLabel_ = new QLabel(Resources().String(kTriggerCommandHelp), root_ ? root_ : this);
+    triggerCommandLabel_->setObjectName("triggerCommand");
+    triggerCommandLabel_->setWordWrap(true);
+    triggerCommandLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (auto* grid = root_ ? qobject_cast<QGridLayout*>(root_->layout()) : nullptr)
+        grid->addWidget(triggerCommandLabel_, grid->rowCount(), 0, 1, grid->columnCount());
+    typingMode_ = ChooseTypingMode(sessionFacts());
+    typingModeLabel_->setText(TypingModeText());
+    triggerCommandLabel_->setVisible(typingMode_ != TypingMode::X11);
     // Always on top, without moving or resizing.
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
@@ -124,9 +151,21 @@ bool CTransferDlg::Initialise() {
     winId();
     trigger_ = std::make_unique<CTriggerEventFilter>(*this);
     filterInstalled_ = InstallFilter(static_cast<unsigned long>(winId())) == 1;
-    if (!filterInstalled_)
-        ShowMessageId(17102);
-    return filterInstalled_;
+    // "Pondra --trigger" is a second way to trigger on X11, and the only one where no key can be
+    // grabbed (a Wayland desktop): there the desktop's own shortcut runs the command.
+    const bool listening = ListenForTriggerCommand();
+    if (filterInstalled_)
+        return true;
+    if (listening && sessionFacts().waylandSession)
+        return true;
+    ShowMessageId(17102);
+    return false;
+}
+
+bool CTransferDlg::ListenForTriggerCommand() {
+    if (!triggerCommand_)
+        triggerCommand_ = std::make_unique<CTriggerCommandListener>([this] { OnTriggerKey(); });
+    return triggerCommand_->Listening() || triggerCommand_->Listen();
 }
 
 int CTransferDlg::exec() {
@@ -144,6 +183,7 @@ void CTransferDlg::done(int result) {
         filterInstalled_ = false;
     }
     trigger_.reset();
+    triggerCommand_.reset();
     stopRun();
     QDialog::done(result);
 }
@@ -198,11 +238,13 @@ void CTransferDlg::startRun() {
     QApplication::restoreOverrideCursor();
 
     RunSettings();
+    if (!chooseTypingMode())
+        return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (settings_.bigView)
         openBigDisplay();
-    if (target_ == 0 && !settings_.bigView) {
+    if (target_ == 0 && !settings_.bigView && typingMode_ != TypingMode::VirtualKeyboard) {
         showTrayIcon(1002);
         QApplication::restoreOverrideCursor();
         return;
@@ -215,6 +257,48 @@ void CTransferDlg::startRun() {
         showTrayIcon(1001);
     }
     QApplication::restoreOverrideCursor();
+}
+
+QString CTransferDlg::TypingModeText() const {
+    int name = kTypingModeNames + 4; // none
+    switch (typingMode_) {
+    case TypingMode::X11:
+        name = kTypingModeNames;
+        break;
+    case TypingMode::X11OnWayland:
+        name = kTypingModeNames + 1;
+        break;
+    case TypingMode::VirtualKeyboard:
+        name = kTypingModeNames + 2;
+        break;
+    case TypingMode::RemoteDesktop:
+        name = kTypingModeNames + 3;
+        break;
+    case TypingMode::None:
+        break;
+    }
+    return Resources().String(kTypingModeText).arg(Resources().String(name));
+}
+
+bool CTransferDlg::chooseTypingMode() {
+    SessionFacts facts = sessionFacts();
+    if (ChooseTypingMode(facts) == TypingMode::VirtualKeyboard && !waylandPlayer_) {
+        waylandPlayer_ = CWaylandKeyPlayer::Open(nullptr);
+        facts.virtualKeyboard = waylandPlayer_ != nullptr; // offered, but not to us: the next way
+    }
+    typingMode_ = ChooseTypingMode(facts);
+    typingModeLabel_->setText(TypingModeText());
+    triggerCommandLabel_->setVisible(typingMode_ != TypingMode::X11);
+    if (typingMode_ == TypingMode::None && (target_ != 0 || !settings_.bigView)) {
+        // Never a run that silently types nothing: say why, and what the user can do.
+        ShowMessageId(kCannotType, suite::MessageIcon::Warning);
+        return settings_.bigView;
+    }
+    if (typingMode_ == TypingMode::X11OnWayland && !toldAboutXWayland_) {
+        toldAboutXWayland_ = true;
+        ShowMessageId(kXWaylandReachesX11Only, suite::MessageIcon::Information);
+    }
+    return true;
 }
 
 void CTransferDlg::connectLink() {
@@ -331,8 +415,14 @@ void CTransferDlg::timerEvent(QTimerEvent* event) {
     QDialog::timerEvent(event);
 }
 
+bool CTransferDlg::timersCount() const {
+    const bool typesIntoFocus = typingMode_ == TypingMode::VirtualKeyboard && waylandPlayer_;
+    return CTransferRun::TimersCount(run_.Stopped(), typesIntoFocus || x11::WindowExists(display(), target_),
+                                     settings_.bigView);
+}
+
 void CTransferDlg::OnIntervalTimer() {
-    if (!CTransferRun::TimersCount(run_.Stopped(), x11::WindowExists(display(), target_), settings_.bigView))
+    if (!timersCount())
         return;
     if (run_.OnIntervalTick())
         request();
@@ -340,7 +430,7 @@ void CTransferDlg::OnIntervalTimer() {
 
 void CTransferDlg::OnTriggerKey() {
     ++triggerKeys_;
-    if (!CTransferRun::TimersCount(run_.Stopped(), x11::WindowExists(display(), target_), settings_.bigView))
+    if (!timersCount())
         return;
     if (run_.OnTriggerKey())
         request();
@@ -382,9 +472,17 @@ bool CTransferDlg::frontIsTarget() const {
 }
 
 int CTransferDlg::TransferValue() {
-    const bool busy = player_ && player_->Player().IsBusy();
-    const bool exists = x11::WindowExists(display(), target_);
-    lastRefusal_ = CheckTransfer(busy, run_.Stopped(), exists, exists && frontIsTarget());
+    // On a Wayland desktop without a window list the values go to the focused window.
+    const bool intoFocus = typingMode_ == TypingMode::VirtualKeyboard && waylandPlayer_;
+    CKeyStringPlayer* player =
+        intoFocus ? &waylandPlayer_->Player() : (player_ ? &player_->Player() : nullptr);
+    const bool busy = player && player->IsBusy();
+    if (intoFocus) {
+        lastRefusal_ = CheckTransfer(busy, run_.Stopped(), true, true);
+    } else {
+        const bool exists = x11::WindowExists(display(), target_);
+        lastRefusal_ = CheckTransfer(busy, run_.Stopped(), exists, exists && frontIsTarget());
+    }
     if (lastRefusal_ != TransferRefusal::NotRefused)
         return 0;
     std::optional<Reading> reading = ParseTransfer(reply_, deviceType_);
@@ -392,7 +490,7 @@ int CTransferDlg::TransferValue() {
         return 0;
     std::string keys = ComposeTransferText(settings_, *reading, [] { return TimeStamp::Now(); });
     // A key string the player refuses is not typed and not reported; the reading still counts.
-    player_->Player().Play(keys);
+    player->Play(keys);
     return 1;
 }
 

@@ -250,6 +250,7 @@ TEST_F(TcpInstrumentFaults, TransferRunAsksEachSecondAndShowsNothingFromNoise) {
         TransferSettings transfer;
         transfer.balance = "NV-ZE";
         transfer.command = "SI";
+        transfer.serial = instrument.interfaceString;
         transfer.bigView = true; // no target on this display: the big display keeps the run going
         transfer.triggerMode = TransferSettings::kTriggerByInterval;
         transfer.timerS = 1;

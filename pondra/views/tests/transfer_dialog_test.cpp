@@ -2,19 +2,28 @@
 #include "pondra/big_value_dialog.h"
 #include "pondra/testing/balance_sim.h"
 #include "pondra/transfer_dialog.h"
+#include "session_bus_support.h"
 #include "suite/testing/pseudo_terminal.h"
 #include "window_test_support.h"
 
+#include <memory>
+#include <tuple>
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
 using namespace pondra;
+using pondra::testing::PrivateSessionBus;
+using pondra::testing::RunTriggerCommand;
 using pondra::testing::SpinUntil;
 
 namespace {
@@ -29,11 +38,14 @@ protected:
         devices.Add({"NV-ZE", "SI", sim->InterfaceString()});
         transfer.balance = "NV-ZE";
         transfer.command = "SI";
+        transfer.serial = sim->InterfaceString(); // the interface the user set on the interface page
         dialog = std::make_unique<CTransferDlg>(transfer, devices, nullptr);
         dialog->runSheet = [this](CBalanceSheet& sheet) {
             ++sheetRuns;
             sheet.accept();
         };
+        // An X11 session, though no player types here.
+        dialog->sessionFacts = [] { return SessionFacts{false, true, false, false, ""}; };
     }
 
     std::unique_ptr<pondra::testing::BalanceSim> sim;
@@ -145,6 +157,7 @@ TEST_F(TransferDialogTest, SerialPortThatFailsToOpenFallsBackToTcpIpUntilTheInte
     const auto com3 = dir / "comports" / "COM3";
     std::filesystem::create_symlink(dir / "unplugged", com3);
     devices.Find("NV-ZE")->interface = "COM3: baud=9600 parity=N data=8 stop=1";
+    transfer.serial = devices.Find("NV-ZE")->interface;
     dialog->SetTarget(0x1234);
     auto startOnce = [&](std::size_t boxesAfter) {
         ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
@@ -178,6 +191,119 @@ TEST_F(TransferDialogTest, SerialPortThatFailsToOpenFallsBackToTcpIpUntilTheInte
     EXPECT_TRUE(dialog->IsConnected());
     EXPECT_FALSE(dialog->Run().Stopped());
     EXPECT_EQ(dialog->TrayIcon(), 1001);
+}
+
+TEST_F(TransferDialogTest, InterfaceSetByTheUserSurvivesTheSheetAndStartUsesIt) {
+    // The device's own interface is a serial port nobody listens on; the user set TCP/IP to the balance.
+    suite::testing::PseudoTerminal silentPort;
+    std::filesystem::create_symlink(silentPort.slavePath(), dir / "comports" / "COM2");
+    devices.Find("NV-ZE")->interface = "COM2: baud=9600 parity=N data=8 stop=1";
+    transfer.serial = sim->InterfaceString();
+    {
+        CBalanceSheet sheet(transfer, devices, "NV-ZE", nullptr);
+        EXPECT_EQ(sheet.Interface().BuiltInterface(), sim->InterfaceString());
+    }
+    transfer.bigView = true;
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    EXPECT_EQ(transfer.serial, sim->InterfaceString());
+    EXPECT_EQ(dialog->InterfaceIndex(), 0);
+    ASSERT_TRUE(dialog->IsConnected());
+    ASSERT_NE(dialog->BigDisplay(), nullptr);
+    dialog->OnTriggerKey();
+    EXPECT_EQ(dialog->BigDisplay()->ShownText(), "12.5"); // the balance over TCP/IP answered
+    dialog->OnCommand(Command::TransferStop);
+
+    // Choosing another device on the transfer page does bring that device's interface along.
+    devices.Add({"RV-100K", "SIR", "COM2: baud=19200 parity=E data=7 stop=2"});
+    CBalanceSheet sheet(transfer, devices, "NV-ZE", nullptr);
+    auto* deviceList = control<QComboBox>(sheet.Transfer(), 1010);
+    ASSERT_NE(deviceList, nullptr);
+    deviceList->setCurrentIndex(1);
+    emit deviceList->activated(1);
+    EXPECT_EQ(sheet.Interface().BuiltInterface(), "COM2:  baud=19200 parity=E data=7 stop=2");
+    EXPECT_TRUE(sheet.ApplyButton().isEnabled());
+}
+
+TEST_F(TransferDialogTest, BigDisplayShowsTheWholeTcpIpValue) {
+    sim =
+        std::make_unique<pondra::testing::BalanceSim>(std::vector<std::string>{"--values", "131.59,136.77"});
+    ASSERT_TRUE(sim->Started());
+    devices.Find("NV-ZE")->interface = sim->InterfaceString();
+    transfer.serial = sim->InterfaceString();
+    transfer.bigView = true;
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    ASSERT_TRUE(dialog->IsConnected());
+    ASSERT_NE(dialog->BigDisplay(), nullptr);
+    for (const char* shown : {"131.59", "136.77"}) {
+        dialog->OnTriggerKey();
+        EXPECT_EQ(dialog->BigDisplay()->ShownText(), shown);
+    }
+}
+
+TEST_F(TransferDialogTest, StartSaysWhenValuesCannotReachTheWindowsAndShowsTheTypingMode) {
+    auto label = [&] { return dialog->findChild<QLabel*>("typingMode")->text().toStdString(); };
+    ASSERT_NE(dialog->findChild<QLabel*>("typingMode"), nullptr);
+    dialog->SetTarget(0x1234);
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart)); // the fixture's X11 session
+    EXPECT_EQ(label(), "Typing: X11");
+    EXPECT_FALSE(dialog->findChild<QLabel*>("triggerCommand")->isVisibleTo(dialog.get()));
+    dialog->OnCommand(Command::TransferStop);
+    dialog->SetTarget(0);
+
+    // A Wayland session with neither an X server nor a way into its windows: told why at Start, no run.
+    dialog->sessionFacts = [] { return SessionFacts{true, false, false, false, "GNOME"}; };
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    EXPECT_EQ(dialog->CurrentTypingMode(), TypingMode::None);
+    EXPECT_EQ(label(), "Typing: none");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, LoadString(17156));
+    EXPECT_TRUE(dialog->Run().Stopped());
+    EXPECT_FALSE(dialog->IsConnected());
+    // With the big display on, the run serves the display, after the same word.
+    transfer.bigView = true;
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    EXPECT_EQ(boxes.shown().size(), 1u); // no target could be chosen: typing was not asked for
+    EXPECT_FALSE(dialog->Run().Stopped());
+    dialog->OnCommand(Command::TransferStop);
+    transfer.bigView = false;
+
+    // Through XWayland: it types into X11 programs only, and says so once.
+    dialog->sessionFacts = [] { return SessionFacts{true, true, false, false, "sway"}; };
+    dialog->SetTarget(0x1234);
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+        EXPECT_FALSE(dialog->Run().Stopped());
+        dialog->OnCommand(Command::TransferStop);
+    }
+    EXPECT_EQ(label(), "Typing: X11 through XWayland (X11 programs only)");
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.last().text, LoadString(17157));
+}
+
+TEST_F(TransferDialogTest, TriggerCommandMakesTheOpenDialogTransferNow) {
+    ASSERT_FALSE(qgetenv("PONDRA_BINARY").isEmpty()) << "PONDRA_BINARY not set";
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.Running()) << "dbus-daemon did not start";
+    // No dialog listens yet: the command says so and fails.
+    auto [code, said] = RunTriggerCommand();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(said.find("no Pondra has its transfer dialog open"), std::string::npos) << said;
+
+    ASSERT_TRUE(dialog->ListenForTriggerCommand());
+    transfer.bigView = true;
+    ASSERT_TRUE(dialog->OnCommand(Command::TransferStart));
+    ASSERT_NE(dialog->BigDisplay(), nullptr);
+    const int handOvers = dialog->HandOvers();
+    std::tie(code, said) = RunTriggerCommand();
+    EXPECT_EQ(code, 0) << said;
+    ASSERT_TRUE(SpinUntil([&] { return dialog->HandOvers() > handOvers; }));
+    EXPECT_EQ(dialog->TriggerKeys(), 1);
+    EXPECT_EQ(dialog->BigDisplay()->ShownText(), "12.5");
+
+    // Closed, the dialog no longer answers.
+    dialog->done(QDialog::Rejected);
+    std::tie(code, said) = RunTriggerCommand();
+    EXPECT_EQ(code, 1) << said;
 }
 
 TEST_F(TransferDialogTest, SettingsStepsRunEvenWhenTheSheetIsCancelled) {
@@ -219,11 +345,11 @@ TEST_F(TransferDialogTest, SheetPagesEnableRulesValidationAndApply) {
     control<QPushButton>(measure, 1045)->click();
     EXPECT_EQ(control<QLineEdit>(measure, 1044)->text(), "{ENTER}{ENTER}");
 
-    // Transfer page: the device type is selected and applied; its interface is the sheet's.
+    // Transfer page: the device type is selected and applied; the interface page keeps the stored one.
     QWidget& page = sheet.Transfer();
     EXPECT_EQ(control<QComboBox>(page, 1010)->currentText(), "RV-100K");
     EXPECT_EQ(control<QLineEdit>(page, 1009)->text(), "SIR");
-    EXPECT_EQ(sheet.Interface().BuiltInterface(), "COM2:  baud=19200 parity=E data=7 stop=2");
+    EXPECT_EQ(sheet.Interface().BuiltInterface(), sim->InterfaceString());
     EXPECT_TRUE(control<QComboBox>(page, 1015)->isEnabled());
     EXPECT_FALSE(control<QLineEdit>(page, 1007)->isEnabled());
     control<QRadioButton>(page, 1014)->click();
@@ -254,7 +380,7 @@ TEST_F(TransferDialogTest, SheetPagesEnableRulesValidationAndApply) {
     EXPECT_EQ(transfer.command, "S{ESC}");
     EXPECT_EQ(devices.Find("RV-100K")->command, "SIR"); // the page's command is its own
     EXPECT_EQ(transfer.balance, "RV-100K");
-    EXPECT_EQ(transfer.serial, "COM2:  baud=19200 parity=E data=7 stop=2");
+    EXPECT_EQ(transfer.serial, sim->InterfaceString());
     EXPECT_TRUE(transfer.macro[0]);
     EXPECT_EQ(transfer.macroString[0], "{ENTER}{ENTER}");
     EXPECT_EQ(transfer.macroString[1], "{TAB}");

@@ -83,6 +83,7 @@ int main() {
          {std::pair{"TCP/IP", tcp.InterfaceString()},
           std::pair{"serial (pseudo-terminal)", std::string("COM2: baud=9600 parity=N data=8 stop=1")}}) {
         device->interface = interfaceString;
+        settings.serial = interfaceString; // the interface page keeps what was set before
         dialog.OnCommand(Command::TransferStart);
         terminal.Activate();
         medianMs(dialog, terminal, keyboard, label);

@@ -88,7 +88,11 @@ public:
         std::ofstream(file_).close();
         QString script =
             QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(QString::fromStdString(file.string()));
-        process_.start("xterm", {"-T", title, "-geometry", "70x12+560+40", "-e", "sh", "-c", script});
+        // A UTF-8 terminal, as desktops start them: typed characters reach the file in UTF-8.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C.UTF-8");
+        process_.setProcessEnvironment(environment);
+        process_.start("xterm", {"-u8", "-T", title, "-geometry", "70x12+560+40", "-e", "sh", "-c", script});
         process_.waitForStarted(5000);
         QString id = ToolOutput("xdotool", {"search", "--sync", "--name", "^" + title + "$"});
         window_ = id.split('\n').value(0).toULong();

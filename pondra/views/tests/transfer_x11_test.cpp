@@ -3,14 +3,20 @@
 #include "pondra/big_value_dialog.h"
 #include "pondra/macro_record_dialog.h"
 #include "pondra/main_frame.h"
+#include "suite/qt_message_box.h"
 #include "transfer_x11_support.h"
+
+#include <optional>
 
 #include <QCheckBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace pondra;
 using namespace pondra::testing;
@@ -34,6 +40,7 @@ protected:
         device = devices.Add({"NV-ZE", "SI", sim->InterfaceString()});
         transfer.balance = "NV-ZE";
         transfer.command = "SI";
+        transfer.serial = sim->InterfaceString(); // the interface the user set on the interface page
         dialog = std::make_unique<CTransferDlg>(transfer, devices, player.get());
         dialog->runSheet = [this](CBalanceSheet& sheet) {
             ++sheetRuns;
@@ -133,6 +140,7 @@ TEST_F(TransferX11, FinderChoosesTheTerminalAndF2TypesEachComposition) {
         TransferSettings fresh;
         fresh.balance = transfer.balance;
         fresh.command = transfer.command;
+        fresh.serial = transfer.serial;
         transfer = fresh;
         c.set(transfer);
         start();
@@ -148,6 +156,7 @@ TEST_F(TransferX11, FinderChoosesTheTerminalAndF2TypesEachComposition) {
         transfer = TransferSettings{};
         transfer.balance = "NV-ZE";
         transfer.command = "SI";
+        transfer.serial = sim->InterfaceString();
         transfer.value = false;
         transfer.time = true;
         transfer.timeFormat = format;
@@ -221,9 +230,147 @@ TEST_F(TransferX11, IntervalModeTypesEachSecondAndSwallowsTheTriggerKey) {
     EXPECT_GE(dialog->Requests(), 3);
 }
 
+// Every character the balance sends, and every character of a macro, arrives as itself, over TCP/IP
+// and on the serial line; the value is the whole field a series stores.
+TEST_F(TransferX11, EveryCharacterArrivesAsItselfOverTcpIpAndSerial) {
+    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+    const std::string symbols = " \xC2\xB5\xC2\xB0\xC2\xB3\xC2\xB2\xC2\xB1\xE2\x82\xAC "
+                                "\xE4\xB8\xAD\xE6\x96\x87 \xC3\x84\xC3\x96\xC3\x9C\xC3\x9F";
+    struct Case {
+        std::vector<std::string> simArguments;
+        bool serial;
+        std::string macro; // typed after the value
+        std::string typed;
+    };
+    const Case cases[] = {
+        // TCP/IP: six places, the last digit included.
+        {{"--values", "131.59,136.77"}, false, "{ENTER}", "131.59\n"},
+        {{"--values", "131.59,136.77"},
+         false,
+         " \xC2\xB0"
+         "C \xC2\xB5g{ENTER}",
+         "131.59 \xC2\xB0"
+         "C \xC2\xB5g\n"},
+        {{"--values", "131.59"}, false, symbols + "{TAB}", "131.59" + symbols + "\t"},
+        {{"--reply", "1\xC2\xB5\xC2\xB0"}, false, "{TAB}HA{ENTER}", "\xC2\xB5\xC2\xB0\tHA\n"},
+        {{"--reply", "1g/cm\xC2\xB3"}, false, "", "g/cm\xC2\xB3"},
+        {{"--reply", "1\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97"},
+         false,
+         "",
+         "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97"},
+        // Serial: the frame's five places.
+        {{"--values", "7.25"}, true, symbols + "{ENTER}", "7.25" + symbols + "\n"},
+        {{"--reply", "1\xC2\xB5\xC2\xB0\xC2\xB3"}, true, "", "\xC2\xB5\xC2\xB0\xC2\xB3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::optional<BalanceSim> balance;
+        if (c.serial) {
+            std::filesystem::remove(dir / "comports" / "COM3");
+            balance.emplace(c.simArguments, dir / "comports" / "COM3");
+            device->interface = "COM3: baud=9600 parity=N data=8 stop=1";
+        } else {
+            balance.emplace(c.simArguments);
+            device->interface = balance->InterfaceString();
+        }
+        transfer.serial = device->interface; // the interface page keeps what was set before
+        ASSERT_TRUE(balance->Started());
+        transfer.macro = {!c.macro.empty(), false, false, false};
+        transfer.macroString = {c.macro, "", "", ""};
+        start();
+        std::string before = terminal->Content();
+        pressTrigger();
+        EXPECT_TRUE(typed(before, c.typed));
+        dialog->OnCommand(Command::TransferStop);
+    }
+}
+
+// Where a window stands among the screen's top-level windows (its window manager frame), bottom first.
+int StackingIndex(_XDisplay* display, x11::WindowId window) {
+    Window root = DefaultRootWindow(display);
+    Window current = window;
+    for (;;) { // up to the root's child: the frame
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count))
+            return -1;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            break;
+        current = parent;
+    }
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return -1;
+    int index = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] == current)
+            index = static_cast<int>(i);
+    }
+    if (children)
+        XFree(children);
+    return index;
+}
+
+// A failed connect on Start while another program is in front: the box stands above the dialog (which
+// stays on top), has the keyboard, and Enter or Escape closes it.
+TEST_F(TransferX11, MessageOfAFailedConnectShowsAboveTheDialogAndTakesTheKeyboard) {
+    suite::QtMessageBox realBoxes;
+    suite::ScopedMessageBoxService useRealBoxes{realBoxes};
+    device->interface = "TCP/IP: 127.0.0.1:1"; // nothing listens there
+    transfer.serial = device->interface;
+    dialog->SetTarget(terminal->Window());
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(terminal->Activate());
+        ASSERT_TRUE(SpinUntil([&] { return QApplication::activeWindow() == nullptr; }));
+        QPointer<QMessageBox> seen;
+        bool above = false;
+        bool active = false;
+        bool closedByKey = false;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<QMessageBox*>(window); candidate && candidate->isVisible())
+                    box = candidate;
+            }
+            if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
+                return;
+            watch.stop();
+            seen = box;
+            // Give the window manager its moment, then look as the user would.
+            SpinUntil([&] { return box->isActiveWindow(); }, std::chrono::seconds(3));
+            XSync(player->Display(), False);
+            above = StackingIndex(player->Display(), box->winId()) >
+                    StackingIndex(player->Display(), dialog->winId());
+            active = box->isActiveWindow();
+            Screenshot(std::string("transfer_connect_failed_") + key + ".png");
+            Xdotool({"key", key});
+            closedByKey = SpinUntil([&] { return !box->isVisible(); }, std::chrono::seconds(3));
+            if (!closedByKey)
+                box->done(QMessageBox::Ok); // keep the test from hanging in the box
+        });
+        watch.start();
+        dialog->OnCommand(Command::TransferStart);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(above) << "the box is under the transfer dialog";
+        EXPECT_TRUE(active) << "the box does not have the keyboard";
+        EXPECT_TRUE(closedByKey) << key << " did not close the box";
+        EXPECT_FALSE(dialog->IsConnected());
+    }
+}
+
 TEST_F(TransferX11, KeyNotationInAReplyIsTypedLiterally) {
     ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
-    // The value field is the five characters after the sign; the unit of "NV-ZE" is "HA".
+    // The value field is the characters after the sign; the unit of "NV-ZE" is "HA".
     struct Case {
         const char* reply;
         const char* typed;
@@ -235,6 +382,7 @@ TEST_F(TransferX11, KeyNotationInAReplyIsTypedLiterally) {
         BalanceSim odd({"--reply", c.reply});
         ASSERT_TRUE(odd.Started());
         device->interface = odd.InterfaceString();
+        transfer.serial = device->interface; // the interface page keeps what was set before
         start();
         std::string before = terminal->Content();
         pressTrigger();
@@ -247,6 +395,7 @@ TEST_F(TransferX11, SerialInstrumentOnAPseudoTerminal) {
     BalanceSim serialSim({"--values", "7.25"}, dir / "comports" / "COM3");
     ASSERT_TRUE(serialSim.Started());
     device->interface = "COM3: baud=9600 parity=N data=8 stop=1";
+    transfer.serial = device->interface;
     ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
     transfer.macro = {true, false, false, false};
     start();
@@ -329,6 +478,7 @@ TEST_F(TransferX11, MainFrameReadsEverySettingAndWritesItBack) {
     dialog.reset();
     settings.WriteInt("TimerS", 7);
     settings.WriteString("Makro3String", "{TAB}");
+    settings.WriteString("Serial", QString::fromStdString(sim->InterfaceString()));
     CMainFrame frame(devices, settings, CMainFrame::Services{});
     ASSERT_NE(frame.KeyPlayer(), nullptr);
     ASSERT_TRUE(frame.StateOf(Command::Transfer).enabled);

@@ -35,7 +35,8 @@ std::string CutAtCarriageReturn(std::string_view received);
 std::optional<Reading> ParseSeriesSingle(std::string_view reply, std::string_view deviceName);
 // Periodic requests of a series and its serial replies: "NV-ZE" only.
 std::optional<Reading> ParseSeriesPeriodic(std::string_view reply, std::string_view deviceName);
-// The transfer dialog: "NV-ZE" and the RV models; no decimals count is produced.
+// The transfer dialog: "NV-ZE" and the RV models; no decimals count is produced. The value field runs
+// from index 1 to the line end, at most six characters, so the typed value is the one a series stores.
 std::optional<Reading> ParseTransfer(std::string_view reply, std::string_view deviceName);
 
 // True for the RV models in either spelling of the trailing k.

@@ -8,6 +8,7 @@
 #include "pondra/reply_parser.h"
 #include "transfer_run.h"
 #include "transfer_settings.h"
+#include "typing_mode.h"
 #include "x11_windows.h"
 
 #include <functional>
@@ -24,6 +25,8 @@ class QSystemTrayIcon;
 namespace pondra {
 
 class CBalanceSheet;
+class CTriggerCommandListener;
+class CWaylandKeyPlayer;
 class CTriggerEventFilter;
 class CX11KeyPlayer;
 
@@ -41,6 +44,8 @@ public:
     // Installs the trigger key filter with this window as its target; false (after message 17102) when
     // the key cannot be had.
     bool Initialise();
+    // Offers "Pondra --trigger" on the session bus while the dialog is open; false when it cannot.
+    bool ListenForTriggerCommand();
     // Initialises first; when that fails ends at once.
     int exec() override;
     void done(int result) override;
@@ -88,6 +93,12 @@ public:
 
     // Runs the settings sheet; by default modally. Tests put their own hand here.
     std::function<void(CBalanceSheet&)> runSheet;
+    // What the session offers for typing, read at each Start; by default from the environment and the
+    // player's display. Tests put their own facts here.
+    std::function<SessionFacts()> sessionFacts;
+    // The way of typing the last Start chose, as the dialog shows it.
+    TypingMode CurrentTypingMode() const { return typingMode_; }
+    QString TypingModeText() const;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -103,9 +114,15 @@ private:
     void placeBeside(QWidget* window) const;
     void showTrayIcon(int id);
     void request();
+    // Chooses how values are typed and tells the user when that cannot reach every window; false when
+    // the run has nothing to do (no typing and no big display).
+    bool chooseTypingMode();
     void onSerialByte(unsigned char byte);
     _XDisplay* display() const;
     bool frontIsTarget() const;
+    // Whether timer messages count: a run, and something to serve (a target, the big display, or the
+    // focused window of a Wayland desktop, where no target can be chosen).
+    bool timersCount() const;
 
     TransferSettings& settings_;
     CDeviceRegistry& devices_;
@@ -114,11 +131,17 @@ private:
     QLabel* finder_ = nullptr;
     QLabel* targetIcon_ = nullptr;
     QLabel* targetTitle_ = nullptr;
+    QLabel* typingModeLabel_ = nullptr;
+    TypingMode typingMode_ = TypingMode::X11;
+    std::unique_ptr<CWaylandKeyPlayer> waylandPlayer_;
+    bool toldAboutXWayland_ = false;
 
     x11::WindowId target_ = 0;
     bool finderActive_ = false;
     bool filterInstalled_ = false;
     std::unique_ptr<CTriggerEventFilter> trigger_;
+    std::unique_ptr<CTriggerCommandListener> triggerCommand_;
+    QLabel* triggerCommandLabel_ = nullptr;
 
     CTransferRun run_;
     std::string deviceType_;
