@@ -38,7 +38,7 @@ void ComPortCombo::select(int number) {
         row = fixedRows_;
         while (row < combo_->count() && combo_->itemData(row).toInt() < number)
             ++row;
-        combo_->insertItem(row, QStringLiteral("COM%1 (not present)").arg(number), number);
+        combo_->insertItem(row, missingText_.arg(number), number);
     }
     combo_->setCurrentIndex(row);
 }

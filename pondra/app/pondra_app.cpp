@@ -123,11 +123,22 @@ bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow) {
             });
         }
     }
-    // The command line: a file to open, else a new series.
+    // The command line: a file to open, else a new series. With the print switch ("/p" as the framework
+    // has it, or "--print") the files are printed instead and the program ends.
     QStringList files;
+    bool printOnly = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith("--"))
+        if (arguments[i] == "/p" || arguments[i] == "--print")
+            printOnly = true;
+        else if (!arguments[i].startsWith("--"))
             files << arguments[i];
+    }
+    if (printOnly) {
+        for (const QString& file : files)
+            mainFrame_->PrintFile(file);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        exited_ = false;
+        return true;
     }
     for (const QString& file : files)
         mainFrame_->OpenFile(file);

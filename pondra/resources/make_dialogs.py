@@ -103,7 +103,7 @@ def interface_rows(t, lang, label=label):
 
 def device_rows(t):
     return [[label(t['device']), combo('1010', []), None, button('1063', t['devmenu'])],
-            [label(t['command']), edit('1009', 32)]]
+            [label(t['command']), edit('1009', 10)]]
 
 def radio(name, text):
     return widget('QRadioButton', name, prop('text', 'string', text))

@@ -75,6 +75,7 @@ constexpr const char* kHelp =
     "  --unit-digit D           STX unit digit: 5 kg, 6 lb, 9 HA\n"
     "  --values a,b,c           readings to cycle through\n"
     "  --ramp start:step        readings rising by step\n"
+    "  --reply TEXT             answer every reading request with exactly TEXT (CR LF added over TCP/IP)\n"
     "  --fault none|silence|garbage|lost|slow\n"
     "  --slow-ms N              reply delay of the slow fault\n"
     "  --help                   this text\n"

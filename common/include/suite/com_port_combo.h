@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 class QComboBox;
 
@@ -27,6 +28,8 @@ public:
     // Selects the row whose item data is `number`. A port number that is not present gets a row of its
     // own, marked so, rather than silently choosing another port.
     void select(int number);
+    // The text of such a row, "%1" standing for the number; "COM%1 (not present)" unless set.
+    void setMissingText(const QString& text) { missingText_ = text; }
     // The current row's item data, or -1 when nothing is selected.
     int selected() const;
 
@@ -42,6 +45,7 @@ private:
     int fixedRows_;
     int maxNumber_;
     Lister lister_;
+    QString missingText_ = QStringLiteral("COM%1 (not present)");
 };
 
 } // namespace suite

@@ -25,9 +25,14 @@ std::string stripBlanksAndZeros(std::string_view text) {
     return std::string(text.substr(i));
 }
 
-int pointIndex(std::string_view reply) {
-    auto at = reply.find('.');
-    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+// The digits the instrument sent after its point, so that a value is shown as it was received.
+std::int16_t decimalsSent(std::string_view valueText) {
+    auto at = valueText.find('.');
+    if (at == std::string_view::npos)
+        return 0;
+    auto digits = std::count_if(valueText.begin() + static_cast<std::ptrdiff_t>(at) + 1, valueText.end(),
+                                [](char c) { return c >= '0' && c <= '9'; });
+    return static_cast<std::int16_t>(digits);
 }
 
 // The value field of a sign-and-digits reply as the transfer types it: from index 1 to the line end, at
@@ -106,9 +111,9 @@ std::optional<Reading> ParseSeriesSingle(std::string_view reply, std::string_vie
     if (name.starts_with("NV")) {
         if (name != "NV-ZE")
             return std::nullopt;
-        r.decimals = static_cast<std::int16_t>(5 - pointIndex(reply));
         r.valueText = stripBlanksAndZeros(slice(reply, 1, 6));
         finishSignAndDigits(r.valueText, reply);
+        r.decimals = decimalsSent(r.valueText);
         r.unit = "HA";
         return r;
     }
@@ -141,12 +146,11 @@ std::optional<Reading> ParseSeriesPeriodic(std::string_view reply, std::string_v
         return std::nullopt;
     Reading r;
     r.unit = "HA";
-    int point = pointIndex(reply);
-    r.decimals = static_cast<std::int16_t>(point < 0 ? 0 : 6 - point);
     r.valueText = stripBlanksAndZeros(slice(reply, 1, 6));
     if (r.valueText.empty())
         r.valueText = ".";
     finishSignAndDigits(r.valueText, reply);
+    r.decimals = decimalsSent(r.valueText);
     return r;
 }
 

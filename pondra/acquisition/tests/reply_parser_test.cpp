@@ -34,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SeriesParsing,
     ::testing::Values(
         ParseCase{"NvSingle", "112.34", "NV-ZE", true, Reading{"12.34", 2, "HA"}},
-        ParseCase{"NvPeriodic", "112.34", "NV-ZE", false, Reading{"12.34", 3, "HA"}},
+        ParseCase{"NvPeriodic", "112.34", "NV-ZE", false, Reading{"12.34", 2, "HA"}},
+        // The decimals are the digits sent after the point, wherever the point stands.
+        ParseCase{"NvSingleSixDigitField", "1112.72", "NV-ZE", true, Reading{"112.72", 2, "HA"}},
+        ParseCase{"NvPeriodicOneDecimal", "1 113.8", "NV-ZE", false, Reading{"113.8", 1, "HA"}},
+        ParseCase{"NvWholeNumber", "1  1138", "NV-ZE", true, Reading{"1138", 0, "HA"}},
         ParseCase{"NegativeSign", "001.50", "NV-ZE", true, Reading{"-1.50", 2, "HA"}},
         ParseCase{"LeadingBlankAndZero", "1 0.00", "NV-ZE", true, Reading{"0.00", 2, "HA"}},
         ParseCase{"OnlyBlanksAndZeros", "1 0000", "NV-ZE", false, Reading{"0.", 0, "HA"}},

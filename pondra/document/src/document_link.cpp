@@ -2,6 +2,7 @@
 
 #include "pondra/link_messages.h"
 #include "pondra/messages.h"
+#include "pondra/resource_bundle.h"
 #include "suite/message_box.h"
 #include "suite/tty_port.h"
 
@@ -12,7 +13,7 @@ namespace pondra {
 namespace {
 
 // The reason given when the instrument hung up in order (the system has no error number for that).
-constexpr const char* kPeerClosedText = "The instrument closed the connection.";
+constexpr int kPeerClosedText = 17244;
 
 } // namespace
 
@@ -44,7 +45,7 @@ bool DocumentLink::Connect(const CDeviceRegistry::Device& device, QObject* owner
 
 std::string DocumentLink::TcpLossText(const TcpLink& link) {
     std::string reason = link.PeerGoneError() != 0 ? suite::systemErrorText(link.PeerGoneError())
-                                                   : std::string(kPeerClosedText);
+                                                   : LoadString(kPeerClosedText);
     return SerialLink::ErrorText(link.PeerGoneStep(), reason, link.Port());
 }
 

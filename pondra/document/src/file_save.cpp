@@ -10,6 +10,12 @@
 
 namespace pondra {
 
+namespace {
+
+constexpr int kExportFailedMessage = 17113;
+
+} // namespace
+
 QString SaveFileAtomically(const QString& path, const QByteArray& bytes) {
     suite::AtomicFile file(QFile::encodeName(path).toStdString());
     if (file.write({bytes.constData(), static_cast<std::size_t>(bytes.size())}) && file.commit())
@@ -21,7 +27,9 @@ void ShowFileFailure(int messageId, const QString& path, const QString& reason) 
     // One argument at a time would read a "%1" inside the path as a place for the reason.
     QString text = Resources().String(messageId) +
                    QStringLiteral("\n\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
-    suite::showMessage(text.toStdString(), kProgramTitle, suite::MessageIcon::Error);
+    const auto buttons =
+        messageId == kExportFailedMessage ? suite::MessageButtons::OkCancel : suite::MessageButtons::Ok;
+    suite::showMessage(text.toStdString(), kProgramTitle, suite::MessageIcon::Error, buttons);
 }
 
 } // namespace pondra

@@ -73,7 +73,9 @@ bool CVoskBCDoc::OnOpenDocument(const QString& path) {
         return false;
     }
     data_ = std::move(loaded);
-    interval_ = 1; // a series opened from a file starts with one tick
+    // The file keeps no interval. The settings' one is taken as for a new series: closing the series
+    // writes its interval back, and a tick of 0.1 s would then become every new series' interval.
+    interval_ = static_cast<unsigned>(settings_.SeriesInterval());
     path_ = path;
     SetModified(false);
     return true;

@@ -213,7 +213,10 @@ bool CTransferPage::Store() {
         return false;
     }
     auto* combo = Control<QComboBox>(root_, kDeviceCombo);
-    settings_.balance = combo ? combo->currentText().left(30).toStdString() : std::string();
+    // A longer name would be stored cut and not be found again: said instead.
+    if (combo && !CheckTextLength(combo, combo->currentText(), 30))
+        return false;
+    settings_.balance = combo ? combo->currentText().toStdString() : std::string();
     if (auto* command = Control<QLineEdit>(root_, kCommand))
         settings_.command = command->text().left(10).toStdString();
     settings_.triggerMode = mode;

@@ -99,8 +99,6 @@ std::optional<CommandState> MainFrameCommandStateOf(Command command, const MainF
         state.enabled = !context.childWindowOpen;
         return state;
     case FilePrintSetup:
-        state.enabled = false; // not part of this build yet
-        return state;
     case DensitySolid:
     case DensityLiquid:
         return state;

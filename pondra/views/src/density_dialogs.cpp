@@ -1,6 +1,8 @@
 #include "pondra/density_dialogs.h"
 
+#include "pondra/messages.h"
 #include "pondra/number_edit.h"
+#include "pondra/print_target.h"
 #include "pondra/printing.h"
 #include "pondra/resource_bundle.h"
 #include "pondra/resource_ui.h"
@@ -8,8 +10,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QToolButton>
@@ -77,6 +79,8 @@ std::vector<ReportText> CDensityDlg::Report() const {
     input.time = now.Format(LoadString(17008));
     input.inAir = inAir_->Value().value_or(0);
     input.inLiquid = inFluid_->Value().value_or(0);
+    input.inAirDecimals = NumberFieldDecimals(inAir_->Edit()->text().toStdString());
+    input.inLiquidDecimals = NumberFieldDecimals(inFluid_->Edit()->text().toStdString());
     input.thirdValue = ThirdValueText().toStdString();
     input.result = result_->text().toStdString();
     return DensityReport(input);
@@ -90,14 +94,11 @@ bool CDensityDlg::PrintTo(QPrinter& printer) const {
 void CDensityDlg::OnPrint() {
     if (!CanPrint())
         return;
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintTo(printer);
+    QPrinter printer(QPrinter::HighResolution);
+    PrintTargetRequest request; // one page: no range, no selection
+    request.suggestedName = QStringLiteral("Dichte");
+    if (ChoosePrintTarget(printer, this, request) && !PrintTo(printer))
+        ShowMessageId(kPrintFailedMessage, suite::MessageIcon::Error);
 }
 
 CLiquidDensityDlg::CLiquidDensityDlg(QWidget* parent) : CDensityDlg(138, true, parent) {
@@ -125,6 +126,8 @@ CSolidDensityDlg::CSolidDensityDlg(QWidget* parent) : CDensityDlg(135, false, pa
     setObjectName("CSolidDensityDlg");
     display_ = lineEdit(Root(), 1037, this);
     display_->setReadOnly(true);
+    display_->setFocusPolicy(Qt::StrongFocus);
+    display_->installEventFilter(this);
     // The spin is a pair of arrow buttons beside the display: up is warmer.
     if (QWidget* spin = Control<QWidget>(Root(), 1036)) {
         auto* layout = new QVBoxLayout(spin);
@@ -147,6 +150,17 @@ void CSolidDensityDlg::OnSpin(int newPosition) {
     position_ = ClampTemperaturePosition(newPosition);
     display_->setText(QString::fromStdString(TemperatureText(position_)));
     Recalculate();
+}
+
+bool CSolidDensityDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == display_ && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            OnSpin(position_ + (key == Qt::Key_Up ? 1 : -1));
+            return true;
+        }
+    }
+    return CDensityDlg::eventFilter(watched, event);
 }
 
 QString CSolidDensityDlg::TemperatureDisplay() const {

@@ -77,14 +77,14 @@ bool NumberFieldAccepts(std::string_view text, int selectionStart, int selection
     std::string after(text.substr(0, start));
     after += key;
     after += text.substr(start + length);
-    int commas = 0;
+    int separators = 0;
     for (std::size_t i = 0; i < after.size(); ++i) {
         char c = after[i];
         if (c >= '0' && c <= '9')
             continue;
         if ((c == '+' || c == '-') && i == 0)
             continue;
-        if (c == ',' && ++commas == 1)
+        if ((c == ',' || c == '.') && ++separators == 1)
             continue;
         return false;
     }
@@ -113,8 +113,16 @@ std::string DensityText(double density) {
     return withComma(density, 5);
 }
 
-std::string WeightText(double weight) {
-    return withComma(weight, 3);
+int NumberFieldDecimals(std::string_view text) {
+    auto separator = text.find_first_of(",.");
+    if (separator == std::string_view::npos)
+        return 0;
+    return static_cast<int>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(separator) + 1,
+                                          text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+std::string WeightText(double weight, int typedDecimals) {
+    return withComma(weight, std::max(3, typedDecimals));
 }
 
 std::vector<ReportText> DensityReport(const DensityReportInput& in) {
@@ -136,8 +144,8 @@ std::vector<ReportText> DensityReport(const DensityReportInput& in) {
     if (in.liquid)
         texts.push_back({1080, 890, 30, false, false, "3"});
     texts.push_back({1105, 1090, 30, false, false, "3"});
-    texts.push_back({1000, 500, 40, false, true, WeightText(in.inAir)});
-    texts.push_back({1000, 700, 40, false, true, WeightText(in.inLiquid)});
+    texts.push_back({1000, 500, 40, false, true, WeightText(in.inAir, in.inAirDecimals)});
+    texts.push_back({1000, 700, 40, false, true, WeightText(in.inLiquid, in.inLiquidDecimals)});
     texts.push_back({1000, 900, 40, false, true, in.thirdValue});
     texts.push_back({1000, 1100, 40, false, true, in.result});
     return texts;

@@ -94,6 +94,7 @@ CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarg
     if (auto* list = Control<QComboBox>(root_, kInterfaceList)) {
         list->setItemData(0, 0); // "TCP/IP"
         ports_ = new suite::ComPortCombo(list, 1, kLastSerialPort);
+        ports_->setMissingText(Resources().String(kPortMissingText));
     }
     if (auto* combo = Control<QComboBox>(root_, kDeviceCombo))
         connect(combo, &QComboBox::activated, this, [this](int) {
@@ -127,7 +128,10 @@ CDeviceForm::CDeviceForm(QWidget* root, CDeviceRegistry& devices, DeviceFormTarg
             storeInterface();
         });
     if (auto* port = Control<QLineEdit>(root_, kPort))
-        connect(port, &QLineEdit::editingFinished, this, [this] { storeInterface(); });
+        connect(port, &QLineEdit::editingFinished, this, [this] {
+            if (ValidatePort())
+                storeInterface();
+        });
     if (auto* menuButton = Control<QPushButton>(root_, kMenuButton)) {
         QMenu* menu = BuildPopupMenu(139, menuButton, [this](Command command) { OnDeviceMenu(command); });
         connect(menuButton, &QPushButton::clicked, this, [menuButton, menu] {
@@ -269,6 +273,17 @@ std::string CDeviceForm::BuildInterface() const {
     if (auto* port = Control<QLineEdit>(root_, kPort))
         s.port = port->text().toStdString();
     return BuildInterfaceString(s);
+}
+
+bool CDeviceForm::ValidatePort() {
+    auto* port = Control<QLineEdit>(root_, kPort);
+    // The message box takes the focus, which finishes the edit once more: one message at a time.
+    if (!port || !port->isEnabled() || checkingPort_)
+        return true;
+    checkingPort_ = true;
+    bool valid = ReadRangedField(root_, kPort, 1, 65536).has_value();
+    checkingPort_ = false;
+    return valid;
 }
 
 void CDeviceForm::storeInterface() {

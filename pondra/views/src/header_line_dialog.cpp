@@ -40,6 +40,7 @@ CHeaderLineDlg::CHeaderLineDlg(QWidget* parent) : QDialog(parent) {
     HeaderPortSettings defaults;
     if (auto* portList = Control<QComboBox>(root_, 1008)) {
         ports_ = new suite::ComPortCombo(portList, 0, 4);
+        ports_->setMissingText(Resources().String(kPortMissingText));
         ports_->select(defaults.port);
     }
     select(1000, defaults.baud);

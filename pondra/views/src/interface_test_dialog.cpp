@@ -20,6 +20,11 @@ CInterfaceTestDlg::CInterfaceTestDlg(std::string command, QWidget* parent)
         connect(send, &QPushButton::clicked, this, &CInterfaceTestDlg::OnSend);
     if (auto* close = Control<QPushButton>(root_, 2))
         connect(close, &QPushButton::clicked, this, &CInterfaceTestDlg::reject);
+    if (auto* received = Control<QPlainTextEdit>(root_, 1080)) {
+        // One byte a line: character, decimal and hex columns stay on that line however narrow the list.
+        received->setLineWrapMode(QPlainTextEdit::NoWrap);
+        received->setTabStopDistance(received->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 4);
+    }
 }
 
 bool CInterfaceTestDlg::ConnectTcp(const std::string& interfaceString) {

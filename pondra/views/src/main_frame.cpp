@@ -1,8 +1,11 @@
 #include "pondra/main_frame.h"
 
 #include "pondra/density_dialogs.h"
+#include "pondra/file_save.h"
 #include "pondra/header_line_dialog.h"
+#include "pondra/lock_keys.h"
 #include "pondra/messages.h"
+#include "pondra/print_target.h"
 #include "pondra/resource_bundle.h"
 #include "pondra/resource_ui.h"
 #include "pondra/series_document.h"
@@ -19,10 +22,14 @@
 #include "transfer_settings.h"
 #include "x11_key_player.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -63,10 +71,12 @@ CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Servi
     clockPane_ = new QLabel(this);
     clockPane_->setObjectName("1000");
     statusBar()->addPermanentWidget(clockPane_);
-    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-        auto* pane = new QLabel(indicator, this);
+    for (int indicator : {kCapsPaneText, kNumPaneText, kScrollPaneText}) {
+        auto* pane = new QLabel(Resources().String(indicator), this);
+        pane->setObjectName(QString::number(indicator));
         pane->setEnabled(false);
         statusBar()->addPermanentWidget(pane);
+        lockPanes_.push_back(pane);
     }
     clock_.setInterval(kClockTimerPeriodMs);
     connect(&clock_, &QTimer::timeout, this, &CMainFrame::updateClock);
@@ -74,17 +84,23 @@ CMainFrame::CMainFrame(CDeviceRegistry& devices, CSettingsStore& settings, Servi
     updateClock();
 
     // The caption names the active document, as an overlapped frame with the document title does.
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
         rebuildMenu();
-        QString title = sub && sub->widget() ? sub->widget()->windowTitle() : QString();
-        setWindowTitle(title.isEmpty() ? QString(kProgramTitle) : QString(kProgramTitle) + " - " + title);
+        updateCaption();
     });
     commandUpdate_.setInterval(250);
     connect(&commandUpdate_, &QTimer::timeout, this, &CMainFrame::updateCommands);
+    connect(&commandUpdate_, &QTimer::timeout, this, &CMainFrame::updateLockPanes);
     commandUpdate_.start();
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::updateCaption() {
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    QString title = sub && sub->widget() ? sub->widget()->windowTitle() : QString();
+    setWindowTitle(title.isEmpty() ? QString(kProgramTitle) : QString(kProgramTitle) + " - " + title);
+}
 
 void CMainFrame::RunTransferDialog() {
     TransferSettings transfer = TransferSettings::Read(settings_);
@@ -97,6 +113,15 @@ void CMainFrame::RunTransferDialog() {
     // Written back whichever way the dialog ended.
     transfer.Write(settings_);
     show();
+}
+
+void CMainFrame::updateLockPanes() {
+    std::optional<LockKeyState> keys = ReadLockKeys();
+    if (!keys)
+        return;
+    bool on[] = {keys->caps, keys->num, keys->scroll};
+    for (std::size_t i = 0; i < lockPanes_.size(); ++i)
+        lockPanes_[i]->setEnabled(on[i]);
 }
 
 void CMainFrame::updateClock() {
@@ -151,6 +176,9 @@ void CMainFrame::rebuildMenu() {
     // The explanations before the toolbar takes its actions, so its buttons answer What's This too.
     suite::applyWhatsThis(this, WhatsThisTexts(), helpLanguage());
     BuildToolBar(toolBar_, [this](Command command) { return toolBarAction(command); });
+    firstRecentText_.clear();
+    recentActions_.clear(); // they went with the old menus
+    updateRecentMenu();
     updateCommands();
 }
 
@@ -256,11 +284,9 @@ bool CMainFrame::OnCommand(Command command) {
             OpenFile(path);
         return true;
     }
-    case Command::FileMru1: {
-        if (!RecentFiles().isEmpty())
-            OpenFile(RecentFiles().front());
+    case Command::FileMru1:
+        OpenRecent(0);
         return true;
-    }
     case Command::Transfer:
         RunTransferDialog();
         return true;
@@ -293,6 +319,9 @@ bool CMainFrame::OnCommand(Command command) {
     case Command::ContextHelp:
         suite::ProgramHelp::enterWhatsThisMode();
         return true;
+    case Command::FilePrintSetup:
+        RunPrintSetup(this);
+        return true;
     case Command::WindowCascade:
         mdi_->cascadeSubWindows();
         return true;
@@ -312,6 +341,8 @@ QMdiSubWindow* CMainFrame::addChild(QWidget* frame) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(Resources().IconPath(128)));
     frame->show();
+    // A document saved under a new name renames its window, and the caption follows.
+    connect(frame, &QWidget::windowTitleChanged, this, &CMainFrame::updateCaption);
     // The subwindow takes the size its document window asks for.
     sub->resize(sub->sizeHint());
     mdi_->setActiveSubWindow(sub);
@@ -365,6 +396,36 @@ bool CMainFrame::OpenFile(const QString& path) {
     return true;
 }
 
+bool CMainFrame::PrintFile(const QString& path) {
+    if (!OpenFile(path))
+        return false;
+    auto* log = dynamic_cast<CTextChildFrame*>(ActiveChild());
+    bool printed = false;
+    if (!log) {
+        ShowMessageId(kSeriesNotPrintedMessage, suite::MessageIcon::Information);
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(SessionPrinter().pageLayout());
+        QString pdf;
+        if (!PrinterAvailable()) {
+            QFileInfo file(path);
+            pdf = file.dir().filePath(file.completeBaseName() + ".pdf");
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        }
+        printed = log->PrintTo(printer);
+        if (!printed)
+            ShowMessageId(kPrintFailedMessage, suite::MessageIcon::Error);
+        else if (!pdf.isEmpty())
+            suite::showMessage(
+                Resources().String(kPrintedToPdfMessage).arg(QDir::toNativeSeparators(pdf)).toStdString(),
+                kProgramTitle, suite::MessageIcon::Information);
+    }
+    if (QMdiSubWindow* sub = mdi_->activeSubWindow())
+        sub->close();
+    return printed;
+}
+
 QStringList CMainFrame::RecentFiles() const {
     QSettings settings(CSettingsStore::kOrganization, settings_.ApplicationName());
     settings.beginGroup("Recent File List");
@@ -381,12 +442,88 @@ void CMainFrame::addRecent(const QString& path) {
     QStringList files = RecentFiles();
     files.removeAll(path);
     files.prepend(path);
-    while (files.size() > 4)
+    writeRecent(files);
+}
+
+void CMainFrame::writeRecent(QStringList files) {
+    while (files.size() > kRecentFileCount)
         files.removeLast();
-    QSettings settings(CSettingsStore::kOrganization, settings_.ApplicationName());
-    settings.beginGroup("Recent File List");
-    for (int i = 1; i <= 4; ++i)
-        settings.setValue(QStringLiteral("File%1").arg(i), i <= files.size() ? files[i - 1] : QString());
+    {
+        QSettings settings(CSettingsStore::kOrganization, settings_.ApplicationName());
+        settings.beginGroup("Recent File List");
+        for (int i = 1; i <= kRecentFileCount; ++i)
+            settings.setValue(QStringLiteral("File%1").arg(i), i <= files.size() ? files[i - 1] : QString());
+    }
+    updateRecentMenu();
+}
+
+bool CMainFrame::OpenRecent(int index) {
+    QStringList files = RecentFiles();
+    if (index < 0 || index >= files.size())
+        return false;
+    const QString path = files[index];
+    bool opened = false;
+    if (!QFileInfo::exists(path))
+        ShowFileFailure(17001, path, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    else
+        opened = OpenFile(path);
+    if (!opened) { // a file that cannot be opened leaves the list
+        files.removeAll(path);
+        writeRecent(files);
+    }
+    return opened;
+}
+
+void CMainFrame::updateRecentMenu() {
+    QAction* first = Action(Command::FileMru1);
+    // Entries may be removed from inside their own click: taken out of the menu now, deleted later.
+    for (const QPointer<QAction>& extra : recentActions_) {
+        if (!extra)
+            continue;
+        if (auto* menu = qobject_cast<QMenu*>(extra->parent()))
+            menu->removeAction(extra);
+        extra->deleteLater();
+    }
+    recentActions_.clear();
+    if (!first)
+        return;
+    if (firstRecentText_.isEmpty())
+        firstRecentText_ = first->text();
+    const QStringList files = RecentFiles();
+    if (files.isEmpty()) {
+        first->setText(firstRecentText_);
+        first->setToolTip(QString());
+        return;
+    }
+    // Entries are numbered 1 to 4 and show the file's name; the whole path is their status text.
+    auto label = [](int index, const QString& path) {
+        return QStringLiteral("&%1 %2").arg(index + 1).arg(QFileInfo(path).fileName());
+    };
+    first->setText(label(0, files[0]));
+    first->setStatusTip(QDir::toNativeSeparators(files[0]));
+    auto* menu = qobject_cast<QMenu*>(first->parent());
+    if (!menu)
+        return;
+    QList<QAction*> items = menu->actions();
+    QAction* before = items.value(items.indexOf(first) + 1);
+    for (int i = 1; i < files.size(); ++i) {
+        auto* action = new QAction(label(i, files[i]), menu);
+        action->setObjectName(QString::number(CommandNumber(Command::FileMru1) + i));
+        action->setStatusTip(QDir::toNativeSeparators(files[i]));
+        connect(action, &QAction::triggered, this, [this, i] { OpenRecent(i); });
+        menu->insertAction(before, action);
+        recentActions_.push_back(action);
+    }
+}
+
+QList<QAction*> CMainFrame::RecentActions() const {
+    QList<QAction*> actions;
+    if (QAction* first = Action(Command::FileMru1))
+        actions << first;
+    for (const QPointer<QAction>& extra : recentActions_)
+        if (extra)
+            actions << extra.data();
+    return actions;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #include "pondra/printing.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QFont>
 #include <QPainter>
@@ -33,12 +34,43 @@ void drawAt(QPainter& painter, int x, int y, const QString& text, bool rightAlig
 
 } // namespace
 
-bool PrintReportPage(QPrinter& printer, const std::vector<ReportText>& texts) {
+std::vector<ReportText> KeepReportTextsApart(std::vector<ReportText> texts,
+                                             const std::function<int(const ReportText&)>& width, int gap) {
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::stable_sort(order, [&texts](std::size_t a, std::size_t b) {
+        return std::pair(texts[a].y, texts[a].x) < std::pair(texts[b].y, texts[b].x);
+    });
+    const ReportText* before = nullptr;
+    for (std::size_t index : order) {
+        ReportText& item = texts[index];
+        if (item.rightAligned)
+            continue;
+        if (before && before->y == item.y) {
+            int end = before->x + width(*before) + gap;
+            item.x = std::max(item.x, end);
+        }
+        before = &item;
+    }
+    return texts;
+}
+
+bool PrintReportPage(QPrinter& printer, const std::vector<ReportText>& placed) {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     scaleToUnits(painter, printer, 10);
     painter.setPen(Qt::black);
+    // A label longer than its place (a translated one, or "Time [s]") pushes its value along instead of
+    // being printed over it.
+    const std::vector<ReportText> texts = KeepReportTextsApart(
+        placed,
+        [](const ReportText& item) {
+            return QFontMetrics(arial(item.height, item.bold))
+                .horizontalAdvance(QString::fromStdString(item.text));
+        },
+        kReportTextGap);
     for (const ReportText& item : texts) {
         painter.setFont(arial(item.height, item.bold));
         drawAt(painter, item.x, item.y, QString::fromStdString(item.text), item.rightAligned);

@@ -55,6 +55,16 @@ std::optional<int> ReadRangedField(QWidget* root, int id, int low, int high) {
     return std::nullopt;
 }
 
+bool CheckTextLength(QWidget* field, const QString& text, int maxChars) {
+    if (text.size() <= maxChars)
+        return true;
+    suite::showMessage(Resources().String(kTextLengthMessage).arg(maxChars).toStdString(), kProgramTitle,
+                       suite::MessageIcon::Warning);
+    if (field)
+        field->setFocus();
+    return false;
+}
+
 namespace {
 
 struct MenuLine {

@@ -61,13 +61,18 @@ bool CVazovoView::SaveData() {
             return false;
         values[i] = *value;
     }
+    if (!form_->ValidatePort())
+        return false;
     if (auto* beep = Control<QCheckBox>(root_, 1011))
         document_.SetBeep(beep->isChecked());
     if (auto* unitCheck = Control<QCheckBox>(root_, 1012))
         document_.SetUnitCheck(unitCheck->isChecked());
-    document_.SetInterval(
-        static_cast<unsigned>(values[3] + 10 * values[2] + 600 * values[1] + 36000 * values[0]));
-    document_.SetModified(true);
+    auto interval = static_cast<unsigned>(values[3] + 10 * values[2] + 600 * values[1] + 36000 * values[0]);
+    // Only a changed interval changes the series; looking at the data of a series just opened does not.
+    if (interval != document_.Interval()) {
+        document_.SetInterval(interval);
+        document_.SetModified(true);
+    }
     return true;
 }
 

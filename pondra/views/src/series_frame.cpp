@@ -64,10 +64,7 @@ CChildFrame::CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget
         form_->setEnabled(!connected);
     });
     connect(document_, &CVoskBCDoc::beepRequested, this, [] { Beep(700, 100); });
-    connect(document_, &CVoskBCDoc::modifiedChanged, this, [this](bool modified) {
-        QString title = document_->Title();
-        setWindowTitle(modified ? title + "*" : title);
-    });
+    connect(document_, &CVoskBCDoc::modifiedChanged, this, &CChildFrame::updateTitle);
 
     form_->OnInitialUpdate();
     grid_->OnInitialUpdate();
@@ -78,6 +75,11 @@ CChildFrame::CChildFrame(CVoskBCDoc* document, CDeviceRegistry& devices, QWidget
 }
 
 CChildFrame::~CChildFrame() = default;
+
+void CChildFrame::updateTitle() {
+    QString title = document_->Title();
+    setWindowTitle(document_->IsModified() ? title + "*" : title);
+}
 
 QSize CChildFrame::sizeHint() const {
     // Room for the grid's columns, the big value and a chart of 20 s at its usual size, below the tabs.
@@ -111,10 +113,9 @@ bool CChildFrame::OnCommand(Command command) {
         ExportSeriesInteractive(*document_, this);
         return true;
     case Command::FileSave:
-        SaveSeriesInteractive(*document_, this, false);
-        return true;
     case Command::FileSaveAs:
-        SaveSeriesInteractive(*document_, this, true);
+        SaveSeriesInteractive(*document_, this, command == Command::FileSaveAs);
+        updateTitle(); // Save As names the window after its new file
         return true;
     case Command::FileClose:
         CloseWindow(*this);

@@ -3,6 +3,7 @@
 #include "pondra/child_window.h"
 #include "pondra/file_save.h"
 #include "pondra/messages.h"
+#include "pondra/print_target.h"
 #include "pondra/printing.h"
 #include "pondra/resource_bundle.h"
 #include "pondra/resource_ui.h"
@@ -13,7 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QPrintDialog>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextEdit>
@@ -75,7 +76,17 @@ bool CTextChildFrame::Save(const QString& path) {
         return false;
     path_ = path;
     document_->SetModified(false);
+    document_->SetTitle(QFileInfo(path).fileName()); // Save As names the window after its new file
+    setWindowTitle(document_->Title());
     return true;
+}
+
+bool CTextChildFrame::SaveInteractive(bool askName) {
+    QString path = path_;
+    if (askName || path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, QString(), document_->Title() + ".txt",
+                                            Resources().String(17225));
+    return !path.isEmpty() && Save(path);
 }
 
 bool CTextChildFrame::Load(const QString& path) {
@@ -103,16 +114,20 @@ bool CTextChildFrame::PrintTo(QPrinter& printer) const {
 }
 
 void CTextChildFrame::OnFilePrint() {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, TextLogPageCount(static_cast<int>(view_->Lines().size())));
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintTo(printer);
+    QPrinter printer(QPrinter::HighResolution);
+    PrintTargetRequest request;
+    request.options = QAbstractPrintDialog::PrintPageRange;
+    request.maxPage = TextLogPageCount(static_cast<int>(view_->Lines().size()));
+    request.suggestedName = QString::fromStdString(ProposedExportName(document_->Title().toStdString()));
+    if (request.suggestedName.isEmpty())
+        request.suggestedName = document_->Title();
+    if (ChoosePrintTarget(printer, this, request) && !PrintTo(printer))
+        ShowMessageId(kPrintFailedMessage, suite::MessageIcon::Error);
 }
 
 void CTextChildFrame::OnFilePrintPreview() {
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(SessionPrinter().pageLayout());
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* shown) { PrintTo(*shown); });
@@ -146,15 +161,9 @@ bool CTextChildFrame::OnCommand(Command command) {
         return true;
     }
     case Command::FileSave:
-    case Command::FileSaveAs: {
-        QString path = path_;
-        if (command == Command::FileSaveAs || path.isEmpty())
-            path = QFileDialog::getSaveFileName(this, QString(), document_->Title() + ".txt",
-                                                Resources().String(17225));
-        if (!path.isEmpty())
-            Save(path);
+    case Command::FileSaveAs:
+        SaveInteractive(command == Command::FileSaveAs);
         return true;
-    }
     case Command::FileClose:
         CloseWindow(*this);
         return true;
@@ -188,7 +197,8 @@ void CTextChildFrame::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        if (answer == suite::MessageAnswer::Yes && !OnCommand(Command::FileSave)) {
+        // The window closes only when the log really reached its file.
+        if (answer == suite::MessageAnswer::Yes && !SaveInteractive(false)) {
             event->ignore();
             return;
         }

@@ -10,6 +10,7 @@
 #include "pondra/resource_bundle.h"
 #include "pondra/resource_ui.h"
 #include "pondra/time_stamp.h"
+#include "pondra/window_geometry.h"
 #include "pondra/window_placement.h"
 #include "transfer_text.h"
 #include "trigger_command.h"
@@ -120,8 +121,12 @@ CTransferDlg::CTransferDlg(TransferSettings& settings, CDeviceRegistry& devices,
     typingMode_ = ChooseTypingMode(sessionFacts());
     typingModeLabel_->setText(TypingModeText());
     triggerCommandLabel_->setVisible(typingMode_ != TypingMode::X11);
-    // Always on top, without moving or resizing.
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Always on top, without moving or resizing. A window of its own rather than a transient of the main
+    // frame: window managers raise a transient's parent with it, and a click here would bring the
+    // maximised main frame up over the target. Modal to the main frame only, so the tray icon answers.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::WindowModal);
 
     deviceType_ = settings_.balance;
     intervalSeconds_ = settings_.IntervalSeconds();
@@ -360,8 +365,8 @@ void CTransferDlg::placeBeside(QWidget* window) const {
     if (!screen)
         return;
     QSize decoration = isVisible() ? frameGeometry().size() - size() : QSize();
-    window->move(PlaceBeside(frameGeometry(), window->size() + decoration, screen->availableGeometry(),
-                             kPlacementGap));
+    window->move(PlaceBesideClearOf(frameGeometry(), ScreenRectOf(display(), target_),
+                                    window->size() + decoration, screen->availableGeometry(), kPlacementGap));
 }
 
 void CTransferDlg::closeBigDisplay() {
@@ -540,7 +545,12 @@ void CTransferDlg::UpdateFinder() {
         return;
     }
     std::optional<x11::WindowIcon> icon = x11::IconOf(d, under);
-    if (!icon) { // a window without an icon cannot be a target
+    if (!icon) { // a window without an icon cannot be a target, nor may the one chosen before stay
+        target_ = 0;
+        if (targetIcon_)
+            targetIcon_->clear();
+        if (targetTitle_)
+            targetTitle_->clear();
         if (finder_)
             finder_->setPixmap(resourceIcon(kIconFinderDragging));
         return;

@@ -50,19 +50,14 @@ std::string paddedWhole(long value, int width, bool zeros) {
 } // namespace
 
 std::array<std::string, 3> GridRowTexts(const CMeasurePoint& r) {
-    double t = r.time;
-    long hours = static_cast<long>(t / 3600);
-    long minutes = static_cast<long>(t / 60) % 60;
-    long s = static_cast<long>(t);
-    long f = static_cast<long>((t - static_cast<double>(s) + 0.05) * 10);
-    long seconds = s % 60;
-    long tenths = f;
-    if (f == 10) {
-        seconds = s % 60 + 1; // the carry stops here: 59.96 s shows as 00:00:60.0
-        tenths = 0;
-    }
+    // Rounded to tenths first, so that 59.96 s carries all the way to 00:01:00.0.
+    long long tenthsInAll = std::llround(std::max(r.time, 0.0) * 10);
+    long long hours = tenthsInAll / 36000;
+    long long minutes = tenthsInAll / 600 % 60;
+    long long seconds = tenthsInAll / 10 % 60;
+    long long tenths = tenthsInAll % 10;
     char time[64];
-    std::snprintf(time, sizeof time, "%2.2ld:%2.2ld:%2.2ld.%1.1ld", hours, minutes, seconds, tenths);
+    std::snprintf(time, sizeof time, "%2.2lld:%2.2lld:%2.2lld.%1.1lld", hours, minutes, seconds, tenths);
     return {time, formatFixed(r.value, 0, r.decimals), unitOrNA(r.unit)};
 }
 

@@ -49,4 +49,39 @@ QPoint PlaceBeside(const QRect& anchor, const QSize& size, const QRect& screen, 
     }
 }
 
+QPoint PlaceBesideClearOf(const QRect& anchor, const QRect& keepClear, const QSize& size, const QRect& screen,
+                          int gap) {
+    const QPoint usual = PlaceBeside(anchor, size, screen, gap);
+    auto fits = [&](QPoint at) {
+        QRect placed(at, size);
+        return screen.contains(placed) && !placed.intersects(anchor) &&
+               (keepClear.isEmpty() || !placed.intersects(keepClear));
+    };
+    if (fits(usual))
+        return usual;
+    // Beside the opener and slid along it, then beside the target, then the screen's corners.
+    const int w = size.width(), h = size.height();
+    const std::array<int, 4> xs{anchor.right() + 1 + gap, anchor.left() - gap - w,
+                                keepClear.right() + 1 + gap, keepClear.left() - gap - w};
+    const std::array<int, 4> ys{anchor.bottom() + 1 + gap, anchor.top() - gap - h,
+                                keepClear.bottom() + 1 + gap, keepClear.top() - gap - h};
+    const std::array<int, 5> alongY{anchor.top(), keepClear.bottom() + 1 + gap, keepClear.top() - gap - h,
+                                    screen.top(), screen.bottom() - h + 1};
+    const std::array<int, 5> alongX{anchor.left(), keepClear.right() + 1 + gap, keepClear.left() - gap - w,
+                                    screen.left(), screen.right() - w + 1};
+    for (int x : xs)
+        for (int y : alongY)
+            if (fits({x, y}))
+                return {x, y};
+    for (int y : ys)
+        for (int x : alongX)
+            if (fits({x, y}))
+                return {x, y};
+    for (int x : {screen.left(), screen.right() - w + 1})
+        for (int y : {screen.top(), screen.bottom() - h + 1})
+            if (fits({x, y}))
+                return {x, y};
+    return usual; // the target fills the screen: nothing keeps clear of it
+}
+
 } // namespace pondra

@@ -1,5 +1,6 @@
 // Program start before any bundle is loaded: this executable's first and only look at the bundles.
 #include "pondra/main_frame.h"
+#include "pondra/print_target.h"
 #include "pondra/resource_bundle.h"
 #include "pondra_app.h"
 #include "suite/message_box.h"
@@ -54,6 +55,21 @@ TEST(ProgramStart, BundleChosenByTheLanguageFile) {
         EXPECT_TRUE(app.MainFrame()->StateOf(Command::LanguageEnglish).checked);
         EXPECT_FALSE(app.MainFrame()->StateOf(Command::LanguageChinese).checked);
         EXPECT_EQ(app.MainFrame()->Children().size(), 1); // a new series from the empty command line
+        app.ExitInstance();
+    }
+    // The print switch prints a text log and opens no window; without a printer it goes to a PDF file.
+    dir.writeFile("log.txt", "1 12.34\n1 12.35\n");
+    {
+        CPondraApp app(program, dir.path());
+        auto shown = boxes.shown().size();
+        ASSERT_TRUE(
+            app.InitInstance({"Pondra", "/p", QString::fromStdString((dir / "log.txt").string())}, false));
+        EXPECT_TRUE(app.MainFrame()->Children().isEmpty());
+        if (!PrinterAvailable()) {
+            EXPECT_TRUE(std::filesystem::file_size(dir / "log.pdf") > 0);
+            ASSERT_EQ(boxes.shown().size(), shown + 1);
+            EXPECT_NE(boxes.last().text.find("log.pdf"), std::string::npos) << boxes.last().text;
+        }
         app.ExitInstance();
     }
     // Chinese: Qt's own texts (the standard buttons of every message box) follow the language.

@@ -51,11 +51,16 @@ TEST(DensityRules, WeightFieldsReadTheCommaAsDecimalPoint) {
     EXPECT_EQ(NumberFieldValue("+1,25"), 1.25);
     EXPECT_EQ(NumberFieldValue("-3"), -3);
     EXPECT_EQ(NumberFieldValue(","), 0);
+    EXPECT_EQ(NumberFieldValue("45.678"), 45.678);
+    EXPECT_EQ(NumberFieldDecimals("45.6789"), 4);
+    EXPECT_EQ(NumberFieldDecimals("45"), 0);
+    EXPECT_EQ(WeightText(45.6789, 4), "45,6789");
+    EXPECT_EQ(WeightText(45.6, 1), "45,600");
     EXPECT_EQ(NumberFieldValue(""), std::nullopt);
     EXPECT_EQ(NumberFieldValue("   "), std::nullopt);
 }
 
-TEST(DensityRules, WeightFieldsTakeDigitsALeadingSignAndOneComma) {
+TEST(DensityRules, WeightFieldsTakeDigitsALeadingSignAndOneDecimalSign) {
     struct Case {
         const char* text;
         int start, length;
@@ -64,7 +69,8 @@ TEST(DensityRules, WeightFieldsTakeDigitsALeadingSignAndOneComma) {
     };
     const Case cases[] = {
         {"", 0, 0, '5', true},      {"12", 2, 0, ',', true},  {"12,5", 4, 0, ',', false},
-        {"12,5", 1, 0, ',', false}, {"12", 2, 0, '.', false}, {"", 0, 0, '-', true},
+        {"12,5", 1, 0, ',', false}, {"12", 2, 0, '.', true},  {"12.5", 4, 0, ',', false},
+        {"12,5", 4, 0, '.', false}, {"1.5", 0, 3, ',', true}, {"", 0, 0, '-', true},
         {"", 0, 0, '+', true},      {"5", 1, 0, '-', false},  {"-5", 0, 0, '+', false},
         {"-5", 0, 1, '+', true},    {"1,5", 0, 3, ',', true}, {"12", 0, 0, 'a', false},
         {"12", 1, 0, ' ', false},   {"-5", 0, 0, '1', false}, // nothing before the sign

@@ -6,6 +6,7 @@
 #include "pondra/series_frame.h"
 #include "pondra/series_grid_view.h"
 #include "pondra/testing/balance_sim.h"
+#include "pondra/text_log_frame.h"
 #include "pondra_app.h"
 #include "suite/testing/pseudo_terminal.h"
 #include "window_test_support.h"
@@ -15,9 +16,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolBar>
 
 using namespace pondra;
@@ -74,8 +79,24 @@ TEST_F(MainFrameTest, SeriesSavedClosedAndReopenedShowsTheSameRows) {
     ASSERT_EQ(reopened->Grid().rowCount(), 2);
     EXPECT_EQ(reopened->Grid().RowTexts(0), (QStringList{"00:00:00.5", "12.34", "HA"}));
     EXPECT_EQ(reopened->Grid().RowTexts(1), (QStringList{"00:00:01.7", "12.500", "HA"}));
-    EXPECT_EQ(reopened->Document().Interval(), 1u);
+    // The file keeps no interval: the one the settings hold (written by the first series) is taken.
+    EXPECT_EQ(reopened->Document().Interval(), 10u);
     EXPECT_EQ(frame.RecentFiles().front(), QFileInfo(path).absoluteFilePath());
+    // Looking at the data of the series just opened changes nothing in it.
+    ASSERT_TRUE(reopened->ShowTab(0));
+    ASSERT_TRUE(reopened->ShowTab(1));
+    EXPECT_FALSE(reopened->Document().IsModified());
+    reopened->Document().SetInterval(25);
+    auto closeAll = [&] {
+        frame.Children().front()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the series writes its interval
+        return SpinUntil([&] { return frame.Children().isEmpty(); });
+    };
+    ASSERT_TRUE(closeAll());
+    EXPECT_EQ(settings.SeriesInterval(), 25);
+    ASSERT_TRUE(frame.OpenFile(path));
+    ASSERT_TRUE(closeAll());
+    EXPECT_EQ(frame.NewSeries()->Document().Interval(), 25u); // not the 0.1 s of a reopened file
 
     dir.writeFile("foreign.vbc", "PK\x03\x04 not a series");
     EXPECT_FALSE(frame.OpenFile(QString::fromStdString((dir / "foreign.vbc").string())));
@@ -139,6 +160,14 @@ TEST_F(MainFrameTest, InterfaceTestListsEveryByteOfTheReply) {
     EXPECT_EQ(lines[0], "1\t\t49\t\t31");
     EXPECT_EQ(lines[3], "1\t\t49\t\t31");
     EXPECT_EQ(lines[4], ".\t\t46\t\t2e");
+    // Shown on screen, each byte keeps its three columns on one line.
+    dialog.show();
+    auto* list = dialog.findChild<QPlainTextEdit*>("1080");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->document()->lineCount(), 7);
+    QTextBlock first = list->document()->firstBlock();
+    ASSERT_NE(first.layout(), nullptr);
+    EXPECT_EQ(first.layout()->lineCount(), 1);
 }
 
 TEST_F(MainFrameTest, RestartedInstanceWaitsForTheOldOneToLetGo) {
@@ -309,4 +338,73 @@ TEST_F(MainFrameTest, SeriesExportWritesStartTimeHeadingAndRecords) {
               "Series start 13.12.2026 08:30:05\nTime [s];Value;Unit\n1.3;12.500000;kN\n");
     EXPECT_FALSE(document->ExportCsv(QString::fromStdString((dir / "no" / "such.csv").string())));
     EXPECT_EQ(boxes.last().text.rfind(LoadString(17113), 0), 0u) << boxes.last().text;
+}
+
+TEST_F(MainFrameTest, SaveAsRenamesTheWindowAndTheCaption) {
+    devices.Add({"NV-ZE", "SI", "TCP/IP: 127.0.0.1:4001"});
+    CMainFrame frame(devices, settings, services());
+    CChildFrame* series = frame.NewSeries();
+    pondra::testing::AnswerNextFileDialog(QString::fromStdString((dir / "first.vbc").string()));
+    frame.Dispatch(Command::FileSaveAs);
+    EXPECT_EQ(series->windowTitle(), "first.vbc");
+    // Saved again under another name while unmodified: no change of the modified mark to carry it.
+    pondra::testing::AnswerNextFileDialog(QString::fromStdString((dir / "second.vbc").string()));
+    frame.Dispatch(Command::FileSaveAs);
+    EXPECT_EQ(series->windowTitle(), "second.vbc");
+    EXPECT_EQ(frame.windowTitle(), "Pondra - second.vbc");
+
+    CTextChildFrame* log = frame.NewTextLog();
+    pondra::testing::AnswerNextFileDialog(QString::fromStdString((dir / "run.txt").string()));
+    frame.Dispatch(Command::FileSaveAs);
+    EXPECT_EQ(log->windowTitle(), "run.txt");
+    EXPECT_EQ(frame.windowTitle(), "Pondra - run.txt");
+}
+
+TEST_F(MainFrameTest, RecentFilesAreFourNamedEntriesAndAMissingOneIsSaidAndDropped) {
+    devices.Add({"NV-ZE", "SI", "TCP/IP: 127.0.0.1:4001"});
+    CMainFrame frame(devices, settings, services());
+    std::vector<QString> paths;
+    for (const char* name : {"a.vbc", "b.vbc", "c.txt", "d.vbc", "e.vbc"}) {
+        paths.push_back(QString::fromStdString((dir / name).string()));
+        if (QString(name).endsWith(".txt")) {
+            dir.writeFile(name, "1 12.34\n");
+        } else {
+            CVoskBCDoc doc(devices, settings);
+            doc.OnNewDocument();
+            ASSERT_TRUE(doc.OnSaveDocument(paths.back()));
+        }
+        ASSERT_TRUE(frame.OpenFile(paths.back())) << name;
+    }
+    frame.findChild<QMdiArea*>()->closeAllSubWindows();
+    ASSERT_TRUE(SpinUntil([&] { return frame.Children().isEmpty(); }));
+
+    QList<QAction*> entries = frame.RecentActions();
+    ASSERT_EQ(entries.size(), 4);
+    QStringList texts;
+    for (QAction* entry : entries)
+        texts << entry->text();
+    EXPECT_EQ(texts, (QStringList{"&1 e.vbc", "&2 d.vbc", "&3 c.txt", "&4 b.vbc"}));
+
+    entries[2]->trigger(); // the text log, from its own entry
+    ASSERT_EQ(frame.Children().size(), 1);
+    EXPECT_NE(dynamic_cast<CTextChildFrame*>(frame.ActiveChild()), nullptr);
+    EXPECT_EQ(frame.RecentFiles().front(), QFileInfo(paths[2]).absoluteFilePath());
+    frame.findChild<QMdiArea*>()->closeAllSubWindows();
+    ASSERT_TRUE(SpinUntil([&] { return frame.Children().isEmpty(); }));
+
+    // d.vbc has gone since: said, and no longer offered.
+    std::filesystem::remove(dir / "d.vbc");
+    auto shown = boxes.shown().size();
+    QAction* gone = frame.RecentActions()[2];
+    ASSERT_EQ(gone->text(), "&3 d.vbc");
+    gone->trigger();
+    ASSERT_EQ(boxes.shown().size(), shown + 1);
+    EXPECT_EQ(boxes.last().text.rfind(LoadString(17001), 0), 0u) << boxes.last().text;
+    EXPECT_NE(boxes.last().text.find("d.vbc"), std::string::npos);
+    EXPECT_TRUE(frame.Children().isEmpty());
+    SpinUntil([] { return false; }, std::chrono::milliseconds(50)); // the old entries are deleted later
+    texts.clear();
+    for (QAction* entry : frame.RecentActions())
+        texts << entry->text();
+    EXPECT_EQ(texts, (QStringList{"&1 c.txt", "&2 e.vbc", "&3 b.vbc"}));
 }

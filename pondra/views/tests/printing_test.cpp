@@ -1,5 +1,6 @@
 #include "pondra/density_dialogs.h"
 #include "pondra/number_edit.h"
+#include "pondra/print_target.h"
 #include "pondra/printing.h"
 #include "pondra/text_document.h"
 #include "pondra/text_log_frame.h"
@@ -50,6 +51,9 @@ protected:
                 return line.mid(6).trimmed().toInt();
         return -1;
     }
+    void SaveDialogAnswers(const std::string& name) {
+        pondra::testing::AnswerNextFileDialog(QString::fromStdString((dir / name).string()));
+    }
     void Type(QLineEdit* edit, const QString& text) {
         edit->setFocus();
         edit->selectAll();
@@ -80,12 +84,20 @@ TEST_F(Printing, LiquidDensityFollowsEveryChangeAndPrintsOnlyWithAResult) {
     EXPECT_EQ(dialog.ResultText(), "0,10000");
     sinker->setCurrentIndex(0);
 
-    // A point or a second comma is refused and the text stays.
+    // A second decimal sign, comma or point, is refused and the text stays.
     QSignalSpy refused(&dialog.InAir(), &CNumberEdit::refused);
     a->setCursorPosition(4);
     QTest::keyClicks(a, ".,x");
     EXPECT_EQ(a->text(), "32,5");
     EXPECT_EQ(refused.size(), 3);
+    // A typed point is a decimal sign too: 45.678 is not 45678.
+    Type(b, "22.5");
+    EXPECT_EQ(b->text(), "22.5");
+    EXPECT_EQ(dialog.ResultText(), "1,00000");
+    Type(a, "45.678");
+    Type(b, "40.5");
+    EXPECT_EQ(dialog.ResultText(), "0,51780");
+    Type(a, "32,5");
     QTest::keyClick(a, Qt::Key_Home);
     QTest::keyClick(a, '-');
     EXPECT_EQ(a->text(), "-32,5");
@@ -123,6 +135,14 @@ TEST_F(Printing, SolidDensitySpinsWithinTenToThirtyPointNineDegrees) {
     EXPECT_EQ(dialog.ResultText(), "9,99730");
     down->click();
     EXPECT_EQ(dialog.TemperaturePosition(), 0);
+    // The arrow keys on the temperature display step it too.
+    auto* display = dialog.findChild<QLineEdit*>("1037");
+    ASSERT_NE(display, nullptr);
+    QTest::keyClick(display, Qt::Key_Up);
+    QTest::keyClick(display, Qt::Key_Up);
+    EXPECT_EQ(dialog.TemperatureDisplay(), "10,2");
+    QTest::keyClick(display, Qt::Key_Down);
+    EXPECT_EQ(dialog.TemperatureDisplay(), "10,1");
 
     // Escape in a field closes the whole dialog, not just its contents.
     QTest::keyClick(dialog.findChild<QLineEdit*>("1033"), Qt::Key_Escape);
@@ -213,4 +233,61 @@ TEST_F(Printing, TextLogPrintsFortyLinesAPage) {
     ASSERT_TRUE(frame.PrintTo(*second_only));
     EXPECT_EQ(PdfPages("page2.pdf"), 1);
     EXPECT_TRUE(PdfText("page2.pdf").contains("line 40"));
+}
+
+TEST(ReportLayout, LabelsLongerThanTheirPlacePushTheirValuesAlong) {
+    auto tenPerCharacter = [](const ReportText& item) { return static_cast<int>(item.text.size()) * 10; };
+    std::vector<ReportText> footer{
+        {300, 1800, 40, true, false, "Date"},        {700, 1800, 40, true, false, "Time [s]"},
+        {440, 1800, 40, false, false, "14.12.2026"}, {800, 1800, 40, false, false, "16:48:33"},
+        {1000, 900, 40, false, true, "20,0"},        {1010, 900, 40, false, false, "cm"}};
+    std::vector<ReportText> placed = KeepReportTextsApart(footer, tenPerCharacter, 20);
+    EXPECT_EQ(placed[0].x, 300); // "Date" ends at 340: the date keeps 440
+    EXPECT_EQ(placed[2].x, 440);
+    EXPECT_EQ(placed[1].x, 700); // the date ends at 540
+    EXPECT_EQ(placed[3].x, 800); // "Time [s]" ends at 780, 20 before 800
+    EXPECT_EQ(placed[4].x, 1000);
+    EXPECT_EQ(placed[5].x, 1010); // right-aligned texts end where they are told
+
+    footer[1].text = "Time of the day [s]"; // ends at 890
+    placed = KeepReportTextsApart(footer, tenPerCharacter, 20);
+    EXPECT_EQ(placed[3].x, 910);
+}
+
+TEST_F(Printing, WithoutAPrinterTheDensityReportAndTheTextLogGoToPdfFiles) {
+    if (PrinterAvailable())
+        GTEST_SKIP() << "this machine has a printer";
+    CSolidDensityDlg dialog;
+    Type(dialog.findChild<QLineEdit*>("1033"), "45,678");
+    Type(dialog.findChild<QLineEdit*>("1034"), "40,5");
+    SaveDialogAnswers("report.pdf");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("1047"), Qt::LeftButton);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.shown().front().text, LoadString(17240));
+    ASSERT_TRUE(std::filesystem::exists(dir / "report.pdf")) << boxes.last().text;
+    QString text = PdfText("report.pdf");
+    EXPECT_TRUE(text.contains(dialog.ResultText())) << text.toStdString();
+    // The footer: each label, then its value, none printed over another.
+    QRegularExpression footer(
+        QRegularExpression::escape(Resources().String(17006)) + " +\\d\\d\\.\\d\\d\\.\\d{4} +" +
+        QRegularExpression::escape(Resources().String(17003)) + " +\\d\\d:\\d\\d:\\d\\d");
+    EXPECT_TRUE(text.contains(footer)) << text.toStdString();
+    if (const char* shots = std::getenv("PONDRA_SCREENSHOT_DIR"))
+        QFile::copy(QString::fromStdString((dir / "report.pdf").string()),
+                    QString::fromLocal8Bit(shots) + "/density-no-printer.pdf");
+
+    devices.Add({"NV-ZE", "SI", "TCP/IP: 127.0.0.1:4001"});
+    auto* document = new CTextFileDoc(devices, settings);
+    document->OnNewDocument();
+    document->SetTitle("Text1");
+    CTextChildFrame frame(document, devices);
+    frame.View().TextArea()->setPlainText("1 12.34\n1 12.35\n");
+    SaveDialogAnswers("log.pdf");
+    frame.OnCommand(Command::FilePrint);
+    EXPECT_EQ(boxes.last().text, LoadString(17240));
+    EXPECT_EQ(PdfPages("log.pdf"), 1);
+    EXPECT_TRUE(PdfText("log.pdf").contains("1 12.35"));
+    if (const char* shots = std::getenv("PONDRA_SCREENSHOT_DIR"))
+        QFile::copy(QString::fromStdString((dir / "log.pdf").string()),
+                    QString::fromLocal8Bit(shots) + "/text-log-no-printer.pdf");
 }

@@ -1,6 +1,8 @@
+#include "pondra/balance_sheet.h"
 #include "pondra/big_view.h"
 #include "pondra/device_form.h"
 #include "pondra/real_time_chart.h"
+#include "pondra/resource_ui.h"
 #include "pondra/series_document.h"
 #include "pondra/series_form_view.h"
 #include "pondra/series_frame.h"
@@ -8,6 +10,7 @@
 #include "pondra/testing/balance_sim.h"
 #include "suite/testing/fake_serial_devices.h"
 #include "suite/testing/pseudo_terminal.h"
+#include "transfer_settings.h"
 #include "window_test_support.h"
 
 #include <QCheckBox>
@@ -105,8 +108,8 @@ TEST_F(SeriesWindow, CollectsReadingsOverASerialLine) {
     ASSERT_TRUE(doc.IsConnected());
     frame->OnCommand(Command::Automatic);
     ASSERT_TRUE(SpinUntil([&] { return frame->Grid().rowCount() >= 2; }, std::chrono::seconds(10)));
-    // The serial frame "1 7.50" CR: the periodic rule counts three decimals.
-    EXPECT_EQ(frame->Grid().RowTexts(1).mid(1), (QStringList{"7.500", "HA"}));
+    // The serial frame "1 7.50" CR: shown with the two decimals the balance sent.
+    EXPECT_EQ(frame->Grid().RowTexts(1).mid(1), (QStringList{"7.50", "HA"}));
     frame->OnCommand(Command::Disconnect);
     EXPECT_TRUE(boxes.empty());
 }
@@ -253,6 +256,44 @@ TEST_F(SeriesWindow, HoursOutOfRangeKeepTheSettingsTab) {
     EXPECT_TRUE(frame->ShowTab(1));
     EXPECT_EQ(frame->Document().Interval(), 37234u);
     EXPECT_TRUE(frame->Document().Beep());
+}
+
+TEST_F(SeriesWindow, FormLimitsGiveTheStandardMessages) {
+    auto frame = OpenSeries("TCP/IP: 127.0.0.1:4001");
+    QWidget* form = frame->SettingsView().Root();
+    EXPECT_EQ(form->findChild<QLineEdit*>("1009")->maxLength(), 10);
+    auto* port = form->findChild<QLineEdit*>("1058");
+    ASSERT_NE(port, nullptr);
+    struct Case {
+        const char* port;
+        bool accepted;
+    };
+    for (Case c :
+         {Case{"0", false}, Case{"65537", false}, Case{"x", false}, Case{"65536", true}, Case{"1", true}}) {
+        ASSERT_TRUE(frame->ShowTab(0));
+        auto shown = boxes.shown().size();
+        port->setText(c.port);
+        EXPECT_EQ(frame->ShowTab(1), c.accepted) << c.port;
+        if (c.accepted) {
+            EXPECT_EQ(boxes.shown().size(), shown) << c.port;
+        } else {
+            ASSERT_EQ(boxes.shown().size(), shown + 1) << c.port;
+            EXPECT_EQ(boxes.last().text, Resources().String(17223).arg(1).arg(65536).toStdString());
+        }
+    }
+
+    // A device name longer than the transfer settings keep is said, not cut.
+    TransferSettings transfer;
+    CDeviceRegistry names;
+    std::string longName(31, 'N');
+    names.Add({longName, "SI", "TCP/IP: 127.0.0.1:4001"});
+    CTransferPage page(transfer, names, longName);
+    page.Devices().Fill();
+    auto shown = boxes.shown().size();
+    EXPECT_FALSE(page.Store());
+    ASSERT_EQ(boxes.shown().size(), shown + 1);
+    EXPECT_EQ(boxes.last().text, Resources().String(kTextLengthMessage).arg(30).toStdString());
+    EXPECT_EQ(transfer.balance, "");
 }
 
 TEST_F(SeriesWindow, BaudRateChangedOnOneFormChangesTheDeviceEverywhere) {

@@ -150,6 +150,7 @@ TEST_F(TextLogWindow, SavesLoadsAndExportsWithSemicolons) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.last().text.rfind(LoadString(17113), 0), 0u) << boxes.last().text;
     EXPECT_NE(boxes.last().text.find("x.csv"), std::string::npos);
+    EXPECT_EQ(boxes.last().buttons, suite::MessageButtons::OkCancel);
 }
 
 TEST_F(TextLogWindow, ClosingResetsTheIntervalSettingsToOneSecond) {
@@ -160,4 +161,38 @@ TEST_F(TextLogWindow, ClosingResetsTheIntervalSettingsToOneSecond) {
     EXPECT_EQ(settings.ReadInt("TimerM"), 0);
     EXPECT_EQ(settings.ReadInt("TimerS"), 1);
     EXPECT_EQ(settings.ReadString("Balance"), "NV-ZE");
+}
+
+TEST_F(TextLogWindow, AnsweringYesClosesOnlyWhenTheLogReallyReachedItsFile) {
+    auto frame = OpenTextLog("TCP/IP: 127.0.0.1:4001");
+    frame->View().TextArea()->setPlainText("1 12.34\n");
+    frame->Document().SetModified(true);
+
+    // The file dialog is cancelled: nothing was saved, so the window and its text stay.
+    pondra::testing::AnswerNextFileDialog(QString());
+    boxes.answerNext(suite::MessageAnswer::Yes);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->Document().IsModified());
+
+    // The log's file sits in a folder that has gone: the save fails and is said, the window stays.
+    std::filesystem::create_directories(dir / "gone");
+    auto path = QString::fromStdString((dir / "gone" / "log.txt").string());
+    dir.writeFile("gone/log.txt", "old\n");
+    ASSERT_TRUE(frame->Load(path));
+    frame->View().TextArea()->setPlainText("1 12.34\n");
+    frame->Document().SetModified(true);
+    std::filesystem::remove_all(dir / "gone");
+    auto shownBefore = boxes.shown().size();
+    boxes.answerNext(suite::MessageAnswer::Yes);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(boxes.shown().size(), shownBefore + 2); // the question and the failure
+    EXPECT_EQ(boxes.last().text.rfind(LoadString(17020), 0), 0u) << boxes.last().text;
+
+    // Saved for real: the window closes and the file holds the log.
+    std::filesystem::create_directories(dir / "gone");
+    boxes.answerNext(suite::MessageAnswer::Yes);
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(dir.readFile("gone/log.txt"), "1 12.34\n");
 }

@@ -13,7 +13,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QMenu>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -508,3 +511,90 @@ TEST_F(TransferX11, MainFrameReadsEverySettingAndWritesItBack) {
 }
 
 } // namespace
+
+TEST_F(TransferX11, FinderOverAWindowWithoutIconOrOverItselfLeavesNoTarget) {
+    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+    ASSERT_EQ(dialog->TargetTitle(), "Transfer target");
+
+    // A bare X window: no icon of its own, so it cannot take the values.
+    Display* display = player->Display();
+    Window bare =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 560, 240, 160, 0, 0, 0xffffff);
+    XStoreName(display, bare, "Without an icon");
+    XMapRaised(display, bare);
+    XSync(display, False);
+    ASSERT_TRUE(SpinUntil([&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, bare, &attributes) && attributes.map_state == IsViewable;
+    }));
+    auto* finder = dialog->findChild<QLabel*>("1003");
+    QPoint start = finder->mapToGlobal(finder->rect().center());
+    auto press = [&] {
+        Xdotool({"mousemove", "--sync", QString::number(start.x()), QString::number(start.y())});
+        Xdotool({"mousedown", "1"});
+        return SpinUntil([&] { return dialog->FinderActive(); });
+    };
+    auto release = [&] {
+        Xdotool({"mouseup", "1"});
+        return SpinUntil([&] { return !dialog->FinderActive(); });
+    };
+
+    ASSERT_TRUE(press());
+    Xdotool({"mousemove", "--window", QString::number(bare), "60", "40"});
+    Xdotool({"mousemove", "--window", QString::number(bare), "100", "60"});
+    EXPECT_TRUE(SpinUntil([&] { return dialog->Target() == 0; })) << "the terminal stayed the target";
+    EXPECT_EQ(dialog->TargetTitle(), "");
+    ASSERT_TRUE(release());
+    EXPECT_EQ(dialog->Target(), 0u);
+
+    // Chosen again, then the finder is let go over the dialog itself.
+    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+    ASSERT_TRUE(press());
+    Xdotool({"mousemove", "--sync", QString::number(start.x() - 20), QString::number(start.y())});
+    EXPECT_TRUE(SpinUntil([&] { return dialog->Target() == 0; }));
+    EXPECT_EQ(dialog->TargetTitle(), "");
+    ASSERT_TRUE(release());
+    EXPECT_EQ(dialog->Target(), 0u);
+    XDestroyWindow(display, bare);
+    XSync(display, False);
+}
+
+TEST_F(TransferX11, TrayIconMenuAnswersWhileTheDialogRuns) {
+    dialog->done(QDialog::Rejected); // the frame opens its own, modally
+    dialog.reset();
+    QProcess tray;
+    tray.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "96",
+                          "--height", "32", "--SetDockType", "true"});
+    if (!tray.waitForStarted(5000))
+        GTEST_SKIP() << "needs trayer, a system tray for X";
+    ASSERT_TRUE(SpinUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "no tray came up";
+    settings.WriteInt("BigView", 1);
+    CMainFrame frame(devices, settings, CMainFrame::Services{});
+    frame.showMaximized();
+    bool menuShown = false;
+    std::optional<bool> bigDisplayEnabled;
+    frame.transferDialogCreated = [&](CTransferDlg& shown) {
+        QTimer::singleShot(0, &shown, [&] {
+            auto* icon = shown.findChild<QSystemTrayIcon*>();
+            if (icon && SpinUntil([&] { return !icon->geometry().isEmpty(); })) {
+                QPoint at = icon->geometry().center();
+                Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+                Xdotool({"click", "3"});
+                menuShown = SpinUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+            }
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                Screenshot("tray-menu.png");
+                for (QAction* action : menu->actions())
+                    if (action->data().toInt() == CommandNumber(Command::ShowBigDisplay))
+                        bigDisplayEnabled = action->isEnabled();
+                menu->close();
+            }
+            shown.reject();
+        });
+    };
+    ASSERT_TRUE(frame.Dispatch(Command::Transfer));
+    EXPECT_TRUE(menuShown) << "right-clicking the tray icon opened no menu";
+    EXPECT_EQ(bigDisplayEnabled, false) << "the big display command is greyed while BigView is on";
+    tray.kill();
+    tray.waitForFinished();
+}

@@ -10,7 +10,9 @@ TEST(GridRow, TimeTenthsCarryAndUnits) {
         std::array<std::string, 3> cells;
     };
     for (const Case& c : {Case{{3723.4, 12.345, 2, 2}, {"01:02:03.4", "12.35", "HA"}},
-                          Case{{59.96, 1, 4, 0}, {"00:00:60.0", "1", "kN"}}, // the carry stops at the seconds
+                          Case{{59.96, 1, 4, 0}, {"00:01:00.0", "1", "kN"}}, // 60.0 s is a minute
+                          Case{{3599.96, 2, 4, 0}, {"01:00:00.0", "2", "kN"}},
+                          Case{{119.949, 2, 4, 0}, {"00:01:59.9", "2", "kN"}},
                           Case{{0.04, -1.5, 0, 3}, {"00:00:00.0", "-1.500", "N/A"}},
                           Case{{61.25, 0, 7, 1}, {"00:01:01.3", "0.0", "N/A"}},
                           // a half-way value rounds to even, as printf rounds it

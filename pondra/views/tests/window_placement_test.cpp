@@ -37,3 +37,28 @@ TEST(WindowPlacement, WithoutRoomAnywhereTheWindowStaysOnTheScreen) {
     QPoint at = PlaceBeside(anchor, QSize(520, 190), screen, 8);
     EXPECT_TRUE(screen.contains(QRect(at, QSize(520, 190))));
 }
+
+TEST(WindowPlacement, BigDisplayAlsoKeepsClearOfTheTarget) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize size(520, 190);
+    const QRect dialog(20, 20, 440, 180);
+    struct Case {
+        const char* where;
+        QRect target;
+    };
+    const Case cases[] = {
+        {"target right of the dialog", {480, 0, 800, 600}},
+        {"target below the dialog", {0, 220, 1280, 500}},
+        {"target beside and below", {470, 0, 810, 1024}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        QRect placed(PlaceBesideClearOf(dialog, c.target, size, screen, 8), size);
+        EXPECT_TRUE(screen.contains(placed));
+        EXPECT_FALSE(placed.intersects(dialog));
+        EXPECT_FALSE(placed.intersects(c.target)) << placed.x() << "," << placed.y();
+    }
+    // A target that fills the screen cannot be kept clear of: the usual place beside the dialog.
+    EXPECT_EQ(PlaceBesideClearOf(dialog, screen, size, screen, 8), PlaceBeside(dialog, size, screen, 8));
+    EXPECT_EQ(PlaceBesideClearOf(dialog, QRect(), size, screen, 8), PlaceBeside(dialog, size, screen, 8));
+}

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,26 @@ inline bool SpinUntil(const std::function<bool()>& done,
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Answers the next modal file dialog: chooses `path`, or cancels when it is empty.
+inline void AnswerNextFileDialog(const QString& path) {
+    auto* answer = new QTimer;
+    answer->setInterval(20);
+    QObject::connect(answer, &QTimer::timeout, [answer, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog keeps its override protected
+        }
+        answer->stop();
+        answer->deleteLater();
+    });
+    answer->start();
 }
 
 // Offscreen application, the English bundle, settings and COM ports in a fresh folder, boxes recorded.

@@ -12,6 +12,7 @@ QString SaveFileAtomically(const QString& path, const QByteArray& bytes);
 
 // Tells the user what went wrong with `path` and why: message `messageId` first, then the file and the
 // system's reason.
+// The export failure 17113 asks with OK and Cancel; the rest only tell.
 void ShowFileFailure(int messageId, const QString& path, const QString& reason);
 
 } // namespace pondra

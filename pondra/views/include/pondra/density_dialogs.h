@@ -80,6 +80,8 @@ protected:
     std::optional<double> Calculate(std::optional<double> inAir,
                                     std::optional<double> inFluid) const override;
     QString ThirdValueText() const override;
+    // The arrow keys step the temperature while its display has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int position_ = kInitialTemperaturePosition;

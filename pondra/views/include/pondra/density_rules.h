@@ -18,10 +18,10 @@ std::string TemperatureText(int position);
 // Water density at that position (clamped to the table).
 double WaterDensity(int position);
 
-// A weight field's value: its trimmed text with the comma as decimal point; nothing when empty.
+// A weight field's value: its trimmed text with a comma or a point as decimal sign; nothing when empty.
 std::optional<double> NumberFieldValue(std::string_view text);
 // Whether a number field takes `key` typed over the selection [selectionStart, +selectionLength): digits,
-// a sign only at the very start, at most one comma.
+// a sign only at the very start, one decimal sign: the comma, or the point the user may type instead.
 bool NumberFieldAccepts(std::string_view text, int selectionStart, int selectionLength, char key);
 
 // Sinker list: entry 0 is 10 cm³, every other entry 100 cm³.
@@ -34,7 +34,10 @@ std::optional<double> SolidDensity(std::optional<double> inAir, std::optional<do
 
 // "1,00000": five decimals, comma. Weights on the report: "32,500".
 std::string DensityText(double density);
-std::string WeightText(double weight);
+// A weight keeps every decimal the user typed (at least three), so the printed inputs give the result.
+std::string WeightText(double weight, int typedDecimals = 3);
+// The digits typed after a weight field's decimal sign.
+int NumberFieldDecimals(std::string_view text);
 
 // One text of the printed report, in 0.1 mm from the page's top left; `x` is the right end of
 // right-aligned texts.
@@ -58,6 +61,8 @@ struct DensityReportInput {
     std::string date, time; // now, in the bundle's date and time formats
     double inAir = 0;
     double inLiquid = 0;
+    int inAirDecimals = 3;
+    int inLiquidDecimals = 3;
     std::string thirdValue; // the sinker list's or the temperature display's text
     std::string result;
 };

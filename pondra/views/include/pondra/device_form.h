@@ -78,6 +78,8 @@ public:
     // The text log's connection state rule.
     void SetConnected(bool connected, int kind);
     void RunInterfaceTest();
+    // The TCP port edit 1058, while it is in use: 1 to 65536, else the standard range message.
+    bool ValidatePort();
 
     QWidget* Root() const { return root_; }
 
@@ -96,6 +98,7 @@ private:
     InterfaceSelection selection_;
     suite::ComPortCombo* ports_ = nullptr;
     bool filling_ = false;
+    bool checkingPort_ = false;
 };
 
 } // namespace pondra

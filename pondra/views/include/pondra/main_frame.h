@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 class QLabel;
@@ -55,7 +57,18 @@ public:
     CommandState StateOf(Command command);
     QAction* Action(Command command) const;
     QString ClockText() const;
+    // Prints a file without asking, as the command line's print switch does: a text log goes to the
+    // default printer, or without one into a PDF file beside it (said, with its name); a series has no
+    // printed form and says so. False when nothing was printed.
+    bool PrintFile(const QString& path);
     QStringList RecentFiles() const;
+    static constexpr int kRecentFileCount = 4;
+    // Opens recent file `index` (0 to 3); one that is missing or cannot be opened is said and dropped.
+    bool OpenRecent(int index);
+    // The File menu's entries of the recent files, in order.
+    QList<QAction*> RecentActions() const;
+    // Status bar panes of the lock keys: the bundle's indicator texts, enabled while the lock is on.
+    static constexpr int kCapsPaneText = 59137, kNumPaneText = 59138, kScrollPaneText = 59139;
     // The process's keystroke player; null without an X display.
     CX11KeyPlayer* KeyPlayer() const { return player_.get(); }
     // Command::Transfer: the transfer dialog with every transfer setting read before and written back after.
@@ -77,11 +90,16 @@ protected:
 
 private:
     void rebuildMenu();
+    // "Pondra - " and the active window's title.
+    void updateCaption();
     // The menu's action for a toolbar button, or the frame's own one when the menu shown lacks it.
     QAction* toolBarAction(Command command);
     void updateCommands();
     void updateClock();
     void addRecent(const QString& path);
+    void writeRecent(QStringList files);
+    void updateRecentMenu();
+    void updateLockPanes();
     QMdiSubWindow* addChild(QWidget* frame);
     CCommandTarget* activeTarget() const;
     suite::HelpLanguage helpLanguage() const;
@@ -102,6 +120,9 @@ private:
     int textCount_ = 0;
     std::map<Command, QAction*> actions_;
     std::map<Command, QAction*> toolBarOnly_;
+    std::vector<QLabel*> lockPanes_;
+    std::vector<QPointer<QAction>> recentActions_; // entries 2 to 4, beside the menu's own first one
+    QString firstRecentText_;
 };
 
 } // namespace pondra

@@ -8,8 +8,9 @@ class QLineEdit;
 
 namespace pondra {
 
-// Makes a line edit a weight field: digits, a sign at the start and one comma; any other typed character
-// sounds the error beep and is dropped. The edit keeps its own text; this reads the value from it.
+// Makes a line edit a weight field: digits, a sign at the start and one decimal sign (comma or point); any
+// other typed character sounds the error beep and is dropped. The edit keeps its own text; this reads the
+// value from it.
 class CNumberEdit : public QObject {
     Q_OBJECT
 public:

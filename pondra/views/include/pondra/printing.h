@@ -2,6 +2,7 @@
 
 #include "pondra/density_rules.h"
 
+#include <functional>
 #include <vector>
 
 #include <QStringList>
@@ -9,6 +10,12 @@
 class QPrinter;
 
 namespace pondra {
+
+// Left-aligned texts of one line keep at least `gap` between them: a text that the one before it would
+// run into moves right. `width` measures a text in the report's units.
+inline constexpr int kReportTextGap = 20;
+std::vector<ReportText> KeepReportTextsApart(std::vector<ReportText> texts,
+                                             const std::function<int(const ReportText&)>& width, int gap);
 
 // Prints report texts placed in 0.1 mm on one page; false when the printer cannot be started.
 bool PrintReportPage(QPrinter& printer, const std::vector<ReportText>& texts);

@@ -27,6 +27,12 @@ T* Control(const QWidget* root, int id) {
 // Reads an integer edit of a template within [low, high]; outside the range (or not a number) shows the
 // standard range message, gives the edit the focus and returns nullopt. A missing control reads as low.
 std::optional<int> ReadRangedField(QWidget* root, int id, int low, int high);
+// The standard length message (17243) when `text` of `field` is longer than `maxChars`: the field gets
+// the focus and the answer is false.
+inline constexpr int kTextLengthMessage = 17243;
+// "COM%1 (not present)": a port the settings name that the system does not have now.
+inline constexpr int kPortMissingText = 17245;
+bool CheckTextLength(QWidget* field, const QString& text, int maxChars);
 
 using CommandHandler = std::function<void(Command)>;
 

@@ -49,6 +49,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The document's title, with "*" while it has unsaved changes.
+    void updateTitle();
+
     CVoskBCDoc* document_;
     QTabWidget* tabs_ = nullptr;
     CVazovoView* form_ = nullptr;

@@ -45,6 +45,8 @@ public:
     CTextFileView& View() { return *view_; }
 
     bool Save(const QString& path);
+    // Save and Save As with the file dialog; false when cancelled or failed.
+    bool SaveInteractive(bool askName);
     bool Load(const QString& path);
     // Writes the export text; 17113 when the file cannot be created.
     bool Export(const QString& path);

@@ -8,7 +8,7 @@
 
 namespace pondra {
 
-// The three cells of a grid row: "hh:mm:ss.t" (tenths rounded, the carry stops at the seconds),
+// The three cells of a grid row: "hh:mm:ss.t" (rounded to tenths, 60.0 s carried into the minute),
 // the value with the record's decimals, and the unit text ("N/A" for codes other than 1 to 4).
 std::array<std::string, 3> GridRowTexts(const CMeasurePoint& record);
 

@@ -12,4 +12,9 @@ namespace pondra {
 // is kept on the screen; it covers as little of the anchor as it can then.
 QPoint PlaceBeside(const QRect& anchor, const QSize& size, const QRect& screen, int gap);
 
+// As PlaceBeside, and clear of `keepClear` too (the window values are typed into) where the screen has
+// room for that; otherwise as PlaceBeside alone.
+QPoint PlaceBesideClearOf(const QRect& anchor, const QRect& keepClear, const QSize& size, const QRect& screen,
+                          int gap);
+
 } // namespace pondra
