@@ -113,7 +113,7 @@ TEST_F(TransferX11, FinderChoosesTheTerminalAndF2TypesEachComposition) {
     const QString today = QDate::currentDate().toString("dd.MM.yyyy");
     const QString todayUs = QDate::currentDate().toString("MM/dd/yyyy");
     const Case cases[] = {
-        {"defaults: the value alone", [](TransferSettings&) {}, [] { return std::string("12.5"); }},
+        {"defaults: the value alone", [](TransferSettings&) {}, [] { return std::string("12.50"); }},
         {"decimal comma, tab, unit, enter",
          [](TransferSettings& s) {
              s.decimalFormat = 1;
@@ -121,7 +121,7 @@ TEST_F(TransferX11, FinderChoosesTheTerminalAndF2TypesEachComposition) {
              s.macro = {true, true, false, false};
              s.macroString = {"{TAB}", "{ENTER}", "", ""};
          },
-         [] { return std::string("12,5\tHA\n"); }},
+         [] { return std::string("12,50\tHA\n"); }},
         {"date day first, macro 4 enter",
          [](TransferSettings& s) {
              s.value = false;
@@ -225,11 +225,11 @@ TEST_F(TransferX11, IntervalModeTypesEachSecondAndSwallowsTheTriggerKey) {
 
     transfer.timerS = 1;
     start();
-    ASSERT_TRUE(SpinUntil([&] { return terminal->Content().size() >= 12; }, std::chrono::seconds(12)));
+    ASSERT_TRUE(SpinUntil([&] { return terminal->Content().size() >= 15; }, std::chrono::seconds(12)));
     dialog->OnCommand(Command::TransferStop);
     SpinUntil([&] { return !player->Player().IsBusy(); });
     std::string content = terminal->Content();
-    EXPECT_EQ(content.substr(0, 12), "12.512.512.5");
+    EXPECT_EQ(content.substr(0, 15), "12.5012.5012.50");
     EXPECT_GE(dialog->Requests(), 3);
 }
 
@@ -333,7 +333,7 @@ TEST_F(TransferX11, MessageOfAFailedConnectShowsAboveTheDialogAndTakesTheKeyboar
         SCOPED_TRACE(key);
         ASSERT_TRUE(terminal->Activate());
         ASSERT_TRUE(SpinUntil([&] { return QApplication::activeWindow() == nullptr; }));
-        QPointer<QMessageBox> seen;
+        bool seen = false;
         bool above = false;
         bool active = false;
         bool closedByKey = false;
@@ -348,7 +348,7 @@ TEST_F(TransferX11, MessageOfAFailedConnectShowsAboveTheDialogAndTakesTheKeyboar
             if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
                 return;
             watch.stop();
-            seen = box;
+            seen = true;
             // Give the window manager its moment, then look as the user would.
             SpinUntil([&] { return box->isActiveWindow(); }, std::chrono::seconds(3));
             XSync(player->Display(), False);

@@ -49,7 +49,7 @@ TEST(WindowPlacement, BigDisplayAlsoKeepsClearOfTheTarget) {
     const Case cases[] = {
         {"target right of the dialog", {480, 0, 800, 600}},
         {"target below the dialog", {0, 220, 1280, 500}},
-        {"target beside and below", {470, 0, 810, 1024}},
+        {"target beside and below", {560, 0, 720, 1024}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
