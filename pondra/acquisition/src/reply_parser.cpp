@@ -189,7 +189,8 @@ double TextToDouble(std::string_view text) {
 }
 
 std::optional<double> WholeValue(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    // A serial frame's value field runs to its CR, and a TCP/IP line may end in CR LF.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && blank(text.back()))
