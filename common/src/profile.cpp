@@ -74,7 +74,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
         return std::nullopt;
     }
     if (st.st_size > kLargestProfile) {
-        problem = "it is larger than " + std::to_string(kLargestProfile / (1024 * 1024)) + " MB";
+        problem = "it is larger than " + std::to_string(kLargestProfile / (1024L * 1024L)) + " MB";
         return std::nullopt;
     }
     std::string content;
@@ -91,7 +91,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
             break;
         content.append(buffer, static_cast<std::size_t>(n));
         if (static_cast<off_t>(content.size()) > kLargestProfile) {
-            problem = "it is larger than " + std::to_string(kLargestProfile / (1024 * 1024)) + " MB";
+            problem = "it is larger than " + std::to_string(kLargestProfile / (1024L * 1024L)) + " MB";
             return std::nullopt;
         }
     }

@@ -73,14 +73,14 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
         return box.exec() == QDialog::Accepted ? box.textValue() : preset;
     };
     prompts_.openFile = [this](const QString& title, const QString& filter) {
-        const QString chosen = QFileDialog::getOpenFileName(this, title, dialogFolder("library"), filter);
+        QString chosen = QFileDialog::getOpenFileName(this, title, dialogFolder("library"), filter);
         rememberFolder("library", chosen);
         return chosen;
     };
     prompts_.saveFile = [this](const QString& title, const QString& filter) {
         // The program asks its own replace question after adding the extension.
-        const QString chosen = QFileDialog::getSaveFileName(this, title, dialogFolder("library"), filter,
-                                                            nullptr, QFileDialog::DontConfirmOverwrite);
+        QString chosen = QFileDialog::getSaveFileName(this, title, dialogFolder("library"), filter, nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
         rememberFolder("library", chosen);
         return chosen;
     };

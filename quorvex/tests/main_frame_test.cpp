@@ -150,7 +150,7 @@ long PeakMegabytes() {
 TEST_F(MainFrameTest, CopyAndHexDumpExportOfALargeCaptureKeepMemoryFlat) {
     context.SetFlag(sysbit::HexDisplay, true);
     makeFrame();
-    std::string block(1024 * 1024, '\0');
+    std::string block(std::size_t{1024} * 1024, '\0');
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = char(i % 251);
     for (int i = 0; i < 64; ++i)

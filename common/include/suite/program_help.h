@@ -47,9 +47,9 @@ HelpLanguage desktopHelpLanguage();
 
 // An explanation of one control for What's This mode, found by the control's (or action's) object name.
 struct WhatsThisText {
-    const char* objectName;
-    const char* english;
-    const char* chinese;
+    const char* objectName = nullptr;
+    const char* english = nullptr;
+    const char* chinese = nullptr;
     // Only objects of this class, where windows reuse a name (controls named by resource numbers).
     const char* className = nullptr;
 };

@@ -213,7 +213,7 @@ TEST(TransferSettings, DefaultsReadAndEveryKeyWrittenBack) {
 TEST(TypingMode, ChosenFromWhatTheSessionOffers) {
     struct Case {
         SessionFacts facts;
-        TypingMode mode;
+        TypingMode mode = TypingMode::None;
     };
     const Case cases[] = {
         {{false, true, false, false, ""}, TypingMode::X11},

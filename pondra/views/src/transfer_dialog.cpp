@@ -63,7 +63,8 @@ QPixmap iconPixmap(const x11::WindowIcon& icon) {
     for (int y = 0; y < icon.height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < icon.width; ++x)
-            line[x] = icon.argb[static_cast<std::size_t>(y * icon.width + x)];
+            line[x] = icon.argb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(icon.width)) +
+                                static_cast<std::size_t>(x)];
     }
     return QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

@@ -432,8 +432,8 @@ TEST_F(TransferX11, BigValueWindowShowsTheReading) {
 TEST_F(TransferX11, MacroRecorderOnTheActiveLayout) {
     struct Case {
         QStringList keys; // xdotool key names
-        const char* text;
-        bool full;
+        const char* text = nullptr;
+        bool full = false;
     };
     QStringList many;
     for (int i = 0; i < 63; ++i)

@@ -9,7 +9,7 @@ TEST(WindowPlacement, NewWindowKeepsClearOfItsOpenerAndStaysOnTheScreen) {
     const QRect screen(0, 30, 1280, 994);
     const QSize size(520, 190);
     struct Case {
-        const char* where;
+        const char* where = nullptr;
         QRect anchor;
         QPoint expected;
     };
@@ -43,7 +43,7 @@ TEST(WindowPlacement, BigDisplayAlsoKeepsClearOfTheTarget) {
     const QSize size(520, 190);
     const QRect dialog(20, 20, 440, 180);
     struct Case {
-        const char* where;
+        const char* where = nullptr;
         QRect target;
     };
     const Case cases[] = {
