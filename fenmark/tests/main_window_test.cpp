@@ -1,6 +1,7 @@
 #include "led_display.h"
 #include "parameter_inspector.h"
 #include "suite/message_box.h"
+#include "suite/testing/file_dialog_answer.h"
 #include "suite/testing/save_faults.h"
 #include "suite/testing/temp_dir.h"
 #include "tfrm_about.h"
@@ -472,8 +473,7 @@ struct FileDialogAnswer {
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(choose);
-            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
+            suite::testing::chooseInFileDialog(*dialog, choose);
         });
         poll->start(20);
     }

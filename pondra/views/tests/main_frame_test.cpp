@@ -341,9 +341,6 @@ TEST_F(MainFrameTest, SeriesExportWritesStartTimeHeadingAndRecords) {
 }
 
 TEST_F(MainFrameTest, SaveAsRenamesTheWindowAndTheCaption) {
-    // Open: since Save As proposes "NAME.vbc" the series window keeps the proposed title here instead of
-    // the chosen file's name; to be found, then this skip goes.
-    GTEST_SKIP() << "open fault: the series title after Save As shows the proposed name";
     devices.Add({"NV-ZE", "SI", "TCP/IP: 127.0.0.1:4001"});
     CMainFrame frame(devices, settings, services());
     CChildFrame* series = frame.NewSeries();

@@ -4,6 +4,7 @@
 #include "pondra/resource_bundle.h"
 #include "pondra/settings_store.h"
 #include "suite/message_box.h"
+#include "suite/testing/file_dialog_answer.h"
 #include "suite/testing/temp_dir.h"
 
 #include <chrono>
@@ -61,8 +62,7 @@ inline void AnswerNextFileDialog(const QString& path) {
         if (path.isEmpty()) {
             dialog->reject();
         } else {
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept(); // QFileDialog keeps its override protected
+            suite::testing::chooseInFileDialog(*dialog, path);
         }
         answer->stop();
         answer->deleteLater();
