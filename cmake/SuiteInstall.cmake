@@ -60,7 +60,7 @@ endif()
 if(TARGET Quorvex)
   list(APPEND suite_desktop_programs Quorvex)
   install(TARGETS tevo RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorvex)
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/quorvex/Language" DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvex
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/quorvex/app/Language" DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvex
           FILES_MATCHING PATTERN "*.ini")
 endif()
 

@@ -104,7 +104,7 @@ def pondra_menus(source):
 
 
 def quorvex_menus(source):
-    table = (source / "quorvex/core/commands.cpp").read_text(encoding="utf-8")
+    table = (source / "quorvex/core/src/commands.cpp").read_text(encoding="utf-8")
     texts = {m.group(1): m.group(2).encode().decode("unicode_escape")
              for m in re.finditer(r'\{C::(\w+),\s*"([^"]*)"', table)}
     frame = (source / "quorvex/ui/main_frame.cpp").read_text(encoding="utf-8")
@@ -124,7 +124,7 @@ def quorvex_menus(source):
         raise SystemExit("quorvex: no menus found")
 
     translations = {}
-    ini = (source / "quorvex/Language/Chinese_Simplified.ini").read_text(encoding="utf-8")
+    ini = (source / "quorvex/app/Language/Chinese_Simplified.ini").read_text(encoding="utf-8")
     for line in ini.splitlines():
         if "=" in line:
             key, value = line.rstrip("\r").split("=", 1)

@@ -1,7 +1,7 @@
 #include "choice_menu.h"
 
-#include "language_manager.h"
 #include "qt_conversions.h"
+#include "quorvex/language_manager.h"
 
 #include <QActionGroup>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm_owner.h"
+#include "quorvex/comm_owner.h"
 
 #include <functional>
 

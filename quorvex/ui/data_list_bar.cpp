@@ -1,11 +1,11 @@
 #include "data_list_bar.h"
 
-#include "app_context.h"
-#include "comm_errors.h"
-#include "language_manager.h"
 #include "qt_conversions.h"
-#include "send_data.h"
-#include "send_line_end.h"
+#include "quorvex/app_context.h"
+#include "quorvex/comm_errors.h"
+#include "quorvex/language_manager.h"
+#include "quorvex/send_data.h"
+#include "quorvex/send_line_end.h"
 #include "suite/icons.h"
 #include "suite/message_box.h"
 

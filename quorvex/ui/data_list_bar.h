@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data_list.h"
+#include "quorvex/data_list.h"
 
 #include <deque>
 #include <functional>

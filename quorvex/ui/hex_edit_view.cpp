@@ -1,6 +1,6 @@
 #include "hex_edit_view.h"
 
-#include "hex_dump.h"
+#include "quorvex/hex_dump.h"
 
 #include <algorithm>
 

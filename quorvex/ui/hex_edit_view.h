@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receive_store.h"
+#include "quorvex/receive_store.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "hexdump_export_dialog.h"
 
-#include "language_manager.h"
 #include "qt_conversions.h"
-#include "string_table.h"
+#include "quorvex/language_manager.h"
+#include "quorvex/string_table.h"
 #include "suite/message_box.h"
 
 #include <QCheckBox>

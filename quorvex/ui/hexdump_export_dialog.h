@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hex_dump.h"
+#include "quorvex/hex_dump.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "comm_messenger.h"
-#include "commands.h"
 #include "hexdump_export_dialog.h"
+#include "quorvex/commands.h"
 #include "tamsel_doc.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/monitor_log.h"
+#include "quorvex/monitor/monitor_log.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,16 +1,16 @@
 #include "monitor_mode.h"
 
-#include "app_context.h"
-#include "comm_errors.h"
-#include "language_manager.h"
-#include "monitor/protocol.h"
 #include "monitor_log_dialog.h"
 #include "qt_conversions.h"
+#include "quorvex/app_context.h"
+#include "quorvex/comm_errors.h"
+#include "quorvex/language_manager.h"
+#include "quorvex/monitor/protocol.h"
+#include "quorvex/string_table.h"
+#include "quorvex/system_description.h"
 #include "serial_monitor_view.h"
-#include "string_table.h"
 #include "suite/com_ports.h"
 #include "suite/message_box.h"
-#include "system_description.h"
 
 #include <cerrno>
 

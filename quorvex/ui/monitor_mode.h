@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/monitor_session.h"
-#include "monitor/record_store.h"
+#include "quorvex/monitor/monitor_session.h"
+#include "quorvex/monitor/record_store.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "options_dialog.h"
 
-#include "app_context.h"
-#include "language_manager.h"
 #include "qt_conversions.h"
-#include "string_table.h"
+#include "quorvex/app_context.h"
+#include "quorvex/language_manager.h"
+#include "quorvex/string_table.h"
 #include "suite/com_port_combo.h"
 #include "suite/message_box.h"
 

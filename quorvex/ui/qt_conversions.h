@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log_font.h"
+#include "quorvex/log_font.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/record_store.h"
+#include "quorvex/monitor/record_store.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #include "status_pane.h"
 
-#include "app_context.h"
-#include "comm_errors.h"
-#include "language_manager.h"
 #include "qt_conversions.h"
+#include "quorvex/app_context.h"
+#include "quorvex/comm_errors.h"
+#include "quorvex/language_manager.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

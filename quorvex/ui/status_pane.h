@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm_status.h"
+#include "quorvex/comm_status.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "tamsel_view.h"
 
-#include "receive_store.h"
-#include "receive_text_decoder.h"
+#include "quorvex/receive_store.h"
+#include "quorvex/receive_text_decoder.h"
 
 #include <algorithm>
 #include <cctype>

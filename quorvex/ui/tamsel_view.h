@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receive_line_index.h"
+#include "quorvex/receive_line_index.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "transfer_file_dialog.h"
 
-#include "app_context.h"
-#include "comm_status.h"
-#include "language_manager.h"
 #include "qt_conversions.h"
+#include "quorvex/app_context.h"
+#include "quorvex/comm_status.h"
+#include "quorvex/language_manager.h"
 #include "suite/message_box.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_transfer.h"
+#include "quorvex/file_transfer.h"
 
 #include <string>
 

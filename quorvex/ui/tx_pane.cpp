@@ -1,14 +1,14 @@
 #include "tx_pane.h"
 
-#include "app_context.h"
-#include "comm_status.h"
-#include "commands.h"
 #include "hex_grid_edit.h"
-#include "language_manager.h"
 #include "qt_conversions.h"
-#include "send_data.h"
-#include "send_line_end.h"
-#include "string_table.h"
+#include "quorvex/app_context.h"
+#include "quorvex/comm_status.h"
+#include "quorvex/commands.h"
+#include "quorvex/language_manager.h"
+#include "quorvex/send_data.h"
+#include "quorvex/send_line_end.h"
+#include "quorvex/string_table.h"
 #include "suite/message_box.h"
 
 #include <QApplication>

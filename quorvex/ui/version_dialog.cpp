@@ -1,9 +1,9 @@
 #include "version_dialog.h"
 
 #include "help_launcher.h"
-#include "language_manager.h"
 #include "qt_conversions.h"
-#include "string_table.h"
+#include "quorvex/language_manager.h"
+#include "quorvex/string_table.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

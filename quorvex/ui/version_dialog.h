@@ -1,6 +1,6 @@
 #pragma once
 
-#include "version_check.h"
+#include "quorvex/version_check.h"
 
 #include <QDialog>
 #include <QUrl>
