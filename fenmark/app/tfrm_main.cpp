@@ -24,10 +24,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -67,9 +69,14 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
         box.setWindowTitle(title);
         box.setLabelText(prompt);
         box.setTextValue(preset);
-        // Wide enough for its title beside the title bar's buttons, which a window manager would cut.
-        constexpr int kTitleBarButtons = 120;
-        box.setMinimumWidth(box.fontMetrics().horizontalAdvance(title) + kTitleBarButtons);
+        // Wide enough for its title beside the title bar's buttons, which a window manager would cut. The
+        // dialog's layout sets its size from its fields, so the text field carries the width; title bars
+        // mostly draw in bold.
+        constexpr int kTitleBarButtons = 140;
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        if (auto* field = box.findChild<QLineEdit*>())
+            field->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarButtons);
         return box.exec() == QDialog::Accepted ? box.textValue() : preset;
     };
     prompts_.openFile = [this](const QString& title, const QString& filter) {

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -277,6 +279,27 @@ TEST_F(MainWindow, ReadFrequencyDialog) {
         EXPECT_EQ(boxes_.last().icon, MessageIcon::Warning);
         boxes_.clear();
     }
+}
+
+// A window manager draws the title in bold beside its buttons and cuts what does not fit.
+TEST_F(MainWindow, TheFrequencyBoxIsWideEnoughForItsTitle) {
+    openWindow();
+    int shownWidth = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            shownWidth = box->width();
+            box->reject();
+        }
+    });
+    poll.start(20);
+    act("act_readpl")->trigger();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    constexpr int kTitleBarButtons = 100;
+    EXPECT_GE(shownWidth,
+              QFontMetrics(bold).horizontalAdvance("Read the frequency settings") + kTitleBarButtons);
+    EXPECT_EQ(window_->pollInterval(), 100) << "cancelled";
 }
 
 TEST_F(MainWindow, ApplyWritesUnitAndLimitsAndTheNextFrameShowsThem) {
