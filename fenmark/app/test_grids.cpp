@@ -1,6 +1,9 @@
 #include "test_grids.h"
 
 #include "fenmark/curve_text.h"
+#include "fenmark/test_modes.h"
+
+#include <algorithm>
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -139,7 +142,8 @@ int TestTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TestTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    // The tooltip shows a cell whole where its column cuts it (a long test name keeps its stored width).
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid())
         return {};
     return cell(tests_[std::size_t(index.row())], index.column());
 }
@@ -158,11 +162,14 @@ QString TestTableModel::columnField(int column) {
     return kTestColumns[column].field;
 }
 
+namespace {
+// Room the header and the cell take around their text.
+constexpr int kCellPadding = 10;
+const QString kWidestTime = "2088-08-28 08:08:08";
+} // namespace
+
 QFont TestTableModel::fittingFont(const QFont& base) {
-    // Room the header and the cell take around their text.
-    constexpr int kPadding = 10;
     constexpr int kLargest = 13, kSmallest = 8;
-    const QString widestTime = "2088-08-28 08:08:08";
     QStringList families{base.family()};
     for (const char* narrow : {"Liberation Sans Narrow", "Nimbus Sans Narrow", "Arial Narrow"}) {
         if (QFontDatabase::hasFamily(narrow))
@@ -173,15 +180,26 @@ QFont TestTableModel::fittingFont(const QFont& base) {
         for (const QString& family : families) {
             font.setFamily(family);
             font.setPixelSize(pixels);
-            const QFontMetrics metrics(font);
-            bool fits = metrics.horizontalAdvance(widestTime) + kPadding <= columnWidth(5);
+            bool fits = true;
             for (int c = 1; fits && c < kTestColumnCount; ++c)
-                fits = metrics.horizontalAdvance(kTestColumns[c].caption) + kPadding <= columnWidth(c);
+                fits = fittingWidth(c, font) == columnWidth(c);
             if (fits)
                 return font;
         }
     }
     return font;
+}
+
+int TestTableModel::fittingWidth(int column, const QFont& font) {
+    const QFontMetrics metrics(font);
+    int needed = metrics.horizontalAdvance(kTestColumns[column].caption);
+    if (column == 1) {
+        for (int mode : {ForceTime, ForceDisplace, PressureTime})
+            needed = std::max(needed, metrics.horizontalAdvance(QString::fromStdString(gettsmsmc(mode))));
+    } else if (column == 5) {
+        needed = std::max(needed, metrics.horizontalAdvance(kWidestTime));
+    }
+    return std::max(columnWidth(column), needed + kCellPadding);
 }
 
 void SampleTableModel::setSamples(std::int32_t sid, std::vector<Sample> samples) {

@@ -31,6 +31,8 @@ public:
     // The grid's font: the largest size, from `base`'s family or a narrow one, at which every column
     // title and a test time fit the fixed column widths.
     static QFont fittingFont(const QFont& base);
+    // The stored width, widened where the font cannot show the caption, a graphic mode or a whole test time.
+    static int fittingWidth(int column, const QFont& font);
 
 private:
     std::vector<TestRecord> tests_;

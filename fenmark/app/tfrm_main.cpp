@@ -301,7 +301,7 @@ void Tfrm_main::buildCentre() {
     grdeh1_->setModel(tests_);
     grdeh1_->setColumnHidden(0, true);
     for (int c = 1; c < tests_->columnCount(); ++c)
-        grdeh1_->setColumnWidth(c, TestTableModel::columnWidth(c));
+        grdeh1_->setColumnWidth(c, TestTableModel::fittingWidth(c, gridFont));
     connect(grdeh1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { reloadSamples(); });
     grdeh1_->setContextMenuPolicy(Qt::CustomContextMenu);

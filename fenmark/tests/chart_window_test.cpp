@@ -443,6 +443,8 @@ TEST_F(Chart, TestGridTitlesAndTimesFitTheirColumns) {
     EXPECT_EQ(time.size(), 19);
     EXPECT_LE(cells.horizontalAdvance(time) + 6, grid->columnWidth(5));
     EXPECT_GE(grid->font().pixelSize(), 8) << "still readable";
+    const QModelIndex name = grid->model()->index(0, 2);
+    EXPECT_EQ(grid->model()->data(name, Qt::ToolTipRole), "a name") << "a cut name is shown whole on hover";
 }
 
 TEST(ChartHints, ThePointUnderTheMouseShowsItsValues) {
