@@ -457,7 +457,7 @@ void Tfrm_main::closeEvent(QCloseEvent* event) {
         return;
     }
     tmr1_.stop();
-    if (library_) {
+    if (library_ && !libraryReadOnly_) {
         try {
             const TestLibrary::CleanUp cleanUp = library_->removeTestsWithoutSamples();
             if (!cleanUp.damage.empty()) {
@@ -476,8 +476,8 @@ void Tfrm_main::closeEvent(QCloseEvent* event) {
             suite::showMessage(std::string("The test library was not cleaned up: ") + e.what(), kCaptionNote,
                                suite::MessageIcon::Warning);
         }
-        library_.reset();
     }
+    library_.reset();
     settings_.showToolbar = toolbar_->isVisibleTo(this);
     settings_.showStatusbar = statusBar()->isVisibleTo(this);
     settings_.showChartbar = chartToolbar_->isVisibleTo(this);
@@ -548,6 +548,7 @@ WindowState Tfrm_main::state() const {
     s.testing = run_ && run_->recording();
     s.testStarted = run_ && run_->started();
     s.libraryOpen = library_ != nullptr;
+    s.libraryWritable = library_ && !libraryReadOnly_;
     s.hasTests = tests_->rowCount() > 0;
     s.curveShown = !chart_->curve().empty();
     return s;

@@ -256,9 +256,10 @@ private:
     Prompts prompts_;
     std::function<qint64()> clock_;
     std::unique_ptr<TestLibrary> library_;
-    std::optional<TestRun> run_; // the pending test, from "New" to "Save" or "Cancel"
-    ChartSetup chartSetup_;      // the chart as chartinit set it up last
-    bool zeroPermitted_ = false; // the last frame allowed zeroing
+    bool libraryReadOnly_ = false; // opened for reading only: its folder or file cannot be written
+    std::optional<TestRun> run_;   // the pending test, from "New" to "Save" or "Cancel"
+    ChartSetup chartSetup_;        // the chart as chartinit set it up last
+    bool zeroPermitted_ = false;   // the last frame allowed zeroing
 
     // Window state.
     QString modeltext_, unittext_, decimals_;

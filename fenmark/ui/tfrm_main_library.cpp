@@ -2,6 +2,7 @@
 // deleting tests and registering the document type.
 
 #include "fenmark/export/whole_file.h"
+#include "jet/error.h"
 #include "file_type_registration.h"
 #include "suite/atomic_file.h"
 #include "suite/message_box.h"
@@ -85,10 +86,33 @@ bool Tfrm_main::checktestfile() {
     library_.reset();
     try {
         library_ = std::make_unique<TestLibrary>(testfile_.toStdString());
+        libraryReadOnly_ = false;
     } catch (const std::exception& e) {
-        suite::showMessage(std::string("Failed open the indicated test folder.") + e.what(), "Error",
-                           suite::MessageIcon::Error);
-        return false;
+        // A library the system refuses to open for writing (a read-only file, a read-only folder where no
+        // lock file can be made) can still be shown, printed and exported. One another program is writing,
+        // or a damaged one, is not opened.
+        const auto* refused = dynamic_cast<const jet::Error*>(&e);
+        const bool systemRefusedWriting = refused && refused->kind() == jet::ErrorKind::Io;
+        const auto openForReading = [&] {
+            try {
+                library_ =
+                    std::make_unique<TestLibrary>(testfile_.toStdString(), jet::Database::Access::ReadOnly);
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
+        if (!systemRefusedWriting || !openForReading()) {
+            suite::showMessage(std::string("Failed open the indicated test folder.") + e.what(), "Error",
+                               suite::MessageIcon::Error);
+            return false;
+        }
+        libraryReadOnly_ = true;
+        suite::showMessage("The test library " + testfile_.toStdString() +
+                               " is opened read-only: " + e.what() +
+                               "\nIts tests can be shown, printed and exported; recording or deleting tests "
+                               "needs a library that can be written.",
+                           "Note", suite::MessageIcon::Warning);
     }
     clearChart(); // a curve of the library before is no test of this one
     reopenTests();

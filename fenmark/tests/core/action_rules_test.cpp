@@ -10,7 +10,7 @@ using namespace fenmark;
 
 TEST(ActionRules, FollowTheConnectionAndTheTestRun) {
     WindowState offline;
-    offline.libraryOpen = offline.hasTests = true;
+    offline.libraryOpen = offline.hasTests = offline.libraryWritable = true;
     WindowState online = offline;
     online.link = LinkState::Online;
     online.zeroPermitted = true;
@@ -29,6 +29,9 @@ TEST(ActionRules, FollowTheConnectionAndTheTestRun) {
     keptOffline.link = LinkState::Offline;
     WindowState emptyLibrary = offline;
     emptyLibrary.hasTests = false;
+    // A library the system would not open for writing: shown, nothing recorded into it or deleted.
+    WindowState readOnlyLibrary = online;
+    readOnlyLibrary.libraryWritable = false;
 
     struct Case {
         const char* what;
@@ -44,6 +47,7 @@ TEST(ActionRules, FollowTheConnectionAndTheTestRun) {
         {"stopped", stopped, true, true, true, true, false, true, false, true, false},
         {"kept offline", keptOffline, false, false, true, false, false, true, false, true, false},
         {"library without tests", emptyLibrary, false, false, false, false, false, false, true, true, false},
+        {"read-only library", readOnlyLibrary, true, true, false, false, false, false, true, true, true},
     };
     for (const Case& c : cases) {
         const ActionEnables e = enabledActions(c.state);
@@ -59,6 +63,7 @@ TEST(ActionRules, FollowTheConnectionAndTheTestRun) {
         EXPECT_EQ(e.readFrequency, c.readFrequency) << c.what;
         EXPECT_EQ(e.openChart, c.openChart) << c.what;
         EXPECT_EQ(e.redrawChart, c.openChart) << c.what;
+        EXPECT_EQ(e.deleteTest, c.openChart && c.state.libraryWritable) << c.what;
     }
     WindowState curve = offline;
     curve.curveShown = true;

@@ -215,6 +215,33 @@ TEST_F(LibraryFaults, ReadOnlyFolderDuringASaveKeepsTheLibraryAndNamesTheReason)
     EXPECT_EQ(jetCheck(library()), "ok\n");
 }
 
+TEST_F(LibraryFaults, ALibraryInAReadOnlyFolderOpensForReadingAndSaysSo) {
+    recordTest(30);
+    act("act_save")->trigger();
+    ASSERT_TRUE(boxes_.empty()) << boxes_.last().text;
+    window_.reset();
+    const std::string before = fileBytes(library());
+    {
+        ReadOnlyFolder readOnly(dir_.path());
+        if (!readOnly.effective())
+            GTEST_SKIP() << "this system does not let the test give up its right to write anywhere";
+        openWindow(path("data.rmd"));
+    }
+    EXPECT_FALSE(window_->startupFailed()) << "the program goes on";
+    ASSERT_NE(window_->library(), nullptr);
+    ASSERT_FALSE(boxes_.empty());
+    const std::string message = boxes_.shown().front().text;
+    EXPECT_NE(message.find("data.rmd is opened read-only: "), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EACCES)), std::string::npos) << "the reason" << message;
+    EXPECT_EQ(window_->library()->tests().size(), 1u) << "its tests are shown";
+
+    goOnline();
+    EXPECT_FALSE(act("act_new")->isEnabled()) << "nothing can be recorded into it";
+    EXPECT_FALSE(act("act_deletedata")->isEnabled());
+    window_->close();
+    EXPECT_EQ(fileBytes(library()), before) << "no clean-up writes at close";
+}
+
 TEST_F(LibraryFaults, FullDiskAndReadOnlyFolderDuringAnExportKeepTheOldFile) {
     recordTest(300);
     act("act_save")->trigger();

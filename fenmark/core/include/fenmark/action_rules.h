@@ -12,8 +12,9 @@ struct WindowState {
     bool testing = false;       // its samples are being recorded
     bool testStarted = false;   // the pending test was run at least once
     bool libraryOpen = false;
-    bool hasTests = false;   // the test grid has rows
-    bool curveShown = false; // the chart holds points
+    bool libraryWritable = false; // open for writing: a library this user cannot write opens for reading
+    bool hasTests = false;        // the test grid has rows
+    bool curveShown = false;      // the chart holds points
 };
 
 // Which of the main window's commands can be used. Commands not listed here are always available.
