@@ -2,8 +2,8 @@
 // deleting tests and registering the document type.
 
 #include "fenmark/export/whole_file.h"
-#include "jet/error.h"
 #include "file_type_registration.h"
+#include "jet/error.h"
 #include "suite/atomic_file.h"
 #include "suite/message_box.h"
 #include "test_grids.h"
