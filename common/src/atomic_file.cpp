@@ -1,6 +1,6 @@
 #include "suite/atomic_file.h"
 
-#include "suite/tty_port.h" // systemErrorText
+#include "suite/system_error_text.h"
 
 #include <atomic>
 #include <cerrno>

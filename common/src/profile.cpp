@@ -1,7 +1,7 @@
 #include "suite/profile.h"
 
 #include "suite/atomic_file.h"
-#include "suite/tty_port.h" // systemErrorText
+#include "suite/system_error_text.h"
 
 #include <algorithm>
 #include <cerrno>

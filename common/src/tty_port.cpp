@@ -14,17 +14,6 @@
 
 namespace suite {
 
-std::string systemErrorText(int error) {
-    if (error == 0)
-        return {};
-    char buffer[256];
-    const char* text = ::strerror_r(error, buffer, sizeof buffer);
-    std::string out = text ? text : "";
-    if (out.rfind("Unknown error", 0) == 0)
-        return {};
-    return out;
-}
-
 bool isDeviceLost(int error) {
     return error == EIO || error == ENXIO || error == ENODEV;
 }

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <unistd.h>
 
@@ -35,6 +36,16 @@ ScopedReadOnlyFolder::~ScopedReadOnlyFolder() {
         ::setfsgid(0);
     }
     std::filesystem::permissions(folder_, old_);
+}
+
+bool ScopedReadOnlyFolder::effective() const {
+    const std::filesystem::path probe = folder_ / ".write-probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return true;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return false;
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {

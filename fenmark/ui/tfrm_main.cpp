@@ -116,9 +116,9 @@ Tfrm_main::Tfrm_main(MainWindowSetup setup, QWidget* parent)
         return dialog.colours();
     };
     clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    tmr1_.setObjectName("tmr1");
-    tmr1_.setInterval(50);
-    connect(&tmr1_, &QTimer::timeout, this, &Tfrm_main::pollTick);
+    pollTimer_.setObjectName("tmr1");
+    pollTimer_.setInterval(50);
+    connect(&pollTimer_, &QTimer::timeout, this, &Tfrm_main::pollTick);
 
     buildActions();
     buildMenus();
@@ -224,14 +224,14 @@ void Tfrm_main::buildCentre() {
     led->setToolTip("click it can change the size.");
     auto* ledLayout = new QGridLayout(led);
     ledLayout->setContentsMargins(4, 2, 4, 2);
-    rzLabel1_ = new QLabel("Offline");
-    rzLabel1_->setObjectName("RzLabel1");
-    rzLabel1_->setStyleSheet("QLabel { color: #00ff00; background: black; }");
-    v_fz_ = new LedDisplay("v_fz", 20);
-    v_value_ = new LedDisplay("v_value", 24);
-    ledLayout->addWidget(rzLabel1_, 0, 0);
-    ledLayout->addWidget(v_fz_, 0, 1);
-    ledLayout->addWidget(v_value_, 1, 0, 1, 2);
+    onlineLabel_ = new QLabel("Offline");
+    onlineLabel_->setObjectName("RzLabel1");
+    onlineLabel_->setStyleSheet("QLabel { color: #00ff00; background: black; }");
+    peakDisplay_ = new LedDisplay("v_fz", 20);
+    valueDisplay_ = new LedDisplay("v_value", 24);
+    ledLayout->addWidget(onlineLabel_, 0, 0);
+    ledLayout->addWidget(peakDisplay_, 0, 1);
+    ledLayout->addWidget(valueDisplay_, 1, 0, 1, 2);
     ledLayout->setColumnStretch(1, 1);
     topLayout->addWidget(led);
 
@@ -273,41 +273,41 @@ void Tfrm_main::buildCentre() {
     btnlink->setObjectName("btnlink");
     btnlink->setDefaultAction(act_link_);
     btnlink->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btn_cs_ = new QPushButton("Revise");
-    btn_cs_->setObjectName("btn_cs");
-    btn_zl_ = new QPushButton("Zero");
-    btn_zl_->setObjectName("btn_zl");
-    btn_gj_ = new QPushButton("Close");
-    btn_gj_->setObjectName("btn_gj");
-    connect(btn_cs_, &QPushButton::clicked, this, &Tfrm_main::onRevise);
-    connect(btn_zl_, &QPushButton::clicked, this, &Tfrm_main::onZero);
-    connect(btn_gj_, &QPushButton::clicked, this, &Tfrm_main::onCloseGauge);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnlink, btn_cs_, btn_zl_, btn_gj_})
+    reviseButton_ = new QPushButton("Revise");
+    reviseButton_->setObjectName("btn_cs");
+    zeroButton_ = new QPushButton("Zero");
+    zeroButton_->setObjectName("btn_zl");
+    closeGaugeButton_ = new QPushButton("Close");
+    closeGaugeButton_->setObjectName("btn_gj");
+    connect(reviseButton_, &QPushButton::clicked, this, &Tfrm_main::onRevise);
+    connect(zeroButton_, &QPushButton::clicked, this, &Tfrm_main::onZero);
+    connect(closeGaugeButton_, &QPushButton::clicked, this, &Tfrm_main::onCloseGauge);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnlink, reviseButton_, zeroButton_, closeGaugeButton_})
         buttons->addWidget(w);
     topLayout->addLayout(buttons);
     leftLayout->addWidget(leftTop_);
 
-    grdeh1_ = new QTableView;
-    grdeh1_->setObjectName("grdeh1");
-    grdeh1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdeh1_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdeh1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdeh1_->verticalHeader()->setDefaultSectionSize(18);
+    testGrid_ = new QTableView;
+    testGrid_->setObjectName("grdeh1");
+    testGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    testGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    testGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    testGrid_->verticalHeader()->setDefaultSectionSize(18);
     // The column widths are fixed; the font is chosen so the titles and the test time fit them.
-    const QFont gridFont = TestTableModel::fittingFont(grdeh1_->font());
-    grdeh1_->setFont(gridFont);
-    grdeh1_->horizontalHeader()->setFont(gridFont);
+    const QFont gridFont = TestTableModel::fittingFont(testGrid_->font());
+    testGrid_->setFont(gridFont);
+    testGrid_->horizontalHeader()->setFont(gridFont);
     tests_ = new TestTableModel(this);
-    grdeh1_->setModel(tests_);
-    grdeh1_->setColumnHidden(0, true);
+    testGrid_->setModel(tests_);
+    testGrid_->setColumnHidden(0, true);
     for (int c = 1; c < tests_->columnCount(); ++c)
-        grdeh1_->setColumnWidth(c, TestTableModel::fittingWidth(c, gridFont));
-    connect(grdeh1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        testGrid_->setColumnWidth(c, TestTableModel::fittingWidth(c, gridFont));
+    connect(testGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { reloadSamples(); });
-    grdeh1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdeh1_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { gridMenu_->popup(grdeh1_->viewport()->mapToGlobal(at)); });
-    leftLayout->addWidget(grdeh1_, 1);
+    testGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(testGrid_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { gridMenu_->popup(testGrid_->viewport()->mapToGlobal(at)); });
+    leftLayout->addWidget(testGrid_, 1);
     // The grid's footer: the number of tests under the "Graphic mode" column.
     footer_ = new QLabel("0list");
     footer_->setObjectName("grdeh1_footer");
@@ -323,18 +323,18 @@ void Tfrm_main::buildCentre() {
     samplePanel_ = new QWidget;
     samplePanel_->setObjectName("pnl_samples");
     auto* sampleLayout = new QVBoxLayout(samplePanel_);
-    grdeh2_ = new QTableView;
-    grdeh2_->setObjectName("grdeh2");
-    grdeh2_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdeh2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdeh2_->verticalHeader()->setDefaultSectionSize(18);
+    sampleGrid_ = new QTableView;
+    sampleGrid_->setObjectName("grdeh2");
+    sampleGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sampleGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sampleGrid_->verticalHeader()->setDefaultSectionSize(18);
     samples_ = new SampleTableModel(this);
-    grdeh2_->setModel(samples_);
-    grdeh2_->setColumnHidden(0, true);
-    grdeh2_->setColumnHidden(3, true);
-    grdeh2_->setColumnWidth(1, 60);
-    grdeh2_->setColumnWidth(2, 69);
-    sampleLayout->addWidget(grdeh2_, 1);
+    sampleGrid_->setModel(samples_);
+    sampleGrid_->setColumnHidden(0, true);
+    sampleGrid_->setColumnHidden(3, true);
+    sampleGrid_->setColumnWidth(1, 60);
+    sampleGrid_->setColumnWidth(2, 69);
+    sampleLayout->addWidget(sampleGrid_, 1);
     auto* sampleButtons = new QHBoxLayout;
     auto* exportButton = new QPushButton("Export");
     exportButton->setObjectName("btn_export");
@@ -378,10 +378,10 @@ void Tfrm_main::buildStatusBar() {
         statusBar()->addWidget(label, stretch);
         return label;
     };
-    status1_ = pane("status1", "State:Offline", 0);
-    status_pl_ = pane("status_pl", {}, 0);
-    status_testdb_ = pane("status_testdb", {}, 1);
-    status2_ = pane("status2", "Instruments", 0);
+    stateLabel_ = pane("status1", "State:Offline", 0);
+    pollIntervalLabel_ = pane("status_pl", {}, 0);
+    libraryLabel_ = pane("status_testdb", {}, 1);
+    instrumentsLabel_ = pane("status2", "Instruments", 0);
     statusVersion_ = pane("status_version", "Program Version:" + QCoreApplication::applicationVersion(), 0);
     connect(act_view_statusbar_, &QAction::toggled, statusBar(), &QWidget::setVisible);
 }
@@ -427,8 +427,9 @@ void Tfrm_main::showStep() {
     inspector_->setSuffix("v_sd", QString::fromStdString(settings_.sddw));
 
     link_.setPollInterval(static_cast<int>(settings_.readpl));
-    tmr1_.setInterval(std::max(link_.pollInterval(), 0));
-    status_pl_->setText("Reading data frequency currently:" + QString::number(link_.pollInterval()) + "ms");
+    pollTimer_.setInterval(std::max(link_.pollInterval(), 0));
+    pollIntervalLabel_->setText("Reading data frequency currently:" + QString::number(link_.pollInterval()) +
+                                "ms");
 
     uplimit_ = 30;
     downlimit_ = 10;
@@ -442,7 +443,7 @@ void Tfrm_main::showStep() {
         return;
     }
     linkstate(false);
-    status_testdb_->setText("Test document currently:" + testfile_);
+    libraryLabel_->setText("Test document currently:" + testfile_);
 }
 
 void Tfrm_main::closeEvent(QCloseEvent* event) {
@@ -456,7 +457,7 @@ void Tfrm_main::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    tmr1_.stop();
+    pollTimer_.stop();
     if (library_ && !libraryReadOnly_) {
         try {
             const TestLibrary::CleanUp cleanUp = library_->removeTestsWithoutSamples();
@@ -509,19 +510,19 @@ void Tfrm_main::linkstate(bool online) {
     link_.setOnline(online);
     zeroPermitted_ = online;
     if (online) {
-        status1_->setText("State:Online");
-        rzLabel1_->setText("Peak");
+        stateLabel_->setText("State:Online");
+        onlineLabel_->setText("Peak");
         act_link_->setText("Offline");
         act_link_->setIcon(commandIcon("disconnect"));
     } else {
-        status1_->setText("State:Offline");
-        rzLabel1_->setText("Offline");
+        stateLabel_->setText("State:Offline");
+        onlineLabel_->setText("Offline");
         act_link_->setText("Online");
         act_link_->setIcon(commandIcon("connect"));
         clearParameters();
-        v_fz_->clear();
-        v_value_->clear();
-        btn_cs_->setText("Revise");
+        peakDisplay_->clear();
+        valueDisplay_->clear();
+        reviseButton_->setText("Revise");
         csenabled(false);
     }
     refreshActions();
@@ -531,9 +532,9 @@ void Tfrm_main::linkstate(bool online) {
 void Tfrm_main::startPoll() {
     // An interval of 0 means the gauge is never polled.
     if (link_.polls())
-        tmr1_.start(link_.pollInterval());
+        pollTimer_.start(link_.pollInterval());
     else
-        tmr1_.stop();
+        pollTimer_.stop();
 }
 
 const std::vector<CurvePoint>& Tfrm_main::curve() const {
@@ -561,11 +562,11 @@ void Tfrm_main::refreshActions() {
             commands_[info.command]->setEnabled(*enabled);
     }
     const ActionEnables e = enabledActions(s);
-    btn_cs_->setEnabled(e.revise);
-    btn_zl_->setEnabled(e.zero);
-    btn_gj_->setEnabled(e.switchOff);
+    reviseButton_->setEnabled(e.revise);
+    zeroButton_->setEnabled(e.zero);
+    closeGaugeButton_->setEnabled(e.switchOff);
     act_new_->setText(run_ ? "Cancel" : "New");
-    grdeh1_->setEnabled(e.testGrid);
+    testGrid_->setEnabled(e.testGrid);
 }
 
 void Tfrm_main::clearParameters() {
@@ -628,8 +629,8 @@ void Tfrm_main::showFrame(const FrameUpdate& update) {
         applyParameters(*update.parameters);
 
     const LiveReadings& r = update.readings;
-    v_value_->setText(QString::fromStdString(r.display.sign + r.display.text) + " " + unittext_);
-    v_fz_->setText(QString::fromStdString(r.peak.sign + r.peak.text) + " " + unittext_);
+    valueDisplay_->setText(QString::fromStdString(r.display.sign + r.display.text) + " " + unittext_);
+    peakDisplay_->setText(QString::fromStdString(r.peak.sign + r.peak.text) + " " + unittext_);
     if (zeroPermitted_ != r.zeroPermitted) {
         zeroPermitted_ = r.zeroPermitted;
         refreshActions();
@@ -686,11 +687,11 @@ void Tfrm_main::onRevise() {
         inspector_->setGroupExpanded(true);
         link_.beginEditing();
         startPoll();
-        btn_cs_->setText("Apply");
+        reviseButton_->setText("Apply");
         csenabled(true);
         return;
     }
-    btn_cs_->setText("Revise");
+    reviseButton_->setText("Revise");
     link_.endEditing();
     csenabled(false);
     modifycs();
@@ -783,11 +784,11 @@ void Tfrm_main::onReadFrequency() {
         return;
     }
     link_.setPollInterval(interval);
-    tmr1_.setInterval(interval);
+    pollTimer_.setInterval(interval);
     startPoll(); // not while parameters are being edited, never at 0
     settingsSaved(settingsFile_.saveReadInterval(interval));
-    status_pl_->setText(QString::fromUtf8("Reading data frequency currently：") + QString::number(interval) +
-                        "ms");
+    pollIntervalLabel_->setText(QString::fromUtf8("Reading data frequency currently：") +
+                                QString::number(interval) + "ms");
 }
 
 void Tfrm_main::onHomePage() {
@@ -802,7 +803,7 @@ void Tfrm_main::onAbout() {
 void Tfrm_main::chartinit(int decimals, int mode, double downLimit, double upLimit) {
     // A pressure chart shows the limits as pressures of the current test's unit, area and gravity.
     std::optional<ChartTestInfo> info;
-    if (const TestRecord* row = tests_->at(grdeh1_->currentIndex().row()))
+    if (const TestRecord* row = tests_->at(testGrid_->currentIndex().row()))
         info = ChartTestInfo{row->dw, row->jmj, row->zljsd, row->sddw, row->jmjdw};
     chartSetup_ = fenmark::chartinit(decimals, mode, downLimit, upLimit, info ? &*info : nullptr);
     chart_->applySetup(chartSetup_, settings_.chart);

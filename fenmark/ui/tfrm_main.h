@@ -119,7 +119,7 @@ public:
     bool testing() const { return run_ && run_->recording(); }
     const std::string& paramcache() const { return link_.paramcache(); }
     int pollInterval() const { return link_.pollInterval(); }
-    bool pollActive() const { return tmr1_.isActive(); }
+    bool pollActive() const { return pollTimer_.isActive(); }
     const QString& testfile() const { return testfile_; }
     const QString& unittext() const { return unittext_; }
     const QString& modeltext() const { return modeltext_; }
@@ -250,7 +250,7 @@ private:
     bool settingsUnreadable_ = false;
     std::string settingsErrorShown_;
     InputBox inputBox_;
-    QTimer tmr1_;
+    QTimer pollTimer_;
     bool shown_ = false;
     bool startupFailed_ = false;
     Prompts prompts_;
@@ -279,26 +279,26 @@ private:
     QToolBar* chartToolbar_ = nullptr;
     QMenu* setMenu_ = nullptr;
     QWidget* leftTop_ = nullptr;
-    LedDisplay* v_fz_ = nullptr;
-    LedDisplay* v_value_ = nullptr;
-    QLabel* rzLabel1_ = nullptr;
+    LedDisplay* peakDisplay_ = nullptr;
+    LedDisplay* valueDisplay_ = nullptr;
+    QLabel* onlineLabel_ = nullptr;
     ParameterInspector* inspector_ = nullptr;
-    QPushButton* btn_cs_ = nullptr;
-    QPushButton* btn_zl_ = nullptr;
-    QPushButton* btn_gj_ = nullptr;
-    QTableView* grdeh1_ = nullptr;
+    QPushButton* reviseButton_ = nullptr;
+    QPushButton* zeroButton_ = nullptr;
+    QPushButton* closeGaugeButton_ = nullptr;
+    QTableView* testGrid_ = nullptr;
     TestTableModel* tests_ = nullptr;
     QLabel* footer_ = nullptr;
     SampleTableModel* samples_ = nullptr;
     QMenu* gridMenu_ = nullptr;
     QWidget* samplePanel_ = nullptr;
-    QTableView* grdeh2_ = nullptr;
+    QTableView* sampleGrid_ = nullptr;
     ForceChartView* chart_ = nullptr;
     QMenu* chartMenu_ = nullptr;
-    QLabel* status1_ = nullptr;
-    QLabel* status_pl_ = nullptr;
-    QLabel* status_testdb_ = nullptr;
-    QLabel* status2_ = nullptr;
+    QLabel* stateLabel_ = nullptr;
+    QLabel* pollIntervalLabel_ = nullptr;
+    QLabel* libraryLabel_ = nullptr;
+    QLabel* instrumentsLabel_ = nullptr;
     QLabel* statusVersion_ = nullptr;
     QAction* act_link_ = nullptr;
     QAction* act_new_ = nullptr;

@@ -67,16 +67,16 @@ void Tfrm_main::buildChartActions() {
             [this](const QPoint& at) { chartMenu_->popup(chart_->mapToGlobal(at)); });
 
     // A double click on a test opens its chart; on a sample, it moves the cursor there.
-    connect(grdeh1_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(testGrid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             openChart();
     });
-    connect(grdeh2_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(sampleGrid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             moveCursorToSample(index.row());
     });
     // A click on another row changes the sample grid, not the chart: its title says so.
-    connect(grdeh1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(testGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &Tfrm_main::markChartTitle);
 }
 
@@ -113,7 +113,7 @@ void Tfrm_main::showCursor(bool visible) {
 }
 
 const TestRecord* Tfrm_main::currentTest() const {
-    return tests_->at(grdeh1_->currentIndex().row());
+    return tests_->at(testGrid_->currentIndex().row());
 }
 
 void Tfrm_main::setUpStoredChart(const TestRecord& row) {

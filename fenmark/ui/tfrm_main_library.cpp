@@ -116,7 +116,7 @@ bool Tfrm_main::checktestfile() {
     }
     clearChart(); // a curve of the library before is no test of this one
     reopenTests();
-    status_testdb_->setText("Test document currently:" + testfile_);
+    libraryLabel_->setText("Test document currently:" + testfile_);
     return true;
 }
 
@@ -135,13 +135,13 @@ void Tfrm_main::reopenTests(std::int32_t selectSid) {
     if (row < 0 && tests_->rowCount() > 0)
         row = 0;
     if (row >= 0)
-        grdeh1_->setCurrentIndex(tests_->index(row, 1));
+        testGrid_->setCurrentIndex(tests_->index(row, 1));
     reloadSamples();
     refreshActions();
 }
 
 std::int32_t Tfrm_main::currentSid() const {
-    const TestRecord* t = tests_->at(grdeh1_->currentIndex().row());
+    const TestRecord* t = tests_->at(testGrid_->currentIndex().row());
     return t ? t->sid : 0;
 }
 
@@ -235,7 +235,7 @@ void Tfrm_main::onViewData() {
 }
 
 void Tfrm_main::onDeleteData() {
-    const TestRecord* t = tests_->at(grdeh1_->currentIndex().row());
+    const TestRecord* t = tests_->at(testGrid_->currentIndex().row());
     if (!library_ || !t)
         return;
     if (suite::showMessage("Are you sure delete the test data:" + t->csmc, "Note",

@@ -140,10 +140,10 @@ void Tfrm_main::buildReportActions() {
     // The grid's "Print test chart" runs the same chart print.
     connect(commands_[Command::PrintTestChart], &QAction::triggered, commands_[Command::PrintChart],
             &QAction::trigger);
-    wire(Command::ExportData, [this] { exportgrid(grdeh1_); });
+    wire(Command::ExportData, [this] { exportgrid(testGrid_); });
     auto* exportButton = findChild<QPushButton*>("btn_export");
     exportButton->setEnabled(true);
-    connect(exportButton, &QPushButton::clicked, this, [this] { exportgrid(grdeh2_); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportgrid(sampleGrid_); });
 
     prompts_.exportFile = [this](const QString& title, const QString& filter, const QString& preset) {
         QFileDialog dialog(this, title, dialogFolder("export"));
@@ -310,7 +310,7 @@ void Tfrm_main::onPrintChart() {
 }
 
 void Tfrm_main::exportgrid(QTableView* grid) {
-    const bool sampleGrid = grid == grdeh2_;
+    const bool sampleGrid = grid == sampleGrid_;
     const bool open = library_ && (!sampleGrid || newtest() || currentSid() != 0);
     if (!open) {
         // Nothing to decide here: an information box with OK (not Yes and No, which both did the same).

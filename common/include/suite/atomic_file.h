@@ -8,8 +8,9 @@
 
 namespace suite {
 
-// A file replaced whole or not at all, for code without Qt (Qt code uses QSaveFile, which works the same
-// way). The new contents go into a temporary file in the target's folder; commit() syncs it to disk and
+// A file replaced whole or not at all; every save of the suite goes through it, Qt code included. (Qt's
+// QSaveFile is not used: it calls a failed write "Unknown error" where the system says "No space left on
+// device".) The new contents go into a temporary file in the target's folder; commit() syncs it to disk and
 // renames it over the target. Until then, and after any failure, the target keeps its old bytes and the
 // temporary file is removed. The new file keeps the old one's permission bits; a symbolic link stays a
 // link and the file it points to is replaced.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "suite/serial_line_frame.h"
+#include "suite/system_error_text.h"
 
 #include <cstddef>
 #include <functional>
@@ -12,10 +13,6 @@
 // <asm/termbits.h> themselves.
 
 namespace suite {
-
-// The system's reason for an errno value in words ("Permission denied"); empty for 0 and for numbers the
-// system has no text for.
-std::string systemErrorText(int error);
 
 // An errno value from a read, write or ioctl that means the device has gone: a pulled USB adapter, the
 // far end of a pseudo-terminal closed.

@@ -1,7 +1,10 @@
 #include "fenmark/report/template_file.h"
+#include "suite/testing/save_faults.h"
 #include "suite/testing/temp_dir.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <QBuffer>
 #include <QFile>
@@ -190,6 +193,32 @@ TEST(ReportTemplate, LaterVersionsAndUnknownElementsAreReadForWhatTheyHold) {
     EXPECT_EQ(t.text, "[cstm]");
     EXPECT_EQ(t.font.size, 8);
     EXPECT_EQ(t.rect, QRectF(1, 2, 3, 4));
+}
+
+// A save that fails says why in the system's words and leaves the old template as it was.
+TEST(ReportTemplate, AFailedSaveNamesTheSystemsReasonAndKeepsTheOldFile) {
+    TempDir dir;
+    const QString path = QString::fromStdString((dir / "print.rmf").string());
+    dir.writeFile("print.rmf", "the template before");
+    const struct {
+        const char* fault;
+        int error;
+    } cases[] = {{"full disk", EFBIG}, {"read-only folder", EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        QString error;
+        if (c.error == EFBIG) {
+            suite::testing::ScopedFileSizeLimit full(16);
+            error = writeTemplateFile(everyKindOfObject(), path);
+        } else {
+            suite::testing::ScopedReadOnlyFolder readOnly(dir.path());
+            error = writeTemplateFile(everyKindOfObject(), path);
+        }
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << error.toStdString();
+        EXPECT_EQ(dir.readFile("print.rmf"), "the template before");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+            << "no temporary left";
+    }
 }
 
 TEST(ReportTemplate, DefaultTemplateIsInstalledOnlyWhereThereIsNone) {

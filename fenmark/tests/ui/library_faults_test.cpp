@@ -2,6 +2,7 @@
 // the library, a kill during a save, a full disk and a read-only folder during a save, an export and a
 // chart picture, and the gauge going away in the middle of a test.
 #include "fenmark/export/export_formats.h"
+#include "suite/testing/save_faults.h"
 #include "window_fixture.h"
 
 #include <csignal>
@@ -12,10 +13,6 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
-#include <fcntl.h>
-#include <sys/fsuid.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,54 +30,8 @@ std::string jetCheck(const std::filesystem::path& file) {
     return commandOutput("'" + std::string(tool) + "' check '" + file.string() + "' 2>&1");
 }
 
-// A file size limit for this process (a full disk for every write past it); writes past it fail with
-// EFBIG instead of killing the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_signal_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_signal_)(int) = nullptr;
-};
-
-// The folder is read-only for this thread: mode 0555 and file system checks made as an unprivileged
-// user (the tests may run as root, which ignores the mode otherwise).
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder) {
-        ::chmod(folder_.c_str(), 0555);
-        ::setfsuid(65534);
-    }
-    ~ReadOnlyFolder() {
-        ::setfsuid(0);
-        ::setfsuid(::getuid());
-        ::chmod(folder_.c_str(), 0755);
-    }
-    // False where the system does not let the test take the unprivileged identity.
-    bool effective() const {
-        const auto probe = folder_ / "probe";
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (fd < 0)
-            return true;
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return false;
-    }
-
-private:
-    std::filesystem::path folder_;
-};
+using suite::testing::ScopedFileSizeLimit;
+using suite::testing::ScopedReadOnlyFolder;
 
 class LibraryFaults : public MainWindowFixture {
 protected:
@@ -179,7 +130,7 @@ TEST_F(LibraryFaults, FullDiskDuringASaveKeepsTheLibraryAndNamesTheReason) {
     recordTest(400);
     const std::string before = fileBytes(library());
     {
-        FileSizeLimit full(before.size());
+        ScopedFileSizeLimit full(before.size());
         act("act_save")->trigger();
     }
     ASSERT_EQ(boxes_.shown().size(), 1u);
@@ -203,7 +154,7 @@ TEST_F(LibraryFaults, ReadOnlyFolderDuringASaveKeepsTheLibraryAndNamesTheReason)
     recordTest(50);
     const std::string before = fileBytes(library());
     {
-        ReadOnlyFolder readOnly(dir_.path());
+        ScopedReadOnlyFolder readOnly(dir_.path());
         if (!readOnly.effective())
             GTEST_SKIP() << "this system does not let the test give up its right to write anywhere";
         act("act_save")->trigger();
@@ -260,10 +211,10 @@ TEST_F(LibraryFaults, FullDiskAndReadOnlyFolderDuringAnExportKeepTheOldFile) {
     for (const auto& c : cases) {
         boxes_.clear();
         if (c.error == EFBIG) {
-            FileSizeLimit full(64);
+            ScopedFileSizeLimit full(64);
             exportNow();
         } else {
-            ReadOnlyFolder readOnly(exported.parent_path());
+            ScopedReadOnlyFolder readOnly(exported.parent_path());
             if (!readOnly.effective())
                 continue;
             exportNow();
@@ -298,10 +249,10 @@ TEST_F(LibraryFaults, FullDiskAndReadOnlyFolderDuringASaveChartKeepTheOldPicture
         boxes_.clear();
         boxes_.answerNext(MessageAnswer::Yes); // replace it
         if (c.error == EFBIG) {
-            FileSizeLimit full(64);
+            ScopedFileSizeLimit full(64);
             act("act_saveas_chart")->trigger();
         } else {
-            ReadOnlyFolder readOnly(picture.parent_path());
+            ScopedReadOnlyFolder readOnly(picture.parent_path());
             if (!readOnly.effective())
                 continue;
             act("act_saveas_chart")->trigger();
@@ -338,7 +289,7 @@ TEST_F(LibraryFaults, SaveAsOnAFullDiskKeepsTheOldCopyAndNamesTheReason) {
         if (t.exists)
             boxes_.answerNext(MessageAnswer::Yes); // replace it
         {
-            FileSizeLimit full(old.size());
+            ScopedFileSizeLimit full(old.size());
             act("act_save_mdb")->trigger();
         }
         ASSERT_FALSE(boxes_.empty());

@@ -5,6 +5,7 @@
 #include "tfrm_tsms.h"
 #include "window_fixture.h"
 
+#include <cmath>
 #include <fstream>
 
 #include <QComboBox>
@@ -333,6 +334,8 @@ TEST_F(Library, LibrariesReadTheSameInOtherReaders) {
     act("act_save")->trigger();
     const jet::Bytes chartdata = window_->library()->chartdata(window_->library()->tests().at(0).sid);
     const std::string created = window_->library()->tests().at(0).cssj->toIso();
+    const long long createdMs =
+        std::llround((window_->library()->tests().at(0).cssj->days - 25569.0) * 86400000.0);
     ASSERT_TRUE(window_->close());
     window_.reset();
 
@@ -350,8 +353,18 @@ TEST_F(Library, LibrariesReadTheSameInOtherReaders) {
     const char* dump = std::getenv("FENMARK_MDB_DUMP");
     ASSERT_TRUE(reader && dump);
     const std::string viaNode = commandOutput("node '" + std::string(dump) + "' '" + file + "'");
-    EXPECT_NE(viaNode.find("tcssj\t0.125000000000\t-3.250000000000\t\t1"), std::string::npos) << viaNode;
-    EXPECT_NE(viaNode.find("tcslist\treader check\tbatch 7\t" + created), std::string::npos) << viaNode;
+    // One table's part of the dump: its "ROW" lines, dates as "D" and milliseconds since 1970.
+    const auto tableDump = [&](const std::string& table) {
+        const std::size_t start = viaNode.find("TABLE\t" + table + "\n");
+        if (start == std::string::npos)
+            return std::string();
+        return viaNode.substr(start, viaNode.find("TABLE\t", start + 1) - start);
+    };
+    EXPECT_NE(tableDump("tcssj").find("ROW\t0.125000000000\t-3.250000000000\t\t1"), std::string::npos)
+        << viaNode;
+    EXPECT_NE(tableDump("tcslist").find("ROW\treader check\tbatch 7\tD" + std::to_string(createdMs)),
+              std::string::npos)
+        << viaNode << created;
     EXPECT_NE(viaNode.find(suite::hex::text(chartdata)), std::string::npos) << "the chartdata bytes";
 
     // And our engine opens it again: the curve reads back as the samples.

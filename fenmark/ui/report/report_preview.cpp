@@ -1,10 +1,12 @@
 #include "report_preview.h"
 
+#include "fenmark/export/whole_file.h"
 #include "fenmark/report/report_painter.h"
 #include "suite/icons.h"
 #include "suite/message_box.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +16,6 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -296,20 +297,18 @@ void ReportPreview::onFind() {
 QString ReportPreview::saveAsPdf(const QString& path) {
     if (!isPrepared())
         return QStringLiteral("the report is not ready");
-    QSaveFile file(path);
-    // Unbuffered: a failed write is seen by the write itself, so commit() never renames a short file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
+    // Drawn into memory first, so the file on disk is replaced whole or not at all.
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setTitle(windowTitle());
         writer.setCreator(QStringLiteral("Fenmark"));
         if (!printReport(*prepared_, writer))
             return QStringLiteral("the PDF could not be written");
     }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return writeWholeFile(path, pdf);
 }
 
 void ReportPreview::onSavePdf() {

@@ -4,6 +4,7 @@
 #include "gauge_server.h"
 #include "sim_process.h"
 #include "suite/testing/temp_dir.h"
+#include "suite/testing/wait_until.h"
 
 #include <array>
 #include <cmath>
@@ -17,6 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using suite::testing::waitUntil;
 
 // One command exchange the way the gauge program makes it: the command byte out on channel 1, then at
 // most 255 bytes into a zeroed 256-byte buffer from channel 2.
@@ -48,17 +50,8 @@ Reply exchange(std::uint8_t command, int timeout = 2000) {
 
 const Bytes header{0x55, 0x00, 0x08, 0x08, 0x00};
 
-// Asks again and again until `done` holds or `bound` has passed; true when it held.
-template <typename Condition>
-bool eventually(Condition done, milliseconds bound = milliseconds{10000}) {
-    const auto deadline = Clock::now() + bound;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(milliseconds{20});
-    }
-    return true;
-}
+// How long a test waits for the simulator to come round.
+constexpr milliseconds kPatience{10000};
 
 class GaugeSim : public ::testing::Test {
 protected:
@@ -168,15 +161,17 @@ TEST_F(GaugeSim, LiveReadingsMoveAndThePeakFollows) {
     bool answered = true;
     // Polled until the reading has taken several values and the peak has passed 300 N (a 2 s cycle does
     // within its first second); every frame on the way has a peak that never falls and covers the reading.
-    const bool moved = eventually([&] {
-        const Reply reply = exchange(0x11);
-        answered = answered && reply.count == 255;
-        displayed.insert(reply.reading(121));
-        EXPECT_GE(std::fabs(reply.reading(102)), std::fabs(peak));
-        EXPECT_GE(std::fabs(reply.reading(102)), std::fabs(reply.reading(121)));
-        peak = reply.reading(102);
-        return !answered || (displayed.size() > 5 && peak > 300);
-    });
+    const bool moved = waitUntil(
+        [&] {
+            const Reply reply = exchange(0x11);
+            answered = answered && reply.count == 255;
+            displayed.insert(reply.reading(121));
+            EXPECT_GE(std::fabs(reply.reading(102)), std::fabs(peak));
+            EXPECT_GE(std::fabs(reply.reading(102)), std::fabs(reply.reading(121)));
+            peak = reply.reading(102);
+            return !answered || (displayed.size() > 5 && peak > 300);
+        },
+        kPatience);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(moved) << displayed.size() << " readings, peak " << peak;
 }
@@ -188,14 +183,15 @@ TEST_F(GaugeSim, SwitchedOffGaugeIsSilentUntilWoken) {
     const Reply off = exchange(0x11, 300);
     EXPECT_EQ(off.written, 1);
     EXPECT_EQ(off.count, -1);
-    EXPECT_TRUE(eventually([] { return exchange(0x11, 300).count == 255; })) << "awake again after 1 s";
+    EXPECT_TRUE(waitUntil([] { return exchange(0x11, 300).count == 255; }, kPatience))
+        << "awake again after 1 s";
 
     SimProcess untimed(path + "2", {});
     suite::testing::ScopedEnv other("EASYUSB23XX", "sim:" + path + "2");
     exchange(0x44);
     EXPECT_EQ(exchange(0x11, 300).count, -1);
     untimed.signal(SIGUSR1);
-    EXPECT_TRUE(eventually([] { return exchange(0x11, 300).count == 255; })) << "woken by SIGUSR1";
+    EXPECT_TRUE(waitUntil([] { return exchange(0x11, 300).count == 255; }, kPatience)) << "woken by SIGUSR1";
 }
 
 TEST_F(GaugeSim, FaultSwitchesGiveTheFailuresTheProgramChecksFor) {

@@ -1,26 +1,18 @@
 #include "fenmark/export/whole_file.h"
 
-#include <cerrno>
-#include <cstring>
+#include "suite/atomic_file.h"
+#include "suite/system_error_text.h"
 
-#include <QSaveFile>
+#include <QFile>
 
 namespace fenmark {
 
 QString writeWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    // Unbuffered: a failed write is seen by the write itself, so commit() never renames a short file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        // QSaveFile calls a failed write an "Unknown error"; the system's text says why.
-        const int reason = errno;
-        return reason ? QString::fromLocal8Bit(std::strerror(reason)) : file.errorString();
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    suite::AtomicFile file(QFile::encodeName(path).toStdString());
+    if (file.write({bytes.constData(), static_cast<std::size_t>(bytes.size())}) && file.commit())
+        return {};
+    const std::string reason = suite::systemErrorText(file.error());
+    return QString::fromLocal8Bit(reason.empty() ? file.errorText() : reason);
 }
 
 } // namespace fenmark

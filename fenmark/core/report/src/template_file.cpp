@@ -1,12 +1,13 @@
 // The print.rmf file: XML, described in report/README.md.
 #include "fenmark/report/template_file.h"
 
+#include "fenmark/export/whole_file.h"
+
 #include <cmath>
 #include <optional>
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -364,14 +365,7 @@ QByteArray writeTemplate(const ReportTemplate& report) {
 }
 
 QString writeTemplateFile(const ReportTemplate& report, const QString& path) {
-    QSaveFile file(path);
-    // Unbuffered: a failed write is seen by the write itself, so commit() never renames a short file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    const QByteArray bytes = writeTemplate(report);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    return writeWholeFile(path, writeTemplate(report));
 }
 
 QByteArray defaultTemplateBytes() {
@@ -384,10 +378,8 @@ QByteArray defaultTemplateBytes() {
 bool installDefaultTemplate(const QString& path) {
     if (QFile::exists(path))
         return true;
-    QSaveFile file(path);
     const QByteArray bytes = defaultTemplateBytes();
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-           file.write(bytes) == bytes.size() && file.commit();
+    return !bytes.isEmpty() && writeWholeFile(path, bytes).isEmpty();
 }
 
 } // namespace fenmark

@@ -17,6 +17,10 @@ public:
     ScopedReadOnlyFolder(const ScopedReadOnlyFolder&) = delete;
     ScopedReadOnlyFolder& operator=(const ScopedReadOnlyFolder&) = delete;
 
+    // False where this thread can still create a file there (a system that does not let it give up root's
+    // rights): a test then has nothing to show.
+    bool effective() const;
+
 private:
     std::filesystem::path folder_;
     std::filesystem::perms old_;

@@ -1,6 +1,8 @@
-// Prints every user table of a Jet file as mdb-reader sees it, one line per row, so the engine's
-// tests can compare it with their own reading. Usage: node mdb_reader_dump.mjs FILE
-// MDB_READER names mdb-reader's entry module.
+// Prints every user table of a Jet file as mdb-reader sees it, so tests can compare a file we wrote with
+// a reader that shares no code with ours. Usage: node mdb_reader_dump.mjs FILE; MDB_READER names
+// mdb-reader's entry module. Output, tab-separated: "TABLE name", "COLUMNS name:type...", then one
+// "ROW cell..." line per row; dates are "D" and milliseconds since 1970, binary cells upper-case hex,
+// and a backslash, tab, CR or LF in text is escaped as \\, \t, \r, \n so a row stays one line.
 import { readFileSync } from "node:fs";
 import { pathToFileURL } from "node:url";
 
