@@ -173,7 +173,7 @@ TEST_F(LibraryFaults, ALibraryInAReadOnlyFolderOpensForReadingAndSaysSo) {
     window_.reset();
     const std::string before = fileBytes(library());
     {
-        ReadOnlyFolder readOnly(dir_.path());
+        ScopedReadOnlyFolder readOnly(dir_.path());
         if (!readOnly.effective())
             GTEST_SKIP() << "this system does not let the test give up its right to write anywhere";
         openWindow(path("data.rmd"));
