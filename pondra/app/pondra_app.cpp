@@ -87,7 +87,8 @@ bool CPondraApp::InitInstance(const QStringList& arguments, bool showWindow) {
         return false;
     }
 
-    // Qt's own texts (standard buttons, file dialogs) in the bundle's language.
+    // Qt's own texts (standard buttons, file dialogs) and the system's reasons in the bundle's language.
+    UseSystemReasonsIn(language_);
     if (language_ == kLanguageChinese && !qtTranslator_) {
         auto translator = std::make_unique<QTranslator>();
         if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",

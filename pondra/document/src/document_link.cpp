@@ -3,6 +3,7 @@
 #include "pondra/link_messages.h"
 #include "pondra/messages.h"
 #include "pondra/resource_bundle.h"
+#include "pondra/tcp_exchange.h"
 #include "suite/message_box.h"
 #include "suite/tty_port.h"
 
@@ -50,6 +51,10 @@ std::string DocumentLink::TcpLossText(const TcpLink& link) {
 }
 
 void DocumentLink::Disconnect() {
+    if (exchanging_) { // the exchange's thread still reads the socket: it closes when that is over
+        closeAfterExchange_ = true;
+        return;
+    }
     tcp_.Close();
     tcpHandler_ = nullptr;
     if (serial_.IsOpen()) {
@@ -60,7 +65,16 @@ void DocumentLink::Disconnect() {
 
 std::optional<std::string> DocumentLink::Request(std::string_view command) {
     if (kind_ == kConnectionTcp && tcp_.IsConnected()) {
-        std::string reply = tcp_.Exchange(command);
+        if (exchanging_)
+            return std::nullopt; // a timer or trigger during the reply wait asks nothing more
+        exchanging_ = true;
+        std::string reply = ExchangeWhileWindowsRun(tcp_, command);
+        exchanging_ = false;
+        if (closeAfterExchange_) {
+            closeAfterExchange_ = false;
+            Disconnect();
+            return std::nullopt;
+        }
         if (!tcp_.PeerGone())
             return reply;
         // Told once: the socket closes here, so later requests find no link and ask nothing.

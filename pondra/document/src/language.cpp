@@ -2,6 +2,12 @@
 
 #include "suite/profile.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include <libintl.h>
+
 namespace pondra {
 
 std::string ReadLanguage(const std::filesystem::path& languageFile) {
@@ -28,6 +34,45 @@ int OsKindFromVersion(unsigned versionWord) {
     if (major >= 4)
         return 2;
     return 3;
+}
+
+namespace {
+
+// What LANGUAGE was before Pondra changed it, kept in the environment so a restarted Pondra knows it;
+// "-" when it was not set.
+constexpr const char* kSavedLanguage = "PONDRA_DESKTOP_LANGUAGE";
+
+} // namespace
+
+// The C library keeps the texts it has looked up until this count changes (its manual asks programs
+// that change LANGUAGE to raise it).
+extern "C" int _nl_msg_cat_cntr;
+
+void UseSystemReasonsIn(const std::string& language) {
+    const char* saved = std::getenv(kSavedLanguage);
+    if (language != kLanguageChinese) {
+        if (saved) {
+            if (std::strcmp(saved, "-") == 0)
+                ::unsetenv("LANGUAGE");
+            else
+                ::setenv("LANGUAGE", saved, 1);
+            ::unsetenv(kSavedLanguage);
+            ++_nl_msg_cat_cntr;
+        }
+        return;
+    }
+    if (!saved) {
+        const char* desktop = std::getenv("LANGUAGE");
+        ::setenv(kSavedLanguage, desktop ? desktop : "-", 1);
+    }
+    // The C library takes LANGUAGE only under a locale other than "C".
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+    ::setenv("LANGUAGE", "zh_CN", 1);
+    // The texts are taken as UTF-8 whatever the character set of the locale (under "C", "?" each).
+    ::bind_textdomain_codeset("libc", "UTF-8");
+    ++_nl_msg_cat_cntr;
 }
 
 } // namespace pondra

@@ -77,8 +77,15 @@ bool CVoskBCDoc::OnOpenDocument(const QString& path) {
     // writes its interval back, and a tick of 0.1 s would then become every new series' interval.
     interval_ = static_cast<unsigned>(settings_.SeriesInterval());
     path_ = path;
+    pathStamp_ = StampOf(QFile::encodeName(path).toStdString());
     SetModified(false);
     return true;
+}
+
+bool CVoskBCDoc::ChangedOnDisk(const QString& path) const {
+    if (path_.isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(path_).absoluteFilePath())
+        return false;
+    return StampOf(QFile::encodeName(path).toStdString()) != pathStamp_;
 }
 
 bool CVoskBCDoc::OnSaveDocument(const QString& path) {
@@ -90,6 +97,7 @@ bool CVoskBCDoc::OnSaveDocument(const QString& path) {
         return false;
     }
     path_ = path;
+    pathStamp_ = StampOf(QFile::encodeName(path).toStdString());
     title_ = QFileInfo(path).fileName();
     SetModified(false);
     return true;

@@ -2,7 +2,9 @@
 #include "pondra/resource_bundle.h"
 #include "pondra/time_stamp.h"
 #include "suite/testing/temp_dir.h"
+#include "suite/tty_port.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -60,6 +62,24 @@ TEST(Language, FileChoosesTheBundle) {
     EXPECT_EQ(BundleFileFor("de"), "english.dll");
     ASSERT_TRUE(WriteLanguage(file, "en-us"));
     EXPECT_EQ(ReadLanguage(file), "en-us");
+}
+
+// With the Chinese interface the system's reasons are Chinese too (where the system carries the C
+// library's Chinese texts); going back to English restores the desktop's choice.
+TEST(Language, SystemReasonsFollowTheInterfaceLanguage) {
+    if (!std::filesystem::exists("/usr/share/locale/zh_CN/LC_MESSAGES/libc.mo"))
+        GTEST_SKIP() << "the C library's Chinese texts are not installed (libc-l10n)";
+    const char* before = std::getenv("LANGUAGE");
+    const std::string desktop = before ? before : "";
+    UseSystemReasonsIn(kLanguageChinese);
+    EXPECT_EQ(suite::systemErrorText(ENOSPC), "\xE8\xAE\xBE\xE5\xA4\x87\xE4\xB8\x8A\xE6\xB2\xA1\xE6\x9C\x89"
+                                              "\xE7\xA9\xBA\xE9\x97\xB4"); // 设备上没有空间
+    UseSystemReasonsIn(kLanguageChinese); // a second call keeps the desktop's value saved
+    UseSystemReasonsIn(kLanguageEnglish);
+    const char* after = std::getenv("LANGUAGE");
+    EXPECT_EQ(after ? after : "", desktop);
+    if (desktop.empty())
+        EXPECT_EQ(suite::systemErrorText(ENOSPC), "No space left on device");
 }
 
 TEST(Language, OsKindFromTheVersionWord) {

@@ -4,6 +4,7 @@
 #include "pondra/link_messages.h"
 #include "pondra/messages.h"
 #include "pondra/resource_ui.h"
+#include "pondra/tcp_exchange.h"
 #include "suite/message_box.h"
 
 #include <cstdio>
@@ -62,7 +63,7 @@ void CInterfaceTestDlg::appendByte(unsigned char byte) {
 
 void CInterfaceTestDlg::OnSend() {
     if (kind_ == 1) {
-        std::string reply = tcp_.Exchange(command_);
+        std::string reply = ExchangeWhileWindowsRun(tcp_, command_);
         for (char c : reply) {
             if (c == '\r')
                 break;

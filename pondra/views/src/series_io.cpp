@@ -4,11 +4,19 @@
 #include "pondra/resource_bundle.h"
 #include "pondra/series_document.h"
 #include "pondra/series_file.h"
+#include "suite/message_box.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 
 namespace pondra {
+
+namespace {
+
+constexpr int kChangedOnDiskMessage = 17248;
+
+} // namespace
 
 bool SaveSeriesInteractive(CVoskBCDoc& document, QWidget* parent, bool askName) {
     QString path = document.PathName();
@@ -19,6 +27,14 @@ bool SaveSeriesInteractive(CVoskBCDoc& document, QWidget* parent, bool askName) 
         if (path.isEmpty())
             return false;
     }
+    // Another Pondra (or any program) wrote the file after this one read it: its readings would be lost
+    // without a word, so the user decides.
+    if (document.ChangedOnDisk(path) &&
+        suite::showMessage(
+            Resources().String(kChangedOnDiskMessage).arg(QDir::toNativeSeparators(path)).toStdString(),
+            kProgramTitle, suite::MessageIcon::Warning,
+            suite::MessageButtons::YesNo) != suite::MessageAnswer::Yes)
+        return false;
     return document.OnSaveDocument(path);
 }
 

@@ -535,9 +535,7 @@ void CTransferDlg::BeginFinder() {
 void CTransferDlg::UpdateFinder() {
     _XDisplay* d = display();
     x11::WindowId under = x11::TopLevelUnderPointer(d);
-    if (under == 0)
-        return;
-    if (under == x11::TopLevelOf(d, static_cast<x11::WindowId>(winId()))) {
+    if (under != 0 && under == x11::TopLevelOf(d, static_cast<x11::WindowId>(winId()))) {
         target_ = 0;
         if (targetIcon_)
             targetIcon_->setPixmap(resourceIcon(kIconOverDialog));
@@ -545,8 +543,10 @@ void CTransferDlg::UpdateFinder() {
             targetTitle_->clear();
         return;
     }
-    std::optional<x11::WindowIcon> icon = x11::IconOf(d, under);
-    if (!icon) { // a window without an icon cannot be a target, nor may the one chosen before stay
+    // Over the bare desktop or a window without an icon there is nothing to type into, and the window
+    // chosen before must not stay: the user has moved away from it.
+    std::optional<x11::WindowIcon> icon = under != 0 ? x11::IconOf(d, under) : std::nullopt;
+    if (!icon) {
         target_ = 0;
         if (targetIcon_)
             targetIcon_->clear();

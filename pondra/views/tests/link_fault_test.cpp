@@ -14,9 +14,13 @@
 #include "pondra/transfer_dialog.h"
 #include "window_test_support.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
+
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -267,6 +271,96 @@ TEST_F(TcpInstrumentFaults, TransferRunAsksEachSecondAndShowsNothingFromNoise) {
         EXPECT_TRUE(boxes.empty());
         devices.Remove(devices.Find("NV-ZE"));
     }
+}
+
+// A loopback instrument that takes the connection and every request and never says a word.
+class SilentInstrument {
+public:
+    SilentInstrument() {
+        listener_.Serve([this] {
+            const int client = listener_.Accept();
+            char buffer[64];
+            while (client >= 0 && ::read(client, buffer, sizeof buffer) > 0) {
+            }
+        });
+    }
+    std::string InterfaceString() const { return listener_.InterfaceString(); }
+
+private:
+    LoopbackListener listener_;
+};
+
+// The longest time the event loop of this thread stood still over `span`: a 10 ms timer's largest gap.
+std::chrono::milliseconds LongestStall(std::chrono::milliseconds span) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    beat.start();
+    SpinUntil([] { return false; }, span);
+    longest = std::max(longest, Clock::now() - last);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+}
+
+// Each reply wait of a silent instrument is 2.5 s; automatic requests must not turn that into a window
+// that stands still: the series, the text log and the transfer run keep the event loop going.
+TEST_F(TcpInstrumentFaults, SilentInstrumentNeverStopsTheEventLoop) {
+    constexpr std::chrono::milliseconds kAcceptable{500};
+    SilentInstrument instrument;
+    devices.Add({"NV-ZE", "SI", instrument.InterfaceString()});
+    settings.WriteString("Balance", "NV-ZE");
+    {
+        SCOPED_TRACE("series");
+        auto* document = new CVoskBCDoc(devices, settings);
+        document->OnNewDocument();
+        CChildFrame frame(document, devices);
+        frame.show();
+        document->SetInterval(1); // a request on every tick
+        frame.OnCommand(Command::Connect);
+        ASSERT_TRUE(document->IsConnected());
+        frame.OnCommand(Command::Automatic);
+        EXPECT_LT(LongestStall(std::chrono::milliseconds(4000)), kAcceptable);
+        frame.OnCommand(Command::Disconnect);
+        EXPECT_FALSE(document->IsConnected());
+        EXPECT_TRUE(document->Data().records.empty());
+    }
+    {
+        SCOPED_TRACE("text log");
+        auto* document = new CTextFileDoc(devices, settings);
+        document->OnNewDocument();
+        CTextChildFrame frame(document, devices);
+        frame.show();
+        frame.OnCommand(Command::Connect);
+        ASSERT_TRUE(document->IsConnected());
+        QTimer::singleShot(0, [&] { frame.OnCommand(Command::SingleRequest); });
+        EXPECT_LT(LongestStall(std::chrono::milliseconds(3000)), kAcceptable);
+        frame.OnCommand(Command::Disconnect);
+        EXPECT_TRUE(frame.View().PlainText().isEmpty());
+    }
+    {
+        SCOPED_TRACE("transfer run");
+        TransferSettings transfer;
+        transfer.balance = "NV-ZE";
+        transfer.command = "SI";
+        transfer.serial = instrument.InterfaceString();
+        transfer.bigView = true;
+        transfer.triggerMode = TransferSettings::kTriggerByInterval;
+        transfer.timerS = 1;
+        CTransferDlg dialog(transfer, devices, nullptr);
+        dialog.runSheet = [](CBalanceSheet& sheet) { sheet.accept(); };
+        ASSERT_TRUE(dialog.OnCommand(Command::TransferStart));
+        ASSERT_TRUE(dialog.IsConnected());
+        EXPECT_LT(LongestStall(std::chrono::milliseconds(4000)), kAcceptable);
+        EXPECT_GE(dialog.Requests(), 1);
+        dialog.OnCommand(Command::TransferStop);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 // The one box a hang-up gives: the serial link's form, naming the receive and the instrument's port.

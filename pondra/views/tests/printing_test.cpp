@@ -255,8 +255,6 @@ TEST(ReportLayout, LabelsLongerThanTheirPlacePushTheirValuesAlong) {
 }
 
 TEST_F(Printing, WithoutAPrinterTheDensityReportAndTheTextLogGoToPdfFiles) {
-    GTEST_SKIP()
-        << "open fault: with the merged transfer and help changes no PDF is written here; to be found";
     if (PrinterAvailable())
         GTEST_SKIP() << "this machine has a printer";
     CSolidDensityDlg dialog;

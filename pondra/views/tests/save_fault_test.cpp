@@ -2,6 +2,8 @@
 // stays byte for byte, and the user is told once why the save failed.
 #include "pondra/device_list_file.h"
 #include "pondra/series_document.h"
+#include "pondra/series_file.h"
+#include "pondra/series_io.h"
 #include "pondra/text_document.h"
 #include "pondra/text_log_frame.h"
 #include "pondra_app.h"
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <set>
 
+#include <QDir>
 #include <QProcess>
 #include <QTextEdit>
 
@@ -271,6 +274,55 @@ TEST_F(SaveFaults, KillDuringASeriesSaveLeavesTheOldOrTheNewFileWhole) {
     EXPECT_GE(killedWhileWriting, 1);
     EXPECT_GE(keptOld, 1);
     EXPECT_GE(tookNew, 1);
+}
+
+// Two Pondras on one series file (the save helper is the other one, a program of its own): the one that
+// saves second is asked before it replaces the readings the other saved meanwhile, and keeps the other's
+// file when the user says no. The other's save also removed a temporary file a killed save had left.
+TEST_F(SaveFaults, SavingOverASeriesFileAnotherProgramChangedAsksFirst) {
+    const char* child = std::getenv("PONDRA_SAVE_CHILD");
+    ASSERT_NE(child, nullptr) << "PONDRA_SAVE_CHILD must name the save helper";
+    const auto file = folder / "shared.vbc";
+    const QString path = QString::fromStdString(file.string());
+    SeriesData first;
+    first.deviceName = "NV-ZE";
+    first.records = {{0.5, 12.5, 1, 2}};
+    std::ofstream(file, std::ios::binary) << WriteSeriesFile(first);
+
+    CVoskBCDoc here(devices, settings);
+    ASSERT_TRUE(here.OnOpenDocument(path));
+    here.Data().records.push_back({1.0, 12.75, 1, 2});
+    here.SetModified(true);
+    EXPECT_FALSE(here.ChangedOnDisk(path));
+
+    QProcess ended; // a process that is gone: its leftover temporary is stale
+    ended.start("sleep", {"0.1"});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedId = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const std::string stale = ".shared.vbc.tmp" + std::to_string(endedId) + ".1";
+    std::ofstream(folder / stale) << "half a save";
+    ASSERT_EQ(QProcess::execute(child, {path, "5"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / stale));
+    const std::string theirs = dir.readFile("files/shared.vbc");
+    EXPECT_TRUE(here.ChangedOnDisk(path));
+
+    const std::string question = Resources().String(17248).arg(QDir::toNativeSeparators(path)).toStdString();
+    boxes.answerNext(suite::MessageAnswer::No);
+    EXPECT_FALSE(SaveSeriesInteractive(here, nullptr, false));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, question);
+    EXPECT_EQ(dir.readFile("files/shared.vbc"), theirs);
+    EXPECT_TRUE(here.IsModified());
+
+    boxes.answerNext(suite::MessageAnswer::Yes);
+    EXPECT_TRUE(SaveSeriesInteractive(here, nullptr, false));
+    EXPECT_EQ(dir.readFile("files/shared.vbc"), WriteSeriesFile(here.Data()));
+    // Its own saves since then ask nothing.
+    here.Data().records.push_back({1.5, 13.0, 1, 2});
+    EXPECT_TRUE(SaveSeriesInteractive(here, nullptr, false));
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(dir.readFile("files/shared.vbc"), WriteSeriesFile(here.Data()));
 }
 
 TEST_F(SaveFaults, DamagedDeviceListKeepsItsWholeDevicesAndIsNeverWrittenOver) {

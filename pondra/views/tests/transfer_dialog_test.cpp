@@ -131,14 +131,15 @@ TEST_F(TransferDialogTest, BigDisplayOnAndOffRules) {
 }
 
 TEST_F(TransferDialogTest, SerialInstrumentLostDuringARunStopsItWithOneReport) {
-    GTEST_SKIP() << "open fault: the run does not connect to the serial instrument since the interface tab "
-                    "keeps its own setting; to be found";
     suite::testing::PseudoTerminal pty;
     std::filesystem::create_symlink(pty.slavePath(), dir / "comports" / "COM2");
-    dialog->runSheet = [](CBalanceSheet& sheet) { // the user picks COM2 on the interface page
+    // The user picks COM2 on the interface page: the row that carries port number 2, whatever its place
+    // in a list that holds only the ports present.
+    dialog->runSheet = [](CBalanceSheet& sheet) {
         auto* list = sheet.Interface().findChild<QComboBox*>("1008");
         ASSERT_NE(list, nullptr);
-        list->setCurrentIndex(2);
+        ASSERT_GE(list->findData(2), 0) << "COM2 is not offered";
+        list->setCurrentIndex(list->findData(2));
         sheet.accept();
     };
     dialog->SetTarget(0x1234);

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace pondra::testing {
@@ -60,23 +61,35 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
+    // A manager that ended leaves its check window's id on the root of a server that is not reset, so
+    // the window named there must carry the same property (as the window manager standard has it).
     static bool running(_XDisplay* display) {
+        Window manager = checkWindow(display, DefaultRootWindow(display));
+        return manager != 0 && checkWindow(display, manager) == manager;
+    }
+
+private:
+    static Window checkWindow(_XDisplay* display, Window window) {
         Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
         Atom type = 0;
         int format = 0;
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        bool present =
-            XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                               &type, &format, &items, &after, &data) == Success &&
-            items > 0;
+        // The window may be gone: its error must not end the test program.
+        XErrorHandler previous = XSetErrorHandler([](_XDisplay*, XErrorEvent*) { return 0; });
+        Window named = 0;
+        if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                               &data) == Success &&
+            items > 0 && format == 32)
+            named = *reinterpret_cast<Window*>(data);
+        XSync(display, False);
+        XSetErrorHandler(previous);
         if (data)
             XFree(data);
-        return present;
+        return named;
     }
 
-private:
     QProcess process_;
 };
 
@@ -94,8 +107,15 @@ public:
         process_.setProcessEnvironment(environment);
         process_.start("xterm", {"-u8", "-T", title, "-geometry", "70x12+560+40", "-e", "sh", "-c", script});
         process_.waitForStarted(5000);
-        QString id = ToolOutput("xdotool", {"search", "--sync", "--name", "^" + title + "$"});
-        window_ = id.split('\n').value(0).toULong();
+        // xdotool ends on the X error of a window that vanishes while it searches (the last test's
+        // terminal going away), so it is asked again until it names the window.
+        SpinUntil(
+            [&] {
+                QString id = ToolOutput("xdotool", {"search", "--sync", "--name", "^" + title + "$"});
+                window_ = id.split('\n').value(0).toULong();
+                return window_ != 0;
+            },
+            std::chrono::seconds(30));
         // xterm names its window before it maps it, and the window manager frames it some time after: on a
         // busy machine a finder or a key sent at once would meet a window nobody can see or pick yet.
         if (window_ != 0 && !SpinUntil([&] { return Managed(); }, std::chrono::seconds(30)))

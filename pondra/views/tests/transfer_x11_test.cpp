@@ -19,6 +19,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace pondra;
@@ -512,16 +513,18 @@ TEST_F(TransferX11, MainFrameReadsEverySettingAndWritesItBack) {
 
 } // namespace
 
+// Over a window that has no icon, over the bare desktop and over the dialog itself the finder leaves no
+// target, though the terminal was chosen before.
 TEST_F(TransferX11, FinderOverAWindowWithoutIconOrOverItselfLeavesNoTarget) {
-    GTEST_SKIP() << "open fault: after another test the bare window lies under the terminal, so the pointer "
-                    "finds the terminal; the test must raise it";
-    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
-    ASSERT_EQ(dialog->TargetTitle(), "Transfer target");
-
-    // A bare X window: no icon of its own, so it cannot take the values.
+    // A window without an icon. The window manager here gives every window it manages an icon of its
+    // own, so the window is one it leaves alone (as menus and docks are); on top of every managed window,
+    // whatever an earlier test left on the screen.
     Display* display = player->Display();
-    Window bare =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 560, 240, 160, 0, 0, 0xffffff);
+    XSetWindowAttributes unmanaged{};
+    unmanaged.override_redirect = True;
+    unmanaged.background_pixel = 0xffffff;
+    Window bare = XCreateWindow(display, DefaultRootWindow(display), 700, 560, 240, 160, 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &unmanaged);
     XStoreName(display, bare, "Without an icon");
     XMapRaised(display, bare);
     XSync(display, False);
@@ -540,29 +543,62 @@ TEST_F(TransferX11, FinderOverAWindowWithoutIconOrOverItselfLeavesNoTarget) {
         Xdotool({"mouseup", "1"});
         return SpinUntil([&] { return !dialog->FinderActive(); });
     };
-
-    ASSERT_TRUE(press());
-    Xdotool({"mousemove", "--window", QString::number(bare), "60", "40"});
-    Xdotool({"mousemove", "--window", QString::number(bare), "100", "60"});
-    EXPECT_TRUE(SpinUntil([&] { return dialog->Target() == 0; })) << "the terminal stayed the target";
-    EXPECT_EQ(dialog->TargetTitle(), "");
-    ASSERT_TRUE(release());
-    EXPECT_EQ(dialog->Target(), 0u);
-
-    // Chosen again, then the finder is let go over the dialog itself.
-    ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
-    ASSERT_TRUE(press());
-    Xdotool({"mousemove", "--sync", QString::number(start.x() - 20), QString::number(start.y())});
-    EXPECT_TRUE(SpinUntil([&] { return dialog->Target() == 0; }));
-    EXPECT_EQ(dialog->TargetTitle(), "");
-    ASSERT_TRUE(release());
-    EXPECT_EQ(dialog->Target(), 0u);
+    struct Place {
+        const char* name;
+        QStringList move; // xdotool mousemove arguments
+    };
+    const Place places[] = {
+        {"a window without an icon", {"--sync", "--window", QString::number(bare), "100", "60"}},
+        {"the bare desktop", {"--sync", "1260", "1000"}},
+        {"the dialog itself", {"--sync", QString::number(start.x() - 20), QString::number(start.y())}},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        ASSERT_TRUE(DragFinderTo(*dialog, terminal->Window()));
+        ASSERT_EQ(dialog->TargetTitle(), "Transfer target");
+        ASSERT_TRUE(press());
+        Xdotool(QStringList{"mousemove"} << place.move);
+        EXPECT_TRUE(SpinUntil([&] { return dialog->Target() == 0; })) << "the terminal stayed the target";
+        EXPECT_EQ(dialog->TargetTitle(), "");
+        ASSERT_TRUE(release());
+        EXPECT_EQ(dialog->Target(), 0u);
+    }
     XDestroyWindow(display, bare);
     XSync(display, False);
 }
 
+// Where the tray icon stands on the screen once a tray has embedded it: Qt keeps the icon window's own
+// origin (0,0) as its geometry after the tray has adopted it, so the server is asked.
+std::optional<QPoint> EmbeddedTrayIconCentre(_XDisplay* display) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qstrcmp(window->metaObject()->className(), "QSystemTrayIconSys") != 0 || !window->isVisible())
+            continue;
+        Window root = DefaultRootWindow(display);
+        Window parent = 0;
+        Window rootReturn = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window->winId(), &rootReturn, &parent, &children, &count))
+            return std::nullopt;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return std::nullopt; // not embedded yet
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window->winId(), &attributes);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window->winId(), root, attributes.width / 2, attributes.height / 2, &x,
+                              &y, &child);
+        return QPoint(x, y);
+    }
+    return std::nullopt;
+}
+
+// The tray menu, the icon's tip and its double-click while the main frame runs the dialog modally,
+// through a real tray on the display.
 TEST_F(TransferX11, TrayIconMenuAnswersWhileTheDialogRuns) {
-    GTEST_SKIP() << "open fault: under trayer the right click opens no menu yet";
     dialog->done(QDialog::Rejected); // the frame opens its own, modally
     dialog.reset();
     QProcess tray;
@@ -572,32 +608,74 @@ TEST_F(TransferX11, TrayIconMenuAnswersWhileTheDialogRuns) {
         GTEST_SKIP() << "needs trayer, a system tray for X";
     ASSERT_TRUE(SpinUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "no tray came up";
     settings.WriteInt("BigView", 1);
+    settings.WriteString("Balance", "NV-ZE");
+    settings.WriteString("Command", "SI");
+    settings.WriteString("Serial", QString::fromStdString(sim->InterfaceString()));
     CMainFrame frame(devices, settings, CMainFrame::Services{});
     frame.showMaximized();
     bool menuShown = false;
     std::optional<bool> bigDisplayEnabled;
+    QString stoppedTip;
+    QString runningTip;
+    int iconAfterDoubleClick = 0;
     frame.transferDialogCreated = [&](CTransferDlg& shown) {
+        shown.runSheet = [](CBalanceSheet& sheet) { sheet.accept(); };
         QTimer::singleShot(0, &shown, [&] {
-            auto* icon = shown.findChild<QSystemTrayIcon*>();
-            if (icon && SpinUntil([&] { return !icon->geometry().isEmpty(); })) {
-                QPoint at = icon->geometry().center();
-                Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-                Xdotool({"click", "3"});
-                menuShown = SpinUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+            // Qt may take the icon out and embed it again as the tray settles: the place must hold.
+            std::optional<QPoint> at;
+            SpinUntil(
+                [&] {
+                    std::optional<QPoint> before = EmbeddedTrayIconCentre(player->Display());
+                    SpinUntil([] { return false; }, std::chrono::milliseconds(500));
+                    at = EmbeddedTrayIconCentre(player->Display());
+                    return before && at == before;
+                },
+                std::chrono::seconds(15));
+            if (!at) {
+                shown.reject();
+                return;
             }
+            const QString x = QString::number(at->x());
+            const QString y = QString::number(at->y());
+            // The pointer comes from elsewhere and rests on the icon, as a hand brings it.
+            auto tipShown = [&] {
+                QToolTip::hideText();
+                Xdotool({"mousemove", "--sync", "600", "600"});
+                SpinUntil([] { return false; }, std::chrono::milliseconds(300));
+                Xdotool({"mousemove", "--sync", x, QString::number(at->y() - 2)});
+                Xdotool({"mousemove", "--sync", x, y});
+                SpinUntil([] { return QToolTip::isVisible() && !QToolTip::text().isEmpty(); },
+                          std::chrono::seconds(5));
+                return QToolTip::isVisible() ? QToolTip::text() : QString();
+            };
+            stoppedTip = tipShown();
+            Xdotool({"click", "3"});
+            menuShown = SpinUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                SpinUntil([] { return false; }, std::chrono::milliseconds(200));
                 Screenshot("tray-menu.png");
                 for (QAction* action : menu->actions())
                     if (action->data().toInt() == CommandNumber(Command::ShowBigDisplay))
                         bigDisplayEnabled = action->isEnabled();
                 menu->close();
             }
+            // A double-click runs the menu's first command, start: with the big display on, the run goes
+            // and the icon and its tip turn to the running state.
+            QToolTip::hideText();
+            Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+            if (SpinUntil([&] { return !shown.Run().Stopped(); }, std::chrono::seconds(5)))
+                iconAfterDoubleClick = shown.TrayIcon();
+            runningTip = tipShown();
+            shown.OnCommand(Command::TransferStop);
             shown.reject();
         });
     };
     ASSERT_TRUE(frame.Dispatch(Command::Transfer));
     EXPECT_TRUE(menuShown) << "right-clicking the tray icon opened no menu";
     EXPECT_EQ(bigDisplayEnabled, false) << "the big display command is greyed while BigView is on";
+    EXPECT_EQ(stoppedTip, Resources().String(1002));
+    EXPECT_EQ(iconAfterDoubleClick, 1001) << "a double-click did not start the run";
+    EXPECT_EQ(runningTip, Resources().String(1001));
     tray.kill();
     tray.waitForFinished();
 }

@@ -39,7 +39,8 @@ public:
     // Sends the command over the open link of the current kind. A TCP/IP exchange returns its reply
     // (empty when nothing came); a serial reply arrives through the handler, so nothing is returned.
     // When the TCP/IP instrument has closed the connection, the loss is reported and handed to the
-    // handler before this returns nothing; the handler may disconnect.
+    // handler before this returns nothing; the handler may disconnect. The reply wait keeps the event
+    // loop turning; a request made meanwhile (a timer) returns nothing and asks nothing.
     std::optional<std::string> Request(std::string_view command);
 
     // The words of the one box that reports a TCP/IP instrument gone, in the serial link's form.
@@ -49,6 +50,8 @@ private:
     int kind_ = 0;
     TcpLink tcp_;
     SerialLink::Handler tcpHandler_;
+    bool exchanging_ = false;
+    bool closeAfterExchange_ = false;
     SerialLink serial_;
 };
 

@@ -16,6 +16,11 @@ bool WriteLanguage(const std::filesystem::path& languageFile, const std::string&
 // The resource bundle for a language: "chinese.dll" for "cn", else "english.dll".
 std::string BundleFileFor(const std::string& language);
 
+// The system's reasons (the C library's error texts, as in "No space left on device") in the language
+// of the interface: Chinese for "cn". For "en-us" whatever an earlier call changed is undone, so a
+// restarted Pondra that switched back to English gives the desktop's own texts again.
+void UseSystemReasonsIn(const std::string& language);
+
 // The platform family from a version word (low byte the major version, top bit set outside the NT
 // family): 5 for major version 5, 1 for the NT family, 2 for 4 or more, else 3.
 int OsKindFromVersion(unsigned versionWord);

@@ -2,6 +2,7 @@
 
 #include "pondra/device_registry.h"
 #include "pondra/document_link.h"
+#include "pondra/file_stamp.h"
 #include "pondra/reply_parser.h"
 #include "pondra/series_file.h"
 #include "pondra/settings_store.h"
@@ -36,6 +37,9 @@ public:
     QString Title() const { return title_; }
     void SetTitle(const QString& title) { title_ = title; }
     QString PathName() const { return path_; }
+    // Whether `path` is this series' own file and another program has written, replaced or removed it
+    // since this document last read or wrote it: saving now would drop what that program put there.
+    bool ChangedOnDisk(const QString& path) const;
 
     SeriesData& Data() { return data_; }
     const SeriesData& Data() const { return data_; }
@@ -102,6 +106,7 @@ private:
     bool modified_ = false;
     QString title_;
     QString path_;
+    FileStamp pathStamp_; // of path_ when last read or written here
     QPointer<QObject> ownerView_;
     QTimer requestTimer_;
     SerialReplyAssembler assembler_;
