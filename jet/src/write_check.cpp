@@ -3,6 +3,7 @@
 #include "data_page.h"
 #include "engine.h"
 #include "index_tree.h"
+#include "suite/hex.h"
 
 #include <algorithm>
 #include <set>
@@ -20,6 +21,47 @@ std::set<std::uint32_t> freePagesOf(PageStore& store) {
         if (p < store.pageCount())
             free.insert(p);
     return free;
+}
+
+std::string keyText(const ByteVec& key) {
+    return suite::hex::text(std::span{key}.first(std::min<std::size_t>(key.size(), 40)),
+                            suite::hex::Case::Lower);
+}
+
+// An index's entries against the keys of the rows they point to: an entry left behind when its row's key
+// changed would let a write add the same key a second time to a unique index.
+void compareKeys(const TableState& t, const RealIndex& ri, const StoredIndex& stored,
+                 const std::vector<std::pair<RowPointer, Row>>& rows, const std::string& index) {
+    std::vector<IndexEntry> expected;
+    for (const auto& [at, row] : rows) {
+        if ((ri.flags & real_index_entry::ignoreNulls) && allKeyColumnsNull(t, ri, row))
+            continue;
+        try {
+            expected.push_back({encodeIndexKey(t, ri, row), at});
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::Unsupported)
+                throw;
+            return; // keys this engine cannot build: the entry checks above are what it can do
+        }
+    }
+    if (expected.size() != stored.entries.size())
+        corrupt(index + ": " + std::to_string(stored.entries.size()) + " entries for " +
+                std::to_string(expected.size()) + " keys");
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const IndexEntry& want = expected[i];
+        const IndexEntry& have = stored.entries[i];
+        if (want.key != have.key || want.row.encode() != have.row.encode())
+            corrupt(index + ": entry " + std::to_string(i) + " (" + keyText(have.key) + " -> " +
+                    std::to_string(have.row.page) + ":" + std::to_string(have.row.row) +
+                    ") differs from the key of row " + std::to_string(want.row.page) + ":" +
+                    std::to_string(want.row.row) + " (" + keyText(want.key) + ")");
+    }
+    // A key of null columns only may repeat; any other key of a unique index may not.
+    if (ri.flags & real_index_entry::unique)
+        for (std::size_t i = 1; i < expected.size(); ++i)
+            if (expected[i].key == expected[i - 1].key && expected[i].key.size() > ri.columns.size())
+                corrupt(index + ": a unique index holds one key twice");
 }
 
 } // namespace
@@ -68,11 +110,29 @@ void Database::Impl::verifyBeforeWrite(TableState& t) {
         readUsageMap(store, t.freePages, where + " (pages with room)");
 
         // Each index: readable, one entry per row (or fewer where nulls are left out), each pointing to
-        // a live row of the table.
+        // a live row of the table and holding that row's key.
         std::sort(live.begin(), live.end());
+        // The rows in the columns the indexes use (long values are not read).
+        std::vector<std::pair<RowPointer, Row>> keyRows;
+        if (!t.realIndexes.empty()) {
+            std::vector<bool> keyColumns(t.def.columns.size(), false);
+            for (const RealIndex& ri : t.realIndexes)
+                for (const auto& col : ri.columns)
+                    if (const int pos = t.columnByNumber(col.number); pos >= 0)
+                        keyColumns[std::size_t(pos)] = true;
+            scanRaw(t, [&](RowId id, std::span<const std::uint8_t> bytes) {
+                keyRows.emplace_back(RowPointer{id.page, std::uint8_t(id.row)},
+                                     decodeRow(store, t, bytes, where, &keyColumns));
+                return true;
+            });
+        }
         for (std::size_t k = 0; k < t.realIndexes.size(); ++k) {
             const RealIndex& ri = t.realIndexes[k];
-            const std::string index = where + ", index " + std::to_string(k);
+            std::string indexName = std::to_string(k);
+            for (const auto& li : t.logicalIndexes)
+                if (li.realIndex == k)
+                    indexName = li.name;
+            const std::string index = where + ", index " + indexName;
             const StoredIndex stored = readIndex(store, ri.rootPage, index);
             for (auto p : stored.leaves)
                 mustBeUsed(p, index);
@@ -86,6 +146,7 @@ void Database::Impl::verifyBeforeWrite(TableState& t) {
                 if (!std::binary_search(live.begin(), live.end(), e.row.encode()))
                     corrupt(index + ": an entry points to page " + std::to_string(e.row.page) + ", row " +
                             std::to_string(e.row.row) + ", which holds no row of the table");
+            compareKeys(t, ri, stored, keyRows, index);
             readUsageMap(store, ri.usedPages, index);
         }
         for (const auto& lv : t.longValueMaps) {
