@@ -28,39 +28,41 @@ std::string keyText(const ByteVec& key) {
                             suite::hex::Case::Lower);
 }
 
-// An index's entries against the keys of the rows they point to: an entry left behind when its row's key
-// changed would let a write add the same key a second time to a unique index.
-void compareKeys(const TableState& t, const RealIndex& ri, const StoredIndex& stored,
-                 const std::vector<std::pair<RowPointer, Row>>& rows, const std::string& index) {
-    std::vector<IndexEntry> expected;
-    for (const auto& [at, row] : rows) {
-        if ((ri.flags & real_index_entry::ignoreNulls) && allKeyColumnsNull(t, ri, row))
-            continue;
-        try {
-            expected.push_back({encodeIndexKey(t, ri, row), at});
-        } catch (const Error& e) {
-            if (e.kind() != ErrorKind::Unsupported)
-                throw;
-            return; // keys this engine cannot build: the entry checks above are what it can do
-        }
-    }
-    if (expected.size() != stored.entries.size())
+// Keys are compared by a 64-bit hash: the rows' keys need not be held, only eight bytes per row.
+std::uint64_t keyHash(const ByteVec& key) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint8_t b : key)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// One index's view of the rows: each row it should hold (by encoded row pointer) with its key's hash.
+struct RowKeys {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> byRow;
+    bool encodable = true; // false: a key this engine cannot build; the entries are not compared
+};
+
+// The index's entries against the keys of the rows they point to: an entry left behind when its row's
+// key changed would let a write add the same key a second time to a unique index.
+void compareKeys(const RealIndex& ri, const StoredIndex& stored, RowKeys& rows, const std::string& index) {
+    if (!rows.encodable)
+        return;
+    if (rows.byRow.size() != stored.entries.size())
         corrupt(index + ": " + std::to_string(stored.entries.size()) + " entries for " +
-                std::to_string(expected.size()) + " keys");
-    std::sort(expected.begin(), expected.end());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const IndexEntry& want = expected[i];
-        const IndexEntry& have = stored.entries[i];
-        if (want.key != have.key || want.row.encode() != have.row.encode())
-            corrupt(index + ": entry " + std::to_string(i) + " (" + keyText(have.key) + " -> " +
-                    std::to_string(have.row.page) + ":" + std::to_string(have.row.row) +
-                    ") differs from the key of row " + std::to_string(want.row.page) + ":" +
-                    std::to_string(want.row.row) + " (" + keyText(want.key) + ")");
+                std::to_string(rows.byRow.size()) + " keys");
+    std::sort(rows.byRow.begin(), rows.byRow.end());
+    for (const IndexEntry& e : stored.entries) {
+        const auto it = std::lower_bound(rows.byRow.begin(), rows.byRow.end(),
+                                         std::pair<std::uint32_t, std::uint64_t>{e.row.encode(), 0});
+        if (it == rows.byRow.end() || it->first != e.row.encode() || it->second != keyHash(e.key))
+            corrupt(index + ": the entry " + keyText(e.key) + " -> " + std::to_string(e.row.page) + ":" +
+                    std::to_string(e.row.row) + " differs from the key of that row");
     }
-    // A key of null columns only may repeat; any other key of a unique index may not.
+    // The entries hold their rows' keys: a key of null columns only may repeat, no other in a unique index.
     if (ri.flags & real_index_entry::unique)
-        for (std::size_t i = 1; i < expected.size(); ++i)
-            if (expected[i].key == expected[i - 1].key && expected[i].key.size() > ri.columns.size())
+        for (std::size_t i = 1; i < stored.entries.size(); ++i)
+            if (stored.entries[i].key == stored.entries[i - 1].key &&
+                stored.entries[i].key.size() > ri.columns.size())
                 corrupt(index + ": a unique index holds one key twice");
 }
 
@@ -82,6 +84,29 @@ void Database::Impl::verifyBeforeWrite(TableState& t) {
         // The data pages: each row slot within its page, the live rows as many as the definition counts.
         std::uint64_t rows = 0;
         std::vector<std::uint32_t> live; // row pointers, encoded
+        // Each index's keys of the live rows, from the columns the indexes use (long values are not read).
+        std::vector<RowKeys> keys(t.realIndexes.size());
+        std::vector<bool> keyColumns(t.def.columns.size(), false);
+        for (const RealIndex& ri : t.realIndexes)
+            for (const auto& col : ri.columns)
+                if (const int pos = t.columnByNumber(col.number); pos >= 0)
+                    keyColumns[std::size_t(pos)] = true;
+        const auto noteKeys = [&](std::uint32_t at, std::span<const std::uint8_t> bytes) {
+            const Row row = decodeRow(store, t, bytes, where, &keyColumns);
+            for (std::size_t k = 0; k < t.realIndexes.size(); ++k) {
+                const RealIndex& ri = t.realIndexes[k];
+                if (!keys[k].encodable ||
+                    ((ri.flags & real_index_entry::ignoreNulls) && allKeyColumnsNull(t, ri, row)))
+                    continue;
+                try {
+                    keys[k].byRow.emplace_back(at, keyHash(encodeIndexKey(t, ri, row)));
+                } catch (const Error& e) {
+                    if (e.kind() != ErrorKind::Unsupported)
+                        throw;
+                    keys[k].encodable = false;
+                }
+            }
+        };
         Page page;
         for (auto p : readUsageMap(store, t.usedPages, where)) {
             if (p >= store.pageCount())
@@ -98,11 +123,17 @@ void Database::Impl::verifyBeforeWrite(TableState& t) {
                         " which holds rows of another table");
             mustBeUsed(p, where);
             const unsigned count = rowCountOf(page);
-            for (unsigned r = 0; r < count; ++r)
-                if (!(rowSlot(page, p, r).flags & data_page::rowDeleted)) {
-                    ++rows;
-                    live.push_back(RowPointer{p, std::uint8_t(r)}.encode());
-                }
+            for (unsigned r = 0; r < count; ++r) {
+                const RowSlot slot = rowSlot(page, p, r);
+                if (slot.flags & data_page::rowDeleted)
+                    continue;
+                ++rows;
+                const std::uint32_t at = RowPointer{p, std::uint8_t(r)}.encode();
+                live.push_back(at);
+                if (!t.realIndexes.empty())
+                    noteKeys(at, (slot.flags & data_page::rowPointer) ? rawRow(t, {p, std::uint16_t(r)})
+                                                                      : slot.bytes);
+            }
         }
         if (rows != t.rowCount)
             corrupt(where + ": the definition counts " + std::to_string(t.rowCount) +
@@ -112,20 +143,6 @@ void Database::Impl::verifyBeforeWrite(TableState& t) {
         // Each index: readable, one entry per row (or fewer where nulls are left out), each pointing to
         // a live row of the table and holding that row's key.
         std::sort(live.begin(), live.end());
-        // The rows in the columns the indexes use (long values are not read).
-        std::vector<std::pair<RowPointer, Row>> keyRows;
-        if (!t.realIndexes.empty()) {
-            std::vector<bool> keyColumns(t.def.columns.size(), false);
-            for (const RealIndex& ri : t.realIndexes)
-                for (const auto& col : ri.columns)
-                    if (const int pos = t.columnByNumber(col.number); pos >= 0)
-                        keyColumns[std::size_t(pos)] = true;
-            scanRaw(t, [&](RowId id, std::span<const std::uint8_t> bytes) {
-                keyRows.emplace_back(RowPointer{id.page, std::uint8_t(id.row)},
-                                     decodeRow(store, t, bytes, where, &keyColumns));
-                return true;
-            });
-        }
         for (std::size_t k = 0; k < t.realIndexes.size(); ++k) {
             const RealIndex& ri = t.realIndexes[k];
             std::string indexName = std::to_string(k);
@@ -146,7 +163,7 @@ void Database::Impl::verifyBeforeWrite(TableState& t) {
                 if (!std::binary_search(live.begin(), live.end(), e.row.encode()))
                     corrupt(index + ": an entry points to page " + std::to_string(e.row.page) + ", row " +
                             std::to_string(e.row.row) + ", which holds no row of the table");
-            compareKeys(t, ri, stored, keyRows, index);
+            compareKeys(ri, stored, keys[k], index);
             readUsageMap(store, ri.usedPages, index);
         }
         for (const auto& lv : t.longValueMaps) {

@@ -164,7 +164,9 @@ TEST(JetDamagedWrites, AnIndexWhoseKeysDisagreeWithTheRowsIsNotWrittenInto) {
         ADD_FAILURE() << "a row added to a table whose index disagrees with its rows";
     } catch (const jet::Error& e) {
         EXPECT_EQ(e.kind(), jet::ErrorKind::Corrupt) << e.what();
-        EXPECT_NE(std::string(e.what()).find("index PrimaryKey: entry"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("index PrimaryKey: the entry 7f80000001 -> 22:0 differs"),
+                  std::string::npos)
+            << e.what();
     }
     // tcssj has no index and its rows are sound: samples still go in; tcslist was left as it was.
     {
