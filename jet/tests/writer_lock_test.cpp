@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -26,13 +27,13 @@ namespace {
 // open for writing from its start until the pipe is closed.
 class PipedImport {
 public:
-    PipedImport(const std::filesystem::path& file, const std::vector<std::string>& env = {}) {
+    PipedImport(const std::filesystem::path& file, const std::vector<std::string>& env = {},
+                std::string tool = jettest::env("JETTOOL")) {
         int fds[2];
         EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        const std::string tool = jettest::env("JETTOOL");
         std::vector<std::string> args{tool, "import", file.string(), "tcssj"};
         std::vector<char*> argv;
         for (auto& a : args)
@@ -219,6 +220,29 @@ TEST(JetWriterLock, AReaderWaitsOnlyForAWriteUnderWay) {
     EXPECT_EQ(import.wait(), 0);
     reader.join();
     EXPECT_EQ(waited, "300001\n");
+}
+
+// A writer whose program file was replaced while it ran (an upgrade) is still named as itself.
+TEST(JetWriterLock, AWriterWhoseProgramFileWasReplacedIsNamedAsItself) {
+    suite::testing::TempDir dir;
+    const auto file = dir / "lib.rmd";
+    jet::createFenmarkTemplate(file);
+    const auto program = dir / "jettool-old";
+    std::filesystem::copy_file(env("JETTOOL"), program);
+    std::optional<PipedImport> import;
+    {
+        // Held here, so the import is still waiting for the lock when its program file goes.
+        jet::Database holder = jet::Database::open(file);
+        import.emplace(file, std::vector<std::string>{"JET_LOCK_WAIT=60"}, program.string());
+        std::filesystem::remove(program);
+    }
+    waitForHolder(dir / "lib.ldb", import->pid());
+    std::ifstream in(dir / "lib.ldb");
+    const std::string record((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(record.find("\tjettool-old\t"), std::string::npos) << record;
+    import->write(samplesCsv(1, 1));
+    import->close();
+    EXPECT_EQ(import->wait(), 0);
 }
 
 TEST(JetWriterLock, LockFileOfAKilledWriterDoesNotBlock) {
