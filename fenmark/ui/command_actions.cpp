@@ -52,11 +52,14 @@ void CommandActions::fill(QWidget* target, std::span<const LayoutEntry> layout, 
         own->setCheckable(shared->isCheckable());
         own->setEnabled(shared->isEnabled());
         own->setVisible(!entry.hidden && shared->isVisible());
+        // The explanations are given to the shared action later; What's This asks the copy.
         QObject::connect(shared, &QAction::changed, own, [own, shared, hidden = entry.hidden] {
             own->setEnabled(shared->isEnabled());
             own->setVisible(!hidden && shared->isVisible());
             own->setChecked(shared->isChecked());
             own->setIcon(shared->icon());
+            own->setWhatsThis(shared->whatsThis());
+            own->setStatusTip(shared->statusTip());
         });
         QObject::connect(own, &QAction::triggered, shared, &QAction::trigger);
         target->addAction(own);

@@ -450,10 +450,12 @@ std::vector<RowPointer> longValueRows(PageStore& store, std::span<const std::uin
 }
 
 Row decodeRow(PageStore& store, const TableState& t, std::span<const std::uint8_t> b,
-              const std::string& context) {
+              const std::string& context, const std::vector<bool>* only) {
     const RowLayout l = layoutOf(t, b, context);
     Row row(t.def.columns.size());
     for (std::size_t i = 0; i < t.def.columns.size(); ++i) {
+        if (only && (i >= only->size() || !(*only)[i]))
+            continue;
         const ColumnDefinition& c = t.def.columns[i];
         const bool bit = maskBit(b, l, c.number);
         if (c.type == ColumnType::Boolean) {

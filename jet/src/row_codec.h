@@ -22,8 +22,9 @@ ByteVec readLongValue(PageStore& store, std::span<const std::uint8_t> field, con
 std::vector<RowPointer> longValueRows(PageStore& store, std::span<const std::uint8_t> field,
                                       const std::string& context);
 
+// `only`, when given, names the columns (by position) to decode; the others stay null.
 Row decodeRow(PageStore& store, const TableState& table, std::span<const std::uint8_t> bytes,
-              const std::string& context);
+              const std::string& context, const std::vector<bool>* only = nullptr);
 
 // The raw 12-byte header plus any inline data of each long value column in a stored row, by column
 // position; empty for null and other columns.

@@ -57,7 +57,12 @@ std::string programName() {
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
         return "?";
-    return std::filesystem::path(std::string(path, std::size_t(n))).filename().string();
+    std::string name = std::filesystem::path(std::string(path, std::size_t(n))).filename().string();
+    // The kernel marks a program file replaced since the start (an upgrade while it runs).
+    constexpr std::string_view kReplaced = " (deleted)";
+    if (name.size() > kReplaced.size() && name.ends_with(kReplaced))
+        name.resize(name.size() - kReplaced.size());
+    return name;
 }
 
 std::string ownRecord() {

@@ -152,6 +152,42 @@ TEST(JetDamagedWrites, WriteIntoADamagedTableIsRefusedAndTheFileLeftAsItWas) {
               "jettool: 1 rows imported into tcssj\n");
 }
 
+// A library from the field: one row's sid changed from 1 to 5 while its primary key entry still says 1.
+// A new row (whose counter gives it sid 5) or any other write would bury the damage under a second key 5.
+TEST(JetDamagedWrites, AnIndexWhoseKeysDisagreeWithTheRowsIsNotWrittenInto) {
+    suite::testing::TempDir dir;
+    const auto file = dir / "sid-dup.rmd";
+    std::filesystem::copy_file(env("HOSTILE_FINDINGS") + "/sid-dup.rmd", file);
+    try {
+        jet::Database db = jet::Database::open(file);
+        db.insert("tcslist", jet::Row(db.table("tcslist").columns.size()));
+        ADD_FAILURE() << "a row added to a table whose index disagrees with its rows";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(e.kind(), jet::ErrorKind::Corrupt) << e.what();
+        EXPECT_NE(std::string(e.what()).find("index PrimaryKey: the entry 7f80000001 -> 22:0 differs"),
+                  std::string::npos)
+            << e.what();
+    }
+    // tcssj has no index and its rows are sound: samples still go in; tcslist was left as it was.
+    {
+        jet::Database db = jet::Database::open(file);
+        EXPECT_NO_THROW(db.insert("tcssj", sample(5, 0)));
+        EXPECT_EQ(db.rowCount("tcslist"), 4u);
+    }
+
+    const auto copy = dir / "copy.rmd";
+    std::filesystem::copy_file(env("HOSTILE_FINDINGS") + "/sid-dup.rmd", copy);
+    const std::string before = fileBytes(copy);
+    dir.writeFile("test.csv", "csmc\nNew test\n");
+    int status = 0;
+    const std::string said = run(quote(env("JETTOOL")) + " import " + quote(copy.string()) + " tcslist < " +
+                                     quote((dir / "test.csv").string()) + " 2>&1",
+                                 &status);
+    EXPECT_NE(status, 0) << said;
+    EXPECT_NE(said.find("is damaged, nothing was written"), std::string::npos) << said;
+    EXPECT_EQ(fileBytes(copy), before);
+}
+
 TEST(JetDamagedWrites, RecoverRollsBackAWriteCutShort) {
     suite::testing::TempDir dir;
     const auto file = dir / "lib.rmd";

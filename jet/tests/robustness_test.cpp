@@ -62,6 +62,7 @@ TEST(JetRobustness, TruncatedAndDamagedFilesGiveErrorsNotCrashes) {
     for (const char* name :
          {"jk_compIndexTestV2000.mdb", "tika_testAccess2_2000.mdb", "jk_overflowTestV2000.mdb"}) {
         const std::string original = fileBytes(samplesDir() / name);
+        ASSERT_GT(original.size(), 4u * 4096) << name; // the cuts and flips below lie past the header page
         const auto target = dir / "damaged.mdb";
         for (std::size_t cut : {std::size_t(0), std::size_t(100), std::size_t(4096),
                                 std::size_t(3 * 4096 + 17), original.size() / 2, original.size() - 4096}) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,7 +19,12 @@ std::string env(const char* name) {
 }
 
 std::filesystem::path samplesDir() {
-    return env("JET_SAMPLES");
+    // Without the samples every test that reads one would see an empty file; say why instead.
+    const std::filesystem::path dir = env("JET_SAMPLES");
+    if (!std::filesystem::is_directory(dir))
+        throw std::runtime_error("JET_SAMPLES names no folder (\"" + dir.string() +
+                                 "\"): configure with -DJET_SAMPLES=DIR");
+    return dir;
 }
 
 std::vector<std::filesystem::path> sampleFiles() {
@@ -63,6 +69,8 @@ std::string run(const std::string& command, int* status) {
 
 std::string fileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

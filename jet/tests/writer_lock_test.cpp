@@ -1,10 +1,12 @@
 // One writer per file between processes: the second waits or is refused with the holder's name, a
-// reader is never blocked, and a lock file left by a killed writer blocks nobody.
+// reader is not blocked by a writer that only holds the file but waits for a write under way, and a lock
+// file left by a killed writer blocks nobody.
 #include "jet/fenmark_template.h"
 #include "test_support.h"
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -25,13 +27,13 @@ namespace {
 // open for writing from its start until the pipe is closed.
 class PipedImport {
 public:
-    PipedImport(const std::filesystem::path& file, const std::vector<std::string>& env = {}) {
+    PipedImport(const std::filesystem::path& file, const std::vector<std::string>& env = {},
+                std::string tool = jettest::env("JETTOOL")) {
         int fds[2];
         EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        const std::string tool = jettest::env("JETTOOL");
         std::vector<std::string> args{tool, "import", file.string(), "tcssj"};
         std::vector<char*> argv;
         for (auto& a : args)
@@ -182,6 +184,65 @@ TEST(JetWriterLock, ConcurrentImportsAreSerialisedOrRefusedAndNothingIsLost) {
     EXPECT_EQ(rowsOf(file, 2), 30000u);
     EXPECT_EQ(rowsOf(file, 3), 30000u);
     EXPECT_EQ(run(tool + " check " + quote(file.string())), "ok\n");
+}
+
+// A reader is held up only while a write is putting its pages into the file: without a wait it is refused
+// with the writer named; with one it reads the whole batch once the import has ended.
+TEST(JetWriterLock, AReaderWaitsOnlyForAWriteUnderWay) {
+    suite::testing::TempDir dir;
+    const auto file = dir / "lib.rmd";
+    jet::createFenmarkTemplate(file);
+    const std::string tool = quote(env("JETTOOL"));
+    PipedImport import(file);
+    waitForHolder(dir / "lib.ldb", import.pid());
+    EXPECT_EQ(run("JET_LOCK_WAIT=0 " + tool + " tables " + quote(file.string())), "tcslist\ntcssj\n");
+
+    // Enough rows that the import puts changed pages into the file before its end.
+    import.write(samplesCsv(1, 300000));
+    const std::filesystem::path journal = file.string() + "-journal";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(journal); ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(std::filesystem::exists(journal)) << "the import put no pages into the file";
+    int status = 0;
+    const std::string refused =
+        run("JET_LOCK_WAIT=0 " + tool + " tables " + quote(file.string()) + " 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(refused.find("is being written by jettool (pid " + std::to_string(import.pid())),
+              std::string::npos)
+        << refused;
+
+    std::string waited;
+    std::thread reader([&] {
+        waited = run("JET_LOCK_WAIT=120 " + tool + " export " + quote(file.string()) + " tcssj | wc -l");
+    });
+    std::this_thread::sleep_for(300ms); // the reader meets the write under way (or, if late, its end)
+    import.close();
+    EXPECT_EQ(import.wait(), 0);
+    reader.join();
+    EXPECT_EQ(waited, "300001\n");
+}
+
+// A writer whose program file was replaced while it ran (an upgrade) is still named as itself.
+TEST(JetWriterLock, AWriterWhoseProgramFileWasReplacedIsNamedAsItself) {
+    suite::testing::TempDir dir;
+    const auto file = dir / "lib.rmd";
+    jet::createFenmarkTemplate(file);
+    const auto program = dir / "jettool-old";
+    std::filesystem::copy_file(env("JETTOOL"), program);
+    std::optional<PipedImport> import;
+    {
+        // Held here, so the import is still waiting for the lock when its program file goes.
+        jet::Database holder = jet::Database::open(file);
+        import.emplace(file, std::vector<std::string>{"JET_LOCK_WAIT=60"}, program.string());
+        std::filesystem::remove(program);
+    }
+    waitForHolder(dir / "lib.ldb", import->pid());
+    std::ifstream in(dir / "lib.ldb");
+    const std::string record((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(record.find("\tjettool-old\t"), std::string::npos) << record;
+    import->write(samplesCsv(1, 1));
+    import->close();
+    EXPECT_EQ(import->wait(), 0);
 }
 
 TEST(JetWriterLock, LockFileOfAKilledWriterDoesNotBlock) {

@@ -93,6 +93,22 @@ TEST_F(MainWindow, StartsOfflineWithItsFrame) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+// Shift+F1 and a click: every toolbar button and menu item explains itself, also those whose caption
+// differs from the command's (the toolbar's "OPen", the File menu's "Open test library").
+TEST_F(MainWindow, EveryToolbarButtonAndMenuItemHasAnExplanation) {
+    openWindow();
+    for (auto* bar : window_->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->isVisible())
+                EXPECT_FALSE(bar->widgetForAction(a)->whatsThis().isEmpty()) << a->text().toStdString();
+    }
+    for (auto* menu : window_->menuBar()->findChildren<QMenu*>()) {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible() && !a->menu())
+                EXPECT_FALSE(a->whatsThis().isEmpty()) << a->text().toStdString();
+    }
+}
+
 TEST_F(MainWindow, GoesOnlineAndShowsTheGaugeParametersAndReadings) {
     startSim({"--profile", "hold", "--amplitude", "12.5", "--model", "AB1", "--sensor", "500", "--unit", "KN",
               "--up-limit", "30", "--down-limit", "10"});
