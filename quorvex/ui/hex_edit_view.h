@@ -47,6 +47,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void UpdateScrollRange();
@@ -58,6 +59,8 @@ private:
     std::size_t selStart_ = 0;
     std::size_t selEnd_ = 0;
     std::size_t anchor_ = 0;
+    // False while the user has scrolled away from the end.
+    bool followEnd_ = true;
     QTimer follow_;
     bool following_ = false;
 };

@@ -4,6 +4,7 @@
 #include "data_list_bar.h"
 #include "help_launcher.h"
 #include "hex_edit_view.h"
+#include "log_dialog.h"
 #include "monitor_mode.h"
 #include "options_dialog.h"
 #include "qt_conversions.h"
@@ -12,6 +13,7 @@
 #include "quorvex/command_rules.h"
 #include "quorvex/hex_dump.h"
 #include "quorvex/language_manager.h"
+#include "quorvex/line_time.h"
 #include "quorvex/serial_exception.h"
 #include "quorvex/string_table.h"
 #include "serial_monitor_view.h"
@@ -28,6 +30,7 @@
 #include "version_dialog.h"
 #include "whats_this_texts.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <QActionGroup>
@@ -76,6 +79,13 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
         if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty() && filter.startsWith("Excel"))
             name += ".xls";
         return name;
+    };
+    runLogDialog = [this](LogSettings& settings) {
+        CLogDialog dialog(language_, settings, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        settings = dialog.Settings();
+        return true;
     };
     runExportDialog = [this](HexDumpExportValues& values) {
         CHexDumpExportDlg dialog(language_, values, this);
@@ -171,6 +181,8 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     ApplyAccelerators();
     Retranslate();
     ApplyLook();
+    timestampMenu_->SetCurrent(int(TimestampModeFromSetting(context_.Timestamps)));
+    textView_->SetTimestampMode(TimestampModeFromSetting(context_.Timestamps));
     ShowView(context_.Flag(sysbit::HexDisplay) ? static_cast<QWidget*>(hexView_) : textView_);
     counterTimerId_ = startTimer(1000);
     const bool startInMonitorMode = monitor_ && context_.Flag(sysbit::MonitorMode);
@@ -377,11 +389,38 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english, std::initializer_
 void CMainFrame::CreateMenus() {
     using C = Command;
     constexpr C gap = C::None;
-    AddMenu(nullptr, "&File", {C::FileSave, C::FileSaveAs, gap, C::ExportHexDump, gap, C::AppExit});
+    QMenu* file =
+        AddMenu(nullptr, "&File", {C::FileSave, C::FileSaveAs, gap, C::ExportHexDump, gap, C::AppExit});
+    startLogAction_ = new QAction(this);
+    startLogAction_->setObjectName("StartLogging");
+    stopLogAction_ = new QAction(this);
+    stopLogAction_->setObjectName("StopLogging");
+    file->insertAction(Action(C::ExportHexDump), startLogAction_);
+    file->insertAction(Action(C::ExportHexDump), stopLogAction_);
+    file->insertSeparator(Action(C::ExportHexDump));
+    connect(startLogAction_, &QAction::triggered, this, [this] {
+        LogSettings settings{context_.LogFile,
+                             context_.LogContent == 1 ? LogContent::Stamped : LogContent::Raw,
+                             context_.LogAppend != 0};
+        if (!runLogDialog(settings))
+            return;
+        context_.LogFile = settings.pattern;
+        context_.LogContent = settings.content == LogContent::Stamped ? 1 : 0;
+        context_.LogAppend = settings.append ? 1 : 0;
+        context_.Save();
+        StartLogging(settings);
+    });
+    connect(stopLogAction_, &QAction::triggered, this, &CMainFrame::StopLogging);
     AddMenu(nullptr, "&Edit",
             {C::EditUndo, gap, C::EditCut, C::EditCopy, C::EditPaste, C::EditDelete, gap, C::EditSelectAll});
     viewMenu_ =
         AddMenu(nullptr, "&View", {C::ViewToolBar, C::ViewStatusBar, C::SendingBar, gap, C::DisplayData});
+    timestampMenu_ =
+        new CChoiceMenu(language_, "Timestamps",
+                        {{0, "No Timestamps"}, {1, "Time of Day"}, {2, "Time Since First Line"}}, this);
+    timestampMenu_->setObjectName("TimestampMenu");
+    timestampMenu_->chosen = [this](int value) { SetTimestamps(value); };
+    viewMenu_->addMenu(timestampMenu_);
     monitorMenu_ = AddMenu(nullptr, "&Monitor",
                            {C::ClearAll, C::AutoScroll, C::ShowHex, gap, C::CaptureEvents, gap,
                             C::StartMonitor, C::StopMonitor});
@@ -461,7 +500,10 @@ void CMainFrame::CreateStatusBar() {
     txCountPane_->setObjectName("TxCountPane");
     rxCountPane_ = new QLabel(this);
     rxCountPane_->setObjectName("RxCountPane");
+    logPane_ = new QLabel(this);
+    logPane_->setObjectName("LogPane");
     statusBar()->addWidget(portPane_, 1);
+    statusBar()->addWidget(logPane_);
     statusBar()->addPermanentWidget(txCountPane_);
     statusBar()->addPermanentWidget(rxCountPane_);
     const QFontMetrics fm(font());
@@ -521,6 +563,14 @@ void CMainFrame::Retranslate() {
         languageMenu_->setTitle(Str(ids::kLanguageMenu));
     if (lineEndMenu_)
         lineEndMenu_->Retranslate();
+    if (timestampMenu_)
+        timestampMenu_->Retranslate();
+    if (startLogAction_) {
+        startLogAction_->setText(Tr("Start &Logging..."));
+        stopLogAction_->setText(Tr("Stop Lo&gging"));
+    }
+    if (logPane_)
+        logPane_->setText(log_.Active() ? Tr("Logging to %1").arg(Utf8(log_.File().string())) : QString());
     if (txPane_) {
         txPane_->Retranslate();
         statusPane_->Retranslate();
@@ -620,6 +670,10 @@ void CMainFrame::UpdateCommandStates() {
             action->setEnabled(*status.enabled);
         if (status.checked)
             action->setChecked(*status.checked);
+    }
+    if (startLogAction_) {
+        startLogAction_->setEnabled(context_.port.IsOpen() && !log_.Active());
+        stopLogAction_->setEnabled(log_.Active());
     }
 }
 
@@ -763,6 +817,14 @@ void CMainFrame::OnConnectionLost() {
 void CMainFrame::AppendReceived(const char* data, std::size_t length) {
     const bool wasEmpty = hexView_->Store().Empty();
     hexView_->Append(data, length);
+    if (log_.Active()) {
+        using namespace std::chrono;
+        const std::int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        if (!log_.Write(data, length, now)) {
+            suite::showMessage(log_.Error(), kProgramName, suite::MessageIcon::Error);
+            StopLogging();
+        }
+    }
     if (wasEmpty && length > 0)
         UpdateCommandStates();
     if (!context_.displayData)
@@ -851,10 +913,39 @@ bool CMainFrame::SaveReceived(const QString& file) {
     if (monitor_ && context_.Flag(sysbit::MonitorMode))
         return monitor_->SaveLog(file.toStdString());
     std::string error;
-    if (SaveStoreToFile(hexView_->Store(), file.toStdString(), &error))
+    // With timestamps shown, the file holds them as the view shows them; otherwise the bytes as received.
+    const TimestampMode stamps = TimestampModeFromSetting(context_.Timestamps);
+    const bool saved = stamps == TimestampMode::Off
+                           ? SaveStoreToFile(hexView_->Store(), file.toStdString(), &error)
+                           : SaveStampedStoreToFile(hexView_->Store(), stamps, file.toStdString(), &error);
+    if (saved)
         return true;
     suite::showMessage(error, kProgramName, suite::MessageIcon::Error);
     return false;
+}
+
+void CMainFrame::SetTimestamps(int mode) {
+    context_.Timestamps = int(TimestampModeFromSetting(mode));
+    context_.Save();
+    timestampMenu_->SetCurrent(context_.Timestamps);
+    textView_->SetTimestampMode(TimestampModeFromSetting(context_.Timestamps));
+}
+
+bool CMainFrame::StartLogging(const LogSettings& settings) {
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const bool started = log_.Start(settings, context_.SerialPort, now);
+    if (!started)
+        suite::showMessage(log_.Error(), kProgramName, suite::MessageIcon::Error);
+    logPane_->setText(started ? Tr("Logging to %1").arg(Utf8(log_.File().string())) : QString());
+    UpdateCommandStates();
+    return started;
+}
+
+void CMainFrame::StopLogging() {
+    log_.Stop();
+    logPane_->setText(QString());
+    UpdateCommandStates();
 }
 
 void CMainFrame::ExportHexDump() {

@@ -3,6 +3,7 @@
 #include "comm_messenger.h"
 #include "hexdump_export_dialog.h"
 #include "quorvex/commands.h"
+#include "quorvex/receive_log.h"
 #include "tamsel_doc.h"
 
 #include <filesystem>
@@ -74,6 +75,12 @@ public:
     void CopySelection();
     void SelectAll();
     bool SaveReceived(const QString& file);
+    // Times before received lines (View > Timestamps).
+    void SetTimestamps(int mode);
+    // The live log of what the receive area gets; a failure to start or to write is reported and ends it.
+    bool StartLogging(const LogSettings& settings);
+    void StopLogging();
+    const ReceiveLog& Log() const { return log_; }
     void ExportHexDump();
     void UpdateCounters();
     void SwitchLanguage(const std::string& displayName);
@@ -91,6 +98,9 @@ public:
     QAction* Action(Command command) const;
     QMenu* LanguageMenu() const { return languageMenu_; }
     CChoiceMenu* LineEndMenu() const { return lineEndMenu_; }
+    CChoiceMenu* TimestampMenu() const { return timestampMenu_; }
+    QAction* StartLogAction() const { return startLogAction_; }
+    QAction* StopLogAction() const { return stopLogAction_; }
     QString CounterText(int pane) const;
     // Brings every command's enable and check state up to date with the window's state.
     void UpdateCommandStates();
@@ -113,6 +123,7 @@ public:
     std::function<bool(COptionsSheet&)> runOptionsDialog;
     std::function<QString(const QString& proposed, const QString& filter)> chooseSaveFile;
     std::function<bool(HexDumpExportValues&)> runExportDialog;
+    std::function<bool(LogSettings&)> runLogDialog;
     // The line status pane refresh and visibility (the line status pane plugs in here).
     std::function<void(int requestCode)> refreshLineStatus;
     std::function<void(bool show)> showLineStatus;
@@ -180,6 +191,11 @@ private:
     QMenu* monitorMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     CChoiceMenu* lineEndMenu_ = nullptr;
+    CChoiceMenu* timestampMenu_ = nullptr;
+    QAction* startLogAction_ = nullptr;
+    QAction* stopLogAction_ = nullptr;
+    QLabel* logPane_ = nullptr;
+    ReceiveLog log_;
     QActionGroup* languageGroup_ = nullptr;
     std::map<Command, QAction*> actions_;
     std::vector<std::pair<QMenu*, std::string>> menus_;
