@@ -19,6 +19,7 @@
 #include "serial_monitor_view.h"
 #include "status_pane.h"
 #include "suite/atomic_file.h"
+#include "suite/com_ports.h"
 #include "suite/icons.h"
 #include "suite/manual_files.h"
 #include "suite/message_box.h"
@@ -104,6 +105,10 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     // handled here: the port is woken for each posted message and delivers it through the pump.
     messenger_.SetPostedHook([this] { context_.port.MessagePosted(); });
     context_.port.SetWaitPump([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); });
+
+    reconnectTimer_ = new QTimer(this);
+    reconnectTimer_->setInterval(kReconnectPollMs);
+    connect(reconnectTimer_, &QTimer::timeout, this, &CMainFrame::TryReconnect);
 
     views_ = new QStackedWidget(this);
     textView_ = new CTamselView(views_);
@@ -432,6 +437,17 @@ void CMainFrame::CreateMenus() {
         monitorMenu_->menuAction()->setEnabled(false);
     }
     QMenu* tools = AddMenu(nullptr, "&Tools", {C::PortSwitch, C::TransferFile, C::Configuration, gap});
+    reconnectAction_ = new QAction(this);
+    reconnectAction_->setObjectName("ReconnectAutomatically");
+    reconnectAction_->setCheckable(true);
+    reconnectAction_->setChecked(context_.ReconnectAutomatically != 0);
+    tools->insertAction(Action(C::TransferFile), reconnectAction_);
+    connect(reconnectAction_, &QAction::toggled, this, [this](bool on) {
+        context_.ReconnectAutomatically = on ? 1 : 0;
+        context_.Save();
+        if (!on)
+            StopReconnecting();
+    });
     AddMenu(tools, "Start &Debug",
             {C::DebugGo, C::DebugRestart, C::DebugStop, C::DebugBreak, gap, C::StepNext, C::RunToCursor});
     tools->addSeparator();
@@ -565,6 +581,8 @@ void CMainFrame::Retranslate() {
         lineEndMenu_->Retranslate();
     if (timestampMenu_)
         timestampMenu_->Retranslate();
+    if (reconnectAction_)
+        reconnectAction_->setText(Tr("Reconnect automatically"));
     if (startLogAction_) {
         startLogAction_->setText(Tr("Start &Logging..."));
         stopLogAction_->setText(Tr("Stop Lo&gging"));
@@ -690,6 +708,7 @@ void CMainFrame::ShowView(QWidget* view) {
 // ---- Engine ----
 
 void CMainFrame::OpenPortCommand() {
+    StopReconnecting();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const DeviceControlBlock& line = context_.port.LineState();
     context_.port.InitPort(&messenger_, context_.SerialPort, line.BaudRate, ParityLetterForCode(line.Parity),
@@ -699,6 +718,7 @@ void CMainFrame::OpenPortCommand() {
 }
 
 void CMainFrame::ClosePortCommand() {
+    StopReconnecting();
     if (!context_.port.IsOpen())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -807,9 +827,61 @@ void CMainFrame::OnCommEcho() {
 void CMainFrame::OnConnectionLost() {
     suite::showMessage(language_.Translate(kConnectionFailureText), kProgramName,
                        suite::MessageIcon::Warning);
+    using namespace std::chrono;
+    lostAtMs_ = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     // The engine gives the port up once this returns; show it closed right after.
     QMetaObject::invokeMethod(
-        this, [this] { UpdatePortStatus(PortState::Closed); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            UpdatePortStatus(PortState::Closed);
+            if (context_.ReconnectAutomatically) {
+                portPane_->setText(portPane_->text() + " - " + Tr("waiting for the device to return"));
+                reconnectTimer_->start();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool CMainFrame::WaitingToReconnect() const {
+    return reconnectTimer_->isActive();
+}
+
+void CMainFrame::StopReconnecting() {
+    if (!reconnectTimer_->isActive())
+        return;
+    reconnectTimer_->stop();
+    UpdatePortStatus(context_.port.IsOpen() ? PortState::Opened : PortState::Closed);
+}
+
+void CMainFrame::TryReconnect() {
+    if (context_.port.IsOpen()) {
+        reconnectTimer_->stop();
+        return;
+    }
+    // Only a device that is there again is tried: a port that is still missing stays quiet.
+    if (!suite::resolveComPort(context_.SerialPort).ok())
+        return;
+    const DeviceControlBlock& line = context_.port.LineState();
+    context_.port.InitPort(&messenger_, context_.SerialPort, line.BaudRate, ParityLetterForCode(line.Parity),
+                           line.ByteSize, line.StopBits, EV_RXCHAR | EV_CTS, context_.BufferSize);
+    if (!context_.port.IsOpen())
+        return;
+    reconnectTimer_->stop();
+    // The gap is marked where it happened, in the view and the log alike.
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const ReceiveStore& store = hexView_->Store();
+    std::string mark;
+    if (!store.Empty() && store.At(store.Size() - 1) != '\n' && store.At(store.Size() - 1) != '\r')
+        mark = "\r\n";
+    mark += Tr("--- %1 lost at %2, reopened at %3 ---")
+                .arg(QString("COM%1").arg(context_.SerialPort),
+                     Utf8(FormatLineTime(TimestampMode::TimeOfDay, lostAtMs_, 0)),
+                     Utf8(FormatLineTime(TimestampMode::TimeOfDay, now, 0)))
+                .toStdString();
+    mark += "\r\n";
+    AppendReceived(mark.data(), mark.size());
+    UpdatePortStatus(PortState::Opened);
 }
 
 // ---- Receive display ----
@@ -1194,6 +1266,7 @@ void CMainFrame::RestoreLayout() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
+        reconnectTimer_->stop();
         if (monitor_)
             monitor_->StopMonitor();
         killTimer(counterTimerId_);

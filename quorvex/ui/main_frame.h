@@ -32,6 +32,7 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 class QToolBar;
 
 namespace suite {
@@ -101,6 +102,9 @@ public:
     CChoiceMenu* TimestampMenu() const { return timestampMenu_; }
     QAction* StartLogAction() const { return startLogAction_; }
     QAction* StopLogAction() const { return stopLogAction_; }
+    QAction* ReconnectAction() const { return reconnectAction_; }
+    // True while a lost port waits for its device to return.
+    bool WaitingToReconnect() const;
     QString CounterText(int pane) const;
     // Brings every command's enable and check state up to date with the window's state.
     void UpdateCommandStates();
@@ -138,6 +142,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Reconnect on replug: looks for the lost port's device and opens it again with the same settings.
+    void TryReconnect();
+    void StopReconnecting();
     void FollowCommandState();
     void CreateActions();
     void AttachHandlers();
@@ -195,6 +202,9 @@ private:
     QAction* startLogAction_ = nullptr;
     QAction* stopLogAction_ = nullptr;
     QLabel* logPane_ = nullptr;
+    QAction* reconnectAction_ = nullptr;
+    QTimer* reconnectTimer_ = nullptr;
+    std::int64_t lostAtMs_ = 0;
     ReceiveLog log_;
     QActionGroup* languageGroup_ = nullptr;
     std::map<Command, QAction*> actions_;
@@ -209,4 +219,5 @@ private:
     bool closing_ = false;
     bool catchUpPending_ = false;
     static constexpr int kCatchUpDelayMs = 20;
+    static constexpr int kReconnectPollMs = 250;
 };

@@ -73,6 +73,7 @@ void CAppContext::Load() {
     Timestamps = int(number("Timestamps", Timestamps));
     LogContent = int(number("LogContent", LogContent));
     LogAppend = int(number("LogAppend", LogAppend));
+    ReconnectAutomatically = int(number("ReconnectAutomatically", ReconnectAutomatically));
     LogFile = ini.readString(kSection, "LogFile", LogFile, kTextLimit);
     TextColor = static_cast<std::uint32_t>(number("TextColor", TextColor));
     BgColor = static_cast<std::uint32_t>(number("BgColor", BgColor));
@@ -108,6 +109,7 @@ bool CAppContext::Save() {
     number("Timestamps", Timestamps);
     number("LogContent", LogContent);
     number("LogAppend", LogAppend);
+    number("ReconnectAutomatically", ReconnectAutomatically);
     text("LogFile", LogFile);
     number("TextColor", long(TextColor));
     number("BgColor", long(BgColor));

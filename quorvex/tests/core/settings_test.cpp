@@ -30,6 +30,7 @@ TEST(SettingsFileTest, FreshFileIsWrittenCompleteWithDefaults) {
         {"Timestamps", "0"},
         {"LogContent", "0"},
         {"LogAppend", "1"},
+        {"ReconnectAutomatically", "0"},
         {"LogFile", "{port}_{date}.log"},
         {"TextColor", "0"},
         {"BgColor", "16777215"},

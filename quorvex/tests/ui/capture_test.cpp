@@ -3,6 +3,7 @@
 #include "hex_edit_view.h"
 #include "main_frame.h"
 #include "suite/profile.h"
+#include "suite/testing/pseudo_terminal.h"
 #include "suite/testing/save_faults.h"
 #include "tamsel_view.h"
 
@@ -117,6 +118,55 @@ TEST_F(CaptureTest, ARefusedOrFullLogFileIsReportedOnceAndTheLogEnds) {
     EXPECT_EQ(fx.dir.readFile("full.log"), "1234");
     // The receive area lost nothing.
     EXPECT_EQ(store().Copy(0, 12), "12345678more");
+}
+
+// The device of the open port goes away and comes back under the same COMn link: the port opens again by
+// itself with the same settings, and the view and the log go on with the gap marked between.
+TEST_F(CaptureTest, AReplugReopensThePortAndMarksTheGapInTheViewAndTheLog) {
+    makeFrame();
+    frame->ReconnectAction()->trigger();
+    EXPECT_EQ(suite::Profile(fx.settings()).readString("Parameters", "ReconnectAutomatically"), "1");
+    context.port.LineState().BaudRate = 57600;
+    openPort();
+    ASSERT_TRUE(frame->StartLogging({(fx.dir / "replug.log").string(), LogContent::Raw, false}));
+    receive("before\r\n");
+    receive("half");
+
+    fx.pty().hangUp();
+    ASSERT_TRUE(WaitUntil([&] { return frame->WaitingToReconnect(); }));
+    EXPECT_NE(frame->PortStatusText().toStdString().find("Closed"), std::string::npos);
+    // Gone for a while: nothing is opened, nothing more is said.
+    QTest::qWait(600);
+    EXPECT_FALSE(context.port.IsOpen());
+
+    suite::testing::PseudoTerminal back;
+    std::filesystem::remove(fx.dir / "ports" / "COM1");
+    std::filesystem::create_symlink(back.slavePath(), fx.dir / "ports" / "COM1");
+    ASSERT_TRUE(WaitUntil([&] { return context.port.IsOpen(); }));
+    EXPECT_FALSE(frame->WaitingToReconnect());
+    EXPECT_EQ(frame->PortStatusText(), "COM1(57600,N,8,1) Opened");
+    QTest::qWait(300); // the event thread starts listening
+    back.write("after\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return store().Copy(0, store().Size()).ends_with("after\r\n"); }));
+
+    const std::string captured = store().Copy(0, store().Size());
+    const std::regex withGap(R"(before\r\nhalf\r\n--- COM1 lost at \d\d:\d\d:\d\d\.\d\d\d, )"
+                             R"(reopened at \d\d:\d\d:\d\d\.\d\d\d ---\r\nafter\r\n)");
+    EXPECT_TRUE(std::regex_match(captured, withGap)) << captured;
+    EXPECT_EQ(fx.dir.readFile("replug.log"), captured);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, "Error, connection failure!");
+}
+
+TEST_F(CaptureTest, ClosingThePortOrTurningReconnectOffStopsTheWait) {
+    makeFrame();
+    frame->ReconnectAction()->trigger();
+    openPort();
+    fx.pty().hangUp();
+    ASSERT_TRUE(WaitUntil([&] { return frame->WaitingToReconnect(); }));
+    frame->ReconnectAction()->trigger();
+    EXPECT_FALSE(frame->WaitingToReconnect());
+    EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Closed");
 }
 
 } // namespace

@@ -89,6 +89,8 @@ public:
     std::string LogFile = "{port}_{date}.log";
     int LogContent = 0;
     int LogAppend = 1;
+    // 1: a port whose device went away is opened again when the device returns.
+    int ReconnectAutomatically = 0;
     std::uint32_t TextColor = 0;
     std::uint32_t BgColor = 0xFFFFFF;
     std::string SendFile;
