@@ -825,10 +825,11 @@ void CMainFrame::OnCommEcho() {
 }
 
 void CMainFrame::OnConnectionLost() {
-    suite::showMessage(language_.Translate(kConnectionFailureText), kProgramName,
-                       suite::MessageIcon::Warning);
+    // The loss happened now, not when the user has read the message.
     using namespace std::chrono;
     lostAtMs_ = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    suite::showMessage(language_.Translate(kConnectionFailureText), kProgramName,
+                       suite::MessageIcon::Warning);
     // The engine gives the port up once this returns; show it closed right after.
     QMetaObject::invokeMethod(
         this,
