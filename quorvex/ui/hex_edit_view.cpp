@@ -126,8 +126,12 @@ void CHexEditView::paintEvent(QPaintEvent*) {
                 painter.fillRect(dx + (kCharColumn + i) * cw, y, cw, lh, highlight);
             }
         }
-        const std::string line = HexViewLine(store_, offset);
+        // Offset and hex digits as one text; each character in its own cell, so wide ones keep the columns.
+        const std::string line = HexViewLine(store_, offset).substr(0, std::size_t(kCharColumn));
         painter.drawText(dx, y + fm.ascent(), QString::fromLatin1(line.data(), qsizetype(line.size())));
+        const std::vector<QString> cells = CharacterColumn(offset);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            painter.drawText(dx + (kCharColumn + int(i)) * cw, y + fm.ascent(), cells[i]);
     }
 }
 

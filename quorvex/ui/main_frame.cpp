@@ -426,6 +426,15 @@ void CMainFrame::CreateMenus() {
     timestampMenu_->setObjectName("TimestampMenu");
     timestampMenu_->chosen = [this](int value) { SetTimestamps(value); };
     viewMenu_->addMenu(timestampMenu_);
+    codePageMenu_ = new CChoiceMenu(language_, "Code Page for Other Bytes",
+                                    {{0, "Windows-1252"}, {1, "GB18030"}, {2, "Big5"}}, this);
+    codePageMenu_->setObjectName("CodePageMenu");
+    codePageMenu_->chosen = [this](int value) {
+        context_.LegacyCodePage = value;
+        context_.Save();
+        ApplyCodePage();
+    };
+    viewMenu_->addMenu(codePageMenu_);
     monitorMenu_ = AddMenu(nullptr, "&Monitor",
                            {C::ClearAll, C::AutoScroll, C::ShowHex, gap, C::CaptureEvents, gap,
                             C::StartMonitor, C::StopMonitor});
@@ -581,6 +590,10 @@ void CMainFrame::Retranslate() {
         lineEndMenu_->Retranslate();
     if (timestampMenu_)
         timestampMenu_->Retranslate();
+    if (codePageMenu_) {
+        codePageMenu_->Retranslate();
+        ApplyCodePage();
+    }
     if (reconnectAction_)
         reconnectAction_->setText(Tr("Reconnect automatically"));
     if (startLogAction_) {
@@ -995,6 +1008,24 @@ bool CMainFrame::SaveReceived(const QString& file) {
         return true;
     suite::showMessage(error, kProgramName, suite::MessageIcon::Error);
     return false;
+}
+
+int CMainFrame::EffectiveCodePage() const {
+    if (context_.LegacyCodePage >= 0 && context_.LegacyCodePage <= 2)
+        return context_.LegacyCodePage;
+    const std::string& name = language_.CurrentName();
+    if (name.find("Simplified") != std::string::npos)
+        return 1;
+    if (name.find("Traditional") != std::string::npos)
+        return 2;
+    return 0;
+}
+
+void CMainFrame::ApplyCodePage() {
+    const int page = EffectiveCodePage();
+    codePageMenu_->SetCurrent(page);
+    textView_->SetCodePage(LegacyCodePageFromSetting(page));
+    hexView_->SetCodePage(LegacyCodePageFromSetting(page));
 }
 
 void CMainFrame::SetTimestamps(int mode) {

@@ -100,6 +100,9 @@ public:
     QMenu* LanguageMenu() const { return languageMenu_; }
     CChoiceMenu* LineEndMenu() const { return lineEndMenu_; }
     CChoiceMenu* TimestampMenu() const { return timestampMenu_; }
+    CChoiceMenu* CodePageMenu() const { return codePageMenu_; }
+    // The code page in use: the one chosen, else the one of the interface language.
+    int EffectiveCodePage() const;
     QAction* StartLogAction() const { return startLogAction_; }
     QAction* StopLogAction() const { return stopLogAction_; }
     QAction* ReconnectAction() const { return reconnectAction_; }
@@ -144,6 +147,7 @@ protected:
 private:
     // Reconnect on replug: looks for the lost port's device and opens it again with the same settings.
     void TryReconnect();
+    void ApplyCodePage();
     void StopReconnecting();
     void FollowCommandState();
     void CreateActions();
@@ -199,6 +203,7 @@ private:
     QMenu* languageMenu_ = nullptr;
     CChoiceMenu* lineEndMenu_ = nullptr;
     CChoiceMenu* timestampMenu_ = nullptr;
+    CChoiceMenu* codePageMenu_ = nullptr;
     QAction* startLogAction_ = nullptr;
     QAction* stopLogAction_ = nullptr;
     QLabel* logPane_ = nullptr;

@@ -1,5 +1,6 @@
 #include "tamsel_view.h"
 
+#include "legacy_text.h"
 #include "quorvex/receive_store.h"
 #include "quorvex/receive_text_decoder.h"
 
@@ -56,6 +57,11 @@ void CTamselView::SetTimestampMode(TimestampMode mode) {
     UpdateScrollRange();
     if (atEnd)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
+void CTamselView::SetCodePage(LegacyCodePage page) {
+    codePage_ = page;
     viewport()->update();
 }
 
@@ -179,6 +185,18 @@ CTamselView::LaidLine CTamselView::Lay(std::size_t line) const {
             unit = {1, true};
         }
         const std::size_t at = laid.begin + i;
+        if (unit.dot && unit.length == 1 && std::uint8_t(bytes[i]) >= 0x80) {
+            // A byte that is not UTF-8 may be a character of the legacy code page.
+            const LegacyCharacter legacy = LegacyCharacterAt(codePage_, bytes.data(), bytes.size(), i);
+            if (legacy.length > 0) {
+                for (const QChar c : legacy.text) {
+                    text += c;
+                    laid.offsets.push_back(at);
+                }
+                i += legacy.length;
+                continue;
+            }
+        }
         if (unit.dot || unit.length == 1) {
             text += unit.dot ? QChar(kShownForInvisible) : QChar(QLatin1Char(bytes[i]));
             laid.offsets.push_back(at);

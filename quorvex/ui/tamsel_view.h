@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy_text.h"
 #include "quorvex/line_time.h"
 #include "quorvex/receive_line_index.h"
 
@@ -29,6 +30,8 @@ public:
     // Puts each line's time before it, as the store recorded it.
     void SetTimestampMode(TimestampMode mode);
     TimestampMode Timestamps() const { return timestamps_; }
+    // The code page that shows bytes which are not UTF-8.
+    void SetCodePage(LegacyCodePage page);
     // One line as it is shown, its time included.
     QString ShownLine(int line) const;
     void ClearView();
@@ -82,4 +85,5 @@ private:
     std::size_t selEnd_ = 0;
     std::size_t anchor_ = 0;
     TimestampMode timestamps_ = TimestampMode::Off;
+    LegacyCodePage codePage_ = LegacyCodePage::Windows1252;
 };

@@ -74,6 +74,7 @@ void CAppContext::Load() {
     LogContent = int(number("LogContent", LogContent));
     LogAppend = int(number("LogAppend", LogAppend));
     ReconnectAutomatically = int(number("ReconnectAutomatically", ReconnectAutomatically));
+    LegacyCodePage = int(number("LegacyCodePage", LegacyCodePage));
     LogFile = ini.readString(kSection, "LogFile", LogFile, kTextLimit);
     TextColor = static_cast<std::uint32_t>(number("TextColor", TextColor));
     BgColor = static_cast<std::uint32_t>(number("BgColor", BgColor));
@@ -110,6 +111,7 @@ bool CAppContext::Save() {
     number("LogContent", LogContent);
     number("LogAppend", LogAppend);
     number("ReconnectAutomatically", ReconnectAutomatically);
+    number("LegacyCodePage", LegacyCodePage);
     text("LogFile", LogFile);
     number("TextColor", long(TextColor));
     number("BgColor", long(BgColor));

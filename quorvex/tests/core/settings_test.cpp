@@ -31,6 +31,7 @@ TEST(SettingsFileTest, FreshFileIsWrittenCompleteWithDefaults) {
         {"LogContent", "0"},
         {"LogAppend", "1"},
         {"ReconnectAutomatically", "0"},
+        {"LegacyCodePage", "-1"},
         {"LogFile", "{port}_{date}.log"},
         {"TextColor", "0"},
         {"BgColor", "16777215"},

@@ -169,4 +169,17 @@ TEST_F(CaptureTest, ClosingThePortOrTurningReconnectOffStopsTheWait) {
     EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Closed");
 }
 
+TEST_F(CaptureTest, TheCodePageFollowsTheLanguageUntilTheUserChoosesOne) {
+    makeFrame();
+    EXPECT_EQ(frame->EffectiveCodePage(), 0);
+    EXPECT_EQ(frame->CodePageMenu()->Current(), 0);
+    openPort();
+    receive("\xA7\x41\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return frame->TextView()->ShownLength() == store().Size(); }));
+    choose(frame->CodePageMenu(), 2);
+    EXPECT_EQ(frame->TextView()->ShownLine(0), QString::fromUtf8("\xE4\xBD\xA0"));
+    EXPECT_EQ(frame->HexView()->CharacterColumn(0)[0], QString::fromUtf8("\xE4\xBD\xA0"));
+    EXPECT_EQ(suite::Profile(fx.settings()).readString("Parameters", "LegacyCodePage"), "2");
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "hex_edit_view.h"
+#include "legacy_text.h"
 #include "qt_app.h"
 #include "quorvex/hex_dump.h"
 #include "quorvex/receive_store.h"
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -308,6 +310,52 @@ TEST(HexViewTest, HomeAndEndGoToEitherEndOfTheStore) {
         QTest::keyClick(&view, Qt::Key_End, modifiers);
         EXPECT_EQ(bar->value(), bar->maximum());
     }
+}
+
+TEST(LegacyTextTest, BytesThatAreNotUtf8ShowAsTheChosenCodePage) {
+    struct Case {
+        std::string bytes;
+        LegacyCodePage page;
+        std::vector<std::string> cells; // UTF-8
+    };
+    const std::string dot = ".";
+    const Case cases[] = {
+        // UTF-8 stays UTF-8 whatever the code page: the character in its first byte's cell.
+        {"Gr\xC3\xBC\xC3\x9F", LegacyCodePage::Windows1252, {"G", "r", "\xC3\xBC", "", "\xC3\x9F", ""}},
+        {"21\xB0"
+         "C",
+         LegacyCodePage::Windows1252,
+         {"2", "1", "\xC2\xB0", "C"}},
+        {"\x80\x81\x01", LegacyCodePage::Windows1252, {"\xE2\x82\xAC", dot, dot}},
+        // A control character in UTF-8 is still a control character.
+        {"\xC2\x85", LegacyCodePage::Windows1252, {dot, dot}},
+        {"\xC4\xE3\xBA\xC3!", LegacyCodePage::Gb18030, {"\xE4\xBD\xA0", "", "\xE5\xA5\xBD", "", "!"}},
+        {"\xA7\x41\xA6\x6E", LegacyCodePage::Big5, {"\xE4\xBD\xA0", "", "\xE5\xA5\xBD", ""}},
+        // A lead byte with nothing after it is no character.
+        {"a\xC4", LegacyCodePage::Gb18030, {"a", dot}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> cells;
+        for (const QString& cell : CharacterCells(c.bytes, c.page))
+            cells.push_back(cell.toStdString());
+        EXPECT_EQ(cells, c.cells) << ::testing::PrintToString(c.bytes) << " page " << int(c.page);
+    }
+}
+
+TEST(LegacyTextTest, TheTextViewShowsLegacyCharactersInsteadOfDots) {
+    TestApp();
+    CTamselView view;
+    ReceiveStore store;
+    store.Append("21.5\xB0"
+                 "C\r\n\xC4\xE3\xBA\xC3\r\n",
+                 14);
+    view.CatchUp(store);
+    EXPECT_EQ(view.ShownLine(0), QString::fromUtf8("21.5\xC2\xB0"
+                                                   "C"));
+    view.SetCodePage(LegacyCodePage::Gb18030);
+    EXPECT_EQ(view.ShownLine(1), QString::fromUtf8("\xE4\xBD\xA0\xE5\xA5\xBD"));
+    // The same bytes read otherwise: B0 43 is one GB18030 character.
+    EXPECT_EQ(view.ShownLine(0), QString::fromUtf8("21.5\xE7\x99\x88"));
 }
 
 } // namespace

@@ -91,6 +91,9 @@ public:
     int LogAppend = 1;
     // 1: a port whose device went away is opened again when the device returns.
     int ReconnectAutomatically = 0;
+    // The code page for received bytes that are not UTF-8: 0 Windows-1252, 1 GB18030, 2 Big5; -1 (until
+    // the user chooses) follows the interface language.
+    int LegacyCodePage = -1;
     std::uint32_t TextColor = 0;
     std::uint32_t BgColor = 0xFFFFFF;
     std::string SendFile;
