@@ -646,6 +646,9 @@ void CMainFrame::SwitchLanguage(const std::string& displayName) {
         for (QAction* item : languageGroup_->actions())
             item->setChecked(item->text() == Utf8(displayName));
     Retranslate();
+    // The title and the port pane speak the new language at once; a failed open is not reported again.
+    if (lastState_ != PortState::Failed && !WaitingToReconnect())
+        UpdatePortStatus(lastState_);
     UpdateCounters();
     update();
 }

@@ -54,7 +54,7 @@ void CollectTexts(const QWidget* root, std::set<std::string>& out) {
 // Texts that stay as they are in every language: numbers, port names, hex prefixes, program names.
 bool LanguageNeutral(const std::string& text) {
     static const QRegularExpression neutral(
-        R"(^([0-9.%|<>+\-x\x{2191}\x{2193} ]*|COM\d+.*| Quorvex - .*|Ox|0x|Quorvex|NONE|Tx \d+|Rx \d+|.*\(Hardware\)|.*\(Software\)|[A-Z]{1,2}|\?|(RX|TX) Chars: \d+|.* Ox|<= 4096 \(4G\)|CTS|DSR|RLSD \(CD\))$)");
+        R"(^([0-9.%|<>+\-x\x{2191}\x{2193} ]*|COM\d+.*| Quorvex - .*|Ox|0x|Quorvex|NONE|Tx \d+|Rx \d+|.*\(Hardware\)|.*\(Software\)|[A-Z]{1,2}|\?|(RX|TX) Chars: \d+|.* 0x|<= 4096 \(4G\)|CTS|DSR|RLSD \(CD\))$)");
     return neutral.match(QString::fromStdString(text)).hasMatch();
 }
 
