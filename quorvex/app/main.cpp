@@ -1,4 +1,5 @@
 #include "main_frame.h"
+#include "monitor_mode.h"
 #include "quorvex/app_context.h"
 #include "quorvex/language_manager.h"
 #include "quorvex/start_options.h"
@@ -60,5 +61,19 @@ int main(int argc, char* argv[]) {
     // A port named on the command line opens at once, with the given rate or the remembered one.
     if (options.port)
         frame.OpenPortCommand();
+    // The log starts with the window, appending, raw as received; a failure is reported like a save's.
+    if (options.log)
+        frame.StartLogging({*options.log, LogContent::Raw, true});
+    if (options.monitor) {
+        if (CMonitorMode* monitor = frame.Monitor()) {
+            frame.SetMonitorMode();
+            monitor->ChoosePort(*options.monitor);
+            monitor->StartMonitor();
+        } else {
+            suite::showMessage(language.Translate("--monitor needs monitor support: turn on \"Enable monitor "
+                                                  "support\" in the options and start again."),
+                               "Quorvex", suite::MessageIcon::Warning);
+        }
+    }
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -47,22 +48,45 @@ void CHexEditView::ShowEnd() {
 }
 
 void CHexEditView::FollowEnd() {
+    // The end is followed while the view shows it; a user who scrolled up keeps the place, until scrolling
+    // back to the end.
     UpdateScrollRange();
-    following_ = true;
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    following_ = false;
+    if (followEnd_ || store_.Empty()) {
+        following_ = true;
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        following_ = false;
+    }
     viewport()->update();
 }
 
+void CHexEditView::keyPressEvent(QKeyEvent* event) {
+    // Home and End, with or without Ctrl, go to the first and the last line; the base class moves by
+    // lines and pages.
+    switch (event->key()) {
+    case Qt::Key_Home:
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+        break;
+    case Qt::Key_End:
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
 void CHexEditView::scrollContentsBy(int, int) {
-    if (!following_)
-        viewport()->update();
+    if (following_)
+        return;
+    followEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    viewport()->update();
 }
 
 void CHexEditView::Clear() {
     store_.Clear();
     const bool had = HasSelection();
     selStart_ = selEnd_ = anchor_ = 0;
+    followEnd_ = true;
     ShowEnd();
     if (had)
         emit selectionChanged();
@@ -102,8 +126,12 @@ void CHexEditView::paintEvent(QPaintEvent*) {
                 painter.fillRect(dx + (kCharColumn + i) * cw, y, cw, lh, highlight);
             }
         }
-        const std::string line = HexViewLine(store_, offset);
+        // Offset and hex digits as one text; each character in its own cell, so wide ones keep the columns.
+        const std::string line = HexViewLine(store_, offset).substr(0, std::size_t(kCharColumn));
         painter.drawText(dx, y + fm.ascent(), QString::fromLatin1(line.data(), qsizetype(line.size())));
+        const std::vector<QString> cells = CharacterColumn(offset);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            painter.drawText(dx + (kCharColumn + int(i)) * cw, y + fm.ascent(), cells[i]);
     }
 }
 

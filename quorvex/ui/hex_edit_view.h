@@ -1,10 +1,12 @@
 #pragma once
 
+#include "legacy_text.h"
 #include "quorvex/receive_store.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QTimer>
@@ -26,6 +28,15 @@ public:
     // Moves to the end of the store and repaints, within a frame of the screen.
     void ShowEnd();
     void Clear();
+    // The code page of the character column for bytes that are not UTF-8.
+    void SetCodePage(LegacyCodePage page) {
+        codePage_ = page;
+        viewport()->update();
+    }
+    // The character column of the line at `lineOffset`, one cell per byte.
+    std::vector<QString> CharacterColumn(std::size_t lineOffset) const {
+        return CharacterCells(store_.Copy(lineOffset, kBytesPerLine), codePage_);
+    }
 
     bool HasSelection() const { return selEnd_ > selStart_; }
     std::size_t SelectionStart() const { return selStart_; }
@@ -47,6 +58,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void UpdateScrollRange();
@@ -58,6 +70,9 @@ private:
     std::size_t selStart_ = 0;
     std::size_t selEnd_ = 0;
     std::size_t anchor_ = 0;
+    // False while the user has scrolled away from the end.
+    bool followEnd_ = true;
+    LegacyCodePage codePage_ = LegacyCodePage::Windows1252;
     QTimer follow_;
     bool following_ = false;
 };

@@ -4,6 +4,7 @@
 #include "data_list_bar.h"
 #include "help_launcher.h"
 #include "hex_edit_view.h"
+#include "log_dialog.h"
 #include "monitor_mode.h"
 #include "options_dialog.h"
 #include "qt_conversions.h"
@@ -12,11 +13,13 @@
 #include "quorvex/command_rules.h"
 #include "quorvex/hex_dump.h"
 #include "quorvex/language_manager.h"
+#include "quorvex/line_time.h"
 #include "quorvex/serial_exception.h"
 #include "quorvex/string_table.h"
 #include "serial_monitor_view.h"
 #include "status_pane.h"
 #include "suite/atomic_file.h"
+#include "suite/com_ports.h"
 #include "suite/icons.h"
 #include "suite/manual_files.h"
 #include "suite/message_box.h"
@@ -28,6 +31,7 @@
 #include "version_dialog.h"
 #include "whats_this_texts.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <QActionGroup>
@@ -77,6 +81,13 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
             name += ".xls";
         return name;
     };
+    runLogDialog = [this](LogSettings& settings) {
+        CLogDialog dialog(language_, settings, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        settings = dialog.Settings();
+        return true;
+    };
     runExportDialog = [this](HexDumpExportValues& values) {
         CHexDumpExportDlg dialog(language_, values, this);
         if (dialog.exec() != QDialog::Accepted)
@@ -94,6 +105,10 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     // handled here: the port is woken for each posted message and delivers it through the pump.
     messenger_.SetPostedHook([this] { context_.port.MessagePosted(); });
     context_.port.SetWaitPump([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); });
+
+    reconnectTimer_ = new QTimer(this);
+    reconnectTimer_->setInterval(kReconnectPollMs);
+    connect(reconnectTimer_, &QTimer::timeout, this, &CMainFrame::TryReconnect);
 
     views_ = new QStackedWidget(this);
     textView_ = new CTamselView(views_);
@@ -171,6 +186,8 @@ CMainFrame::CMainFrame(CAppContext& context, LanguageManager& language, std::vec
     ApplyAccelerators();
     Retranslate();
     ApplyLook();
+    timestampMenu_->SetCurrent(int(TimestampModeFromSetting(context_.Timestamps)));
+    textView_->SetTimestampMode(TimestampModeFromSetting(context_.Timestamps));
     ShowView(context_.Flag(sysbit::HexDisplay) ? static_cast<QWidget*>(hexView_) : textView_);
     counterTimerId_ = startTimer(1000);
     const bool startInMonitorMode = monitor_ && context_.Flag(sysbit::MonitorMode);
@@ -377,11 +394,47 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const char* english, std::initializer_
 void CMainFrame::CreateMenus() {
     using C = Command;
     constexpr C gap = C::None;
-    AddMenu(nullptr, "&File", {C::FileSave, C::FileSaveAs, gap, C::ExportHexDump, gap, C::AppExit});
+    QMenu* file =
+        AddMenu(nullptr, "&File", {C::FileSave, C::FileSaveAs, gap, C::ExportHexDump, gap, C::AppExit});
+    startLogAction_ = new QAction(this);
+    startLogAction_->setObjectName("StartLogging");
+    stopLogAction_ = new QAction(this);
+    stopLogAction_->setObjectName("StopLogging");
+    file->insertAction(Action(C::ExportHexDump), startLogAction_);
+    file->insertAction(Action(C::ExportHexDump), stopLogAction_);
+    file->insertSeparator(Action(C::ExportHexDump));
+    connect(startLogAction_, &QAction::triggered, this, [this] {
+        LogSettings settings{context_.LogFile,
+                             context_.LogContent == 1 ? LogContent::Stamped : LogContent::Raw,
+                             context_.LogAppend != 0};
+        if (!runLogDialog(settings))
+            return;
+        context_.LogFile = settings.pattern;
+        context_.LogContent = settings.content == LogContent::Stamped ? 1 : 0;
+        context_.LogAppend = settings.append ? 1 : 0;
+        context_.Save();
+        StartLogging(settings);
+    });
+    connect(stopLogAction_, &QAction::triggered, this, &CMainFrame::StopLogging);
     AddMenu(nullptr, "&Edit",
             {C::EditUndo, gap, C::EditCut, C::EditCopy, C::EditPaste, C::EditDelete, gap, C::EditSelectAll});
     viewMenu_ =
         AddMenu(nullptr, "&View", {C::ViewToolBar, C::ViewStatusBar, C::SendingBar, gap, C::DisplayData});
+    timestampMenu_ =
+        new CChoiceMenu(language_, "Timestamps",
+                        {{0, "No Timestamps"}, {1, "Time of Day"}, {2, "Time Since First Line"}}, this);
+    timestampMenu_->setObjectName("TimestampMenu");
+    timestampMenu_->chosen = [this](int value) { SetTimestamps(value); };
+    viewMenu_->addMenu(timestampMenu_);
+    codePageMenu_ = new CChoiceMenu(language_, "Code Page for Other Bytes",
+                                    {{0, "Windows-1252"}, {1, "GB18030"}, {2, "Big5"}}, this);
+    codePageMenu_->setObjectName("CodePageMenu");
+    codePageMenu_->chosen = [this](int value) {
+        context_.LegacyCodePage = value;
+        context_.Save();
+        ApplyCodePage();
+    };
+    viewMenu_->addMenu(codePageMenu_);
     monitorMenu_ = AddMenu(nullptr, "&Monitor",
                            {C::ClearAll, C::AutoScroll, C::ShowHex, gap, C::CaptureEvents, gap,
                             C::StartMonitor, C::StopMonitor});
@@ -393,6 +446,17 @@ void CMainFrame::CreateMenus() {
         monitorMenu_->menuAction()->setEnabled(false);
     }
     QMenu* tools = AddMenu(nullptr, "&Tools", {C::PortSwitch, C::TransferFile, C::Configuration, gap});
+    reconnectAction_ = new QAction(this);
+    reconnectAction_->setObjectName("ReconnectAutomatically");
+    reconnectAction_->setCheckable(true);
+    reconnectAction_->setChecked(context_.ReconnectAutomatically != 0);
+    tools->insertAction(Action(C::TransferFile), reconnectAction_);
+    connect(reconnectAction_, &QAction::toggled, this, [this](bool on) {
+        context_.ReconnectAutomatically = on ? 1 : 0;
+        context_.Save();
+        if (!on)
+            StopReconnecting();
+    });
     AddMenu(tools, "Start &Debug",
             {C::DebugGo, C::DebugRestart, C::DebugStop, C::DebugBreak, gap, C::StepNext, C::RunToCursor});
     tools->addSeparator();
@@ -461,7 +525,10 @@ void CMainFrame::CreateStatusBar() {
     txCountPane_->setObjectName("TxCountPane");
     rxCountPane_ = new QLabel(this);
     rxCountPane_->setObjectName("RxCountPane");
+    logPane_ = new QLabel(this);
+    logPane_->setObjectName("LogPane");
     statusBar()->addWidget(portPane_, 1);
+    statusBar()->addWidget(logPane_);
     statusBar()->addPermanentWidget(txCountPane_);
     statusBar()->addPermanentWidget(rxCountPane_);
     const QFontMetrics fm(font());
@@ -521,6 +588,20 @@ void CMainFrame::Retranslate() {
         languageMenu_->setTitle(Str(ids::kLanguageMenu));
     if (lineEndMenu_)
         lineEndMenu_->Retranslate();
+    if (timestampMenu_)
+        timestampMenu_->Retranslate();
+    if (codePageMenu_) {
+        codePageMenu_->Retranslate();
+        ApplyCodePage();
+    }
+    if (reconnectAction_)
+        reconnectAction_->setText(Tr("Reconnect automatically"));
+    if (startLogAction_) {
+        startLogAction_->setText(Tr("Start &Logging..."));
+        stopLogAction_->setText(Tr("Stop Lo&gging"));
+    }
+    if (logPane_)
+        logPane_->setText(log_.Active() ? Tr("Logging to %1").arg(Utf8(log_.File().string())) : QString());
     if (txPane_) {
         txPane_->Retranslate();
         statusPane_->Retranslate();
@@ -565,6 +646,9 @@ void CMainFrame::SwitchLanguage(const std::string& displayName) {
         for (QAction* item : languageGroup_->actions())
             item->setChecked(item->text() == Utf8(displayName));
     Retranslate();
+    // The title and the port pane speak the new language at once; a failed open is not reported again.
+    if (lastState_ != PortState::Failed && !WaitingToReconnect())
+        UpdatePortStatus(lastState_);
     UpdateCounters();
     update();
 }
@@ -621,6 +705,10 @@ void CMainFrame::UpdateCommandStates() {
         if (status.checked)
             action->setChecked(*status.checked);
     }
+    if (startLogAction_) {
+        startLogAction_->setEnabled(context_.port.IsOpen() && !log_.Active());
+        stopLogAction_->setEnabled(log_.Active());
+    }
 }
 
 void CMainFrame::ShowView(QWidget* view) {
@@ -636,6 +724,7 @@ void CMainFrame::ShowView(QWidget* view) {
 // ---- Engine ----
 
 void CMainFrame::OpenPortCommand() {
+    StopReconnecting();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const DeviceControlBlock& line = context_.port.LineState();
     context_.port.InitPort(&messenger_, context_.SerialPort, line.BaudRate, ParityLetterForCode(line.Parity),
@@ -645,6 +734,7 @@ void CMainFrame::OpenPortCommand() {
 }
 
 void CMainFrame::ClosePortCommand() {
+    StopReconnecting();
     if (!context_.port.IsOpen())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -751,11 +841,64 @@ void CMainFrame::OnCommEcho() {
 }
 
 void CMainFrame::OnConnectionLost() {
+    // The loss happened now, not when the user has read the message.
+    using namespace std::chrono;
+    lostAtMs_ = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     suite::showMessage(language_.Translate(kConnectionFailureText), kProgramName,
                        suite::MessageIcon::Warning);
     // The engine gives the port up once this returns; show it closed right after.
     QMetaObject::invokeMethod(
-        this, [this] { UpdatePortStatus(PortState::Closed); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            UpdatePortStatus(PortState::Closed);
+            if (context_.ReconnectAutomatically) {
+                portPane_->setText(portPane_->text() + " - " + Tr("waiting for the device to return"));
+                reconnectTimer_->start();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool CMainFrame::WaitingToReconnect() const {
+    return reconnectTimer_->isActive();
+}
+
+void CMainFrame::StopReconnecting() {
+    if (!reconnectTimer_->isActive())
+        return;
+    reconnectTimer_->stop();
+    UpdatePortStatus(context_.port.IsOpen() ? PortState::Opened : PortState::Closed);
+}
+
+void CMainFrame::TryReconnect() {
+    if (context_.port.IsOpen()) {
+        reconnectTimer_->stop();
+        return;
+    }
+    // Only a device that is there again is tried: a port that is still missing stays quiet.
+    if (!suite::resolveComPort(context_.SerialPort).ok())
+        return;
+    const DeviceControlBlock& line = context_.port.LineState();
+    context_.port.InitPort(&messenger_, context_.SerialPort, line.BaudRate, ParityLetterForCode(line.Parity),
+                           line.ByteSize, line.StopBits, EV_RXCHAR | EV_CTS, context_.BufferSize);
+    if (!context_.port.IsOpen())
+        return;
+    reconnectTimer_->stop();
+    // The gap is marked where it happened, in the view and the log alike.
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const ReceiveStore& store = hexView_->Store();
+    std::string mark;
+    if (!store.Empty() && store.At(store.Size() - 1) != '\n' && store.At(store.Size() - 1) != '\r')
+        mark = "\r\n";
+    mark += Tr("--- %1 lost at %2, reopened at %3 ---")
+                .arg(QString("COM%1").arg(context_.SerialPort),
+                     Utf8(FormatLineTime(TimestampMode::TimeOfDay, lostAtMs_, 0)),
+                     Utf8(FormatLineTime(TimestampMode::TimeOfDay, now, 0)))
+                .toStdString();
+    mark += "\r\n";
+    AppendReceived(mark.data(), mark.size());
+    UpdatePortStatus(PortState::Opened);
 }
 
 // ---- Receive display ----
@@ -763,6 +906,14 @@ void CMainFrame::OnConnectionLost() {
 void CMainFrame::AppendReceived(const char* data, std::size_t length) {
     const bool wasEmpty = hexView_->Store().Empty();
     hexView_->Append(data, length);
+    if (log_.Active()) {
+        using namespace std::chrono;
+        const std::int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        if (!log_.Write(data, length, now)) {
+            suite::showMessage(log_.Error(), kProgramName, suite::MessageIcon::Error);
+            StopLogging();
+        }
+    }
     if (wasEmpty && length > 0)
         UpdateCommandStates();
     if (!context_.displayData)
@@ -851,10 +1002,57 @@ bool CMainFrame::SaveReceived(const QString& file) {
     if (monitor_ && context_.Flag(sysbit::MonitorMode))
         return monitor_->SaveLog(file.toStdString());
     std::string error;
-    if (SaveStoreToFile(hexView_->Store(), file.toStdString(), &error))
+    // With timestamps shown, the file holds them as the view shows them; otherwise the bytes as received.
+    const TimestampMode stamps = TimestampModeFromSetting(context_.Timestamps);
+    const bool saved = stamps == TimestampMode::Off
+                           ? SaveStoreToFile(hexView_->Store(), file.toStdString(), &error)
+                           : SaveStampedStoreToFile(hexView_->Store(), stamps, file.toStdString(), &error);
+    if (saved)
         return true;
     suite::showMessage(error, kProgramName, suite::MessageIcon::Error);
     return false;
+}
+
+int CMainFrame::EffectiveCodePage() const {
+    if (context_.LegacyCodePage >= 0 && context_.LegacyCodePage <= 2)
+        return context_.LegacyCodePage;
+    const std::string& name = language_.CurrentName();
+    if (name.find("Simplified") != std::string::npos)
+        return 1;
+    if (name.find("Traditional") != std::string::npos)
+        return 2;
+    return 0;
+}
+
+void CMainFrame::ApplyCodePage() {
+    const int page = EffectiveCodePage();
+    codePageMenu_->SetCurrent(page);
+    textView_->SetCodePage(LegacyCodePageFromSetting(page));
+    hexView_->SetCodePage(LegacyCodePageFromSetting(page));
+}
+
+void CMainFrame::SetTimestamps(int mode) {
+    context_.Timestamps = int(TimestampModeFromSetting(mode));
+    context_.Save();
+    timestampMenu_->SetCurrent(context_.Timestamps);
+    textView_->SetTimestampMode(TimestampModeFromSetting(context_.Timestamps));
+}
+
+bool CMainFrame::StartLogging(const LogSettings& settings) {
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const bool started = log_.Start(settings, context_.SerialPort, now);
+    if (!started)
+        suite::showMessage(log_.Error(), kProgramName, suite::MessageIcon::Error);
+    logPane_->setText(started ? Tr("Logging to %1").arg(Utf8(log_.File().string())) : QString());
+    UpdateCommandStates();
+    return started;
+}
+
+void CMainFrame::StopLogging() {
+    log_.Stop();
+    logPane_->setText(QString());
+    UpdateCommandStates();
 }
 
 void CMainFrame::ExportHexDump() {
@@ -1103,6 +1301,7 @@ void CMainFrame::RestoreLayout() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
+        reconnectTimer_->stop();
         if (monitor_)
             monitor_->StopMonitor();
         killTimer(counterTimerId_);

@@ -3,6 +3,7 @@
 #include "comm_messenger.h"
 #include "hexdump_export_dialog.h"
 #include "quorvex/commands.h"
+#include "quorvex/receive_log.h"
 #include "tamsel_doc.h"
 
 #include <filesystem>
@@ -31,6 +32,7 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 class QToolBar;
 
 namespace suite {
@@ -74,6 +76,12 @@ public:
     void CopySelection();
     void SelectAll();
     bool SaveReceived(const QString& file);
+    // Times before received lines (View > Timestamps).
+    void SetTimestamps(int mode);
+    // The live log of what the receive area gets; a failure to start or to write is reported and ends it.
+    bool StartLogging(const LogSettings& settings);
+    void StopLogging();
+    const ReceiveLog& Log() const { return log_; }
     void ExportHexDump();
     void UpdateCounters();
     void SwitchLanguage(const std::string& displayName);
@@ -91,6 +99,15 @@ public:
     QAction* Action(Command command) const;
     QMenu* LanguageMenu() const { return languageMenu_; }
     CChoiceMenu* LineEndMenu() const { return lineEndMenu_; }
+    CChoiceMenu* TimestampMenu() const { return timestampMenu_; }
+    CChoiceMenu* CodePageMenu() const { return codePageMenu_; }
+    // The code page in use: the one chosen, else the one of the interface language.
+    int EffectiveCodePage() const;
+    QAction* StartLogAction() const { return startLogAction_; }
+    QAction* StopLogAction() const { return stopLogAction_; }
+    QAction* ReconnectAction() const { return reconnectAction_; }
+    // True while a lost port waits for its device to return.
+    bool WaitingToReconnect() const;
     QString CounterText(int pane) const;
     // Brings every command's enable and check state up to date with the window's state.
     void UpdateCommandStates();
@@ -113,6 +130,7 @@ public:
     std::function<bool(COptionsSheet&)> runOptionsDialog;
     std::function<QString(const QString& proposed, const QString& filter)> chooseSaveFile;
     std::function<bool(HexDumpExportValues&)> runExportDialog;
+    std::function<bool(LogSettings&)> runLogDialog;
     // The line status pane refresh and visibility (the line status pane plugs in here).
     std::function<void(int requestCode)> refreshLineStatus;
     std::function<void(bool show)> showLineStatus;
@@ -127,6 +145,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Reconnect on replug: looks for the lost port's device and opens it again with the same settings.
+    void TryReconnect();
+    void ApplyCodePage();
+    void StopReconnecting();
     void FollowCommandState();
     void CreateActions();
     void AttachHandlers();
@@ -180,6 +202,15 @@ private:
     QMenu* monitorMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     CChoiceMenu* lineEndMenu_ = nullptr;
+    CChoiceMenu* timestampMenu_ = nullptr;
+    CChoiceMenu* codePageMenu_ = nullptr;
+    QAction* startLogAction_ = nullptr;
+    QAction* stopLogAction_ = nullptr;
+    QLabel* logPane_ = nullptr;
+    QAction* reconnectAction_ = nullptr;
+    QTimer* reconnectTimer_ = nullptr;
+    std::int64_t lostAtMs_ = 0;
+    ReceiveLog log_;
     QActionGroup* languageGroup_ = nullptr;
     std::map<Command, QAction*> actions_;
     std::vector<std::pair<QMenu*, std::string>> menus_;
@@ -193,4 +224,5 @@ private:
     bool closing_ = false;
     bool catchUpPending_ = false;
     static constexpr int kCatchUpDelayMs = 20;
+    static constexpr int kReconnectPollMs = 250;
 };

@@ -342,10 +342,10 @@ public:
         grid->addWidget(xonLimit_, 0, 3);
         grid->addWidget(new QLabel(tr("XOFF Limit:")), 1, 2);
         grid->addWidget(xoffLimit_, 1, 3);
-        grid->addWidget(new QLabel(tr("XON Char:") + " Ox"), 2, 2);
+        grid->addWidget(new QLabel(tr("XON Char:") + " 0x"), 2, 2);
         grid->addWidget(xonChar_, 2, 3);
         grid->addWidget(xonShown_, 2, 4);
-        grid->addWidget(new QLabel(tr("XOFF Char:") + " Ox"), 3, 2);
+        grid->addWidget(new QLabel(tr("XOFF Char:") + " 0x"), 3, 2);
         grid->addWidget(xoffChar_, 3, 3);
         grid->addWidget(xoffShown_, 3, 4);
         connect(xonChar_, &QLineEdit::textChanged, this,

@@ -1,5 +1,6 @@
 #include "tamsel_view.h"
 
+#include "legacy_text.h"
 #include "quorvex/receive_store.h"
 #include "quorvex/receive_text_decoder.h"
 
@@ -39,11 +40,35 @@ void CTamselView::CatchUp(const ReceiveStore& store) {
     store_ = &store;
     if (shown_ >= total)
         return;
+    const bool following = shown_ == 0 || verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     index_.Extend(store, total);
     shown_ = total;
     UpdateScrollRange();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (following)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
+}
+
+void CTamselView::SetTimestampMode(TimestampMode mode) {
+    if (mode == timestamps_)
+        return;
+    const bool atEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    timestamps_ = mode;
+    UpdateScrollRange();
+    if (atEnd)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
+void CTamselView::SetCodePage(LegacyCodePage page) {
+    codePage_ = page;
+    viewport()->update();
+}
+
+QString CTamselView::ShownLine(int line) const {
+    if (!store_ || shown_ == 0 || line < 0 || std::size_t(line) >= index_.LineCount())
+        return QString();
+    return Lay(std::size_t(line)).layout->text();
 }
 
 void CTamselView::ClearView() {
@@ -139,6 +164,16 @@ CTamselView::LaidLine CTamselView::Lay(std::size_t line) const {
     const bool open = line + 1 == index_.LineCount();
     QString text;
     text.reserve(qsizetype(bytes.size()));
+    // The time goes before a line that begins after a line end; the rest of a line cut for its length
+    // carries none.
+    if (timestamps_ != TimestampMode::Off && store_->StartsLine(laid.begin)) {
+        const std::int64_t first = store_->LineTime(0).value_or(0);
+        const std::int64_t began = store_->LineTime(laid.begin).value_or(first);
+        for (const char c : LineTimePrefix(timestamps_, began, first)) {
+            text += QLatin1Char(c);
+            laid.offsets.push_back(laid.begin);
+        }
+    }
     std::size_t i = 0;
     while (i < bytes.size()) {
         ShownUnit unit = ShownUnitAt(bytes.data(), bytes.size(), i);
@@ -150,6 +185,18 @@ CTamselView::LaidLine CTamselView::Lay(std::size_t line) const {
             unit = {1, true};
         }
         const std::size_t at = laid.begin + i;
+        if (unit.dot && unit.length == 1 && std::uint8_t(bytes[i]) >= 0x80) {
+            // A byte that is not UTF-8 may be a character of the legacy code page.
+            const LegacyCharacter legacy = LegacyCharacterAt(codePage_, bytes.data(), bytes.size(), i);
+            if (legacy.length > 0) {
+                for (const QChar c : legacy.text) {
+                    text += c;
+                    laid.offsets.push_back(at);
+                }
+                i += legacy.length;
+                continue;
+            }
+        }
         if (unit.dot || unit.length == 1) {
             text += unit.dot ? QChar(kShownForInvisible) : QChar(QLatin1Char(bytes[i]));
             laid.offsets.push_back(at);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "legacy_text.h"
+#include "quorvex/line_time.h"
 #include "quorvex/receive_line_index.h"
 
 #include <cstddef>
@@ -22,8 +24,16 @@ class CTamselView : public QAbstractScrollArea {
 public:
     explicit CTamselView(QWidget* parent = nullptr);
 
-    // Shows the store up to its present end and scrolls there.
+    // Shows the store up to its present end. The view follows the end unless the user has scrolled away
+    // from it; scrolling back to the end follows again.
     void CatchUp(const ReceiveStore& store);
+    // Puts each line's time before it, as the store recorded it.
+    void SetTimestampMode(TimestampMode mode);
+    TimestampMode Timestamps() const { return timestamps_; }
+    // The code page that shows bytes which are not UTF-8.
+    void SetCodePage(LegacyCodePage page);
+    // One line as it is shown, its time included.
+    QString ShownLine(int line) const;
     void ClearView();
     // How many bytes of the store are shown.
     std::size_t ShownLength() const { return shown_; }
@@ -74,4 +84,6 @@ private:
     std::size_t selStart_ = 0;
     std::size_t selEnd_ = 0;
     std::size_t anchor_ = 0;
+    TimestampMode timestamps_ = TimestampMode::Off;
+    LegacyCodePage codePage_ = LegacyCodePage::Windows1252;
 };

@@ -70,6 +70,12 @@ void CAppContext::Load() {
     MaxLogSize_MB = int(number("MaxLogSize_MB", MaxLogSize_MB));
     MonitorSupport = int(number("MonitorSupport", MonitorSupport));
     LineEndOnSend = int(number("LineEndOnSend", LineEndOnSend));
+    Timestamps = int(number("Timestamps", Timestamps));
+    LogContent = int(number("LogContent", LogContent));
+    LogAppend = int(number("LogAppend", LogAppend));
+    ReconnectAutomatically = int(number("ReconnectAutomatically", ReconnectAutomatically));
+    LegacyCodePage = int(number("LegacyCodePage", LegacyCodePage));
+    LogFile = ini.readString(kSection, "LogFile", LogFile, kTextLimit);
     TextColor = static_cast<std::uint32_t>(number("TextColor", TextColor));
     BgColor = static_cast<std::uint32_t>(number("BgColor", BgColor));
     UnpackSysParameter(static_cast<std::uint32_t>(number("SysParameter", long(switches_))));
@@ -101,6 +107,12 @@ bool CAppContext::Save() {
     number("MaxLogSize_MB", MaxLogSize_MB);
     number("MonitorSupport", MonitorSupport);
     number("LineEndOnSend", LineEndOnSend);
+    number("Timestamps", Timestamps);
+    number("LogContent", LogContent);
+    number("LogAppend", LogAppend);
+    number("ReconnectAutomatically", ReconnectAutomatically);
+    number("LegacyCodePage", LegacyCodePage);
+    text("LogFile", LogFile);
     number("TextColor", long(TextColor));
     number("BgColor", long(BgColor));
     number("SysParameter", long(PackSysParameter()));

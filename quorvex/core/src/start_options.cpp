@@ -42,6 +42,14 @@ StartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
             options.baud = ParseNumber<std::uint32_t>(value, 1, 2147483647);
             if (!options.baud)
                 options.error = "--baud takes a baud rate from 1 to 2147483647, not \"" + value + "\".";
+        } else if (name == "--log") {
+            options.log = value;
+            if (value.empty())
+                options.error = "--log takes the name of the log file.";
+        } else if (name == "--monitor") {
+            options.monitor = ParsePort(value);
+            if (!options.monitor)
+                options.error = "--monitor takes a port name COM1 to COM255, not \"" + value + "\".";
         } else {
             options.error = "Unknown option \"" + argument + "\".";
         }

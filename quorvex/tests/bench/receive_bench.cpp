@@ -2,7 +2,8 @@
 // view to a random place of a large store (scroll bar moved, visible lines painted). Then, in one run,
 // the same generated stream (default 200 MB, numbered 64-byte lines) goes through a pseudo-terminal
 // alternately into Quorvex's main window (text view, then hex view) and into picocom logging to a file;
-// the table gives wall time, CPU per MB, the peak memory growth per received byte and the ratios.
+// the text view runs again with timestamps shown; the table gives wall time, CPU per MB, the peak memory
+// growth per received byte and the ratios.
 //   quorvex_receive_bench [--mb=N] [--rounds=N] [google benchmark flags]
 #include "hex_edit_view.h"
 #include "main_frame.h"
@@ -130,7 +131,7 @@ struct Run {
     bool complete = false;
 };
 
-Run IntoWindow(std::size_t total, bool hex) {
+Run IntoWindow(std::size_t total, bool hex, bool stamped = false) {
     suite::testing::TempDir dir;
     suite::RecordingMessageBox boxes;
     suite::ScopedMessageBoxService use(boxes);
@@ -139,6 +140,7 @@ Run IntoWindow(std::size_t total, bool hex) {
     std::filesystem::create_symlink(pty.slavePath(), dir / "ports" / "COM1");
     setenv("COMPORTS_DIR", (dir / "ports").c_str(), 1);
     CAppContext context(dir / "Quorvex.ini");
+    context.Timestamps = stamped ? 1 : 0;
     LanguageManager language({}, dir / "Quorvex.ini");
     CMainFrame frame(context, language, {});
     frame.show();
@@ -213,10 +215,11 @@ double Median(std::vector<double> v) {
 
 void CompareWithPicocom(std::size_t megabytes, int rounds) {
     const std::size_t total = megabytes << 20;
-    std::vector<Run> text, hex, peer;
+    std::vector<Run> text, stamped, hex, peer;
     for (int round = 0; round < rounds; ++round) {
         peer.push_back(IntoPicocom(total));
         text.push_back(IntoWindow(total, false));
+        stamped.push_back(IntoWindow(total, false, true));
         hex.push_back(IntoWindow(total, true));
     }
     auto median = [](const std::vector<Run>& runs, double Run::*field) {
@@ -245,6 +248,7 @@ void CompareWithPicocom(std::size_t megabytes, int rounds) {
                     complete(runs) ? "" : "  INCOMPLETE");
     };
     row("Quorvex text view", text);
+    row("  with timestamps", stamped);
     row("Quorvex hex view", hex);
     row("picocom -g log", peer);
 }

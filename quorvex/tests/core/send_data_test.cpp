@@ -129,6 +129,8 @@ TEST(StartOptionsTest, PortAndBaudFromTheCommandLine) {
         std::optional<int> port;
         std::optional<std::uint32_t> baud;
         bool error;
+        std::optional<std::string> log = {};
+        std::optional<int> monitor = {};
     };
     const Case cases[] = {
         {{"Quorvex"}, {}, {}, false},
@@ -141,6 +143,14 @@ TEST(StartOptionsTest, PortAndBaudFromTheCommandLine) {
         {{"Quorvex", "--baud", "0"}, {}, {}, true},
         {{"Quorvex", "--port"}, {}, {}, true},
         {{"Quorvex", "--verbose"}, {}, {}, true},
+        {{"Quorvex", "--port", "COM2", "--log", "/tmp/{port}_{date}.log"},
+         2,
+         {},
+         false,
+         "/tmp/{port}_{date}.log"},
+        {{"Quorvex", "--monitor=COM4"}, {}, {}, false, {}, 4},
+        {{"Quorvex", "--monitor", "COM0"}, {}, {}, true},
+        {{"Quorvex", "--log="}, {}, {}, true},
     };
     for (const auto& c : cases) {
         const StartOptions options = ParseStartOptions(c.arguments);
@@ -149,6 +159,8 @@ TEST(StartOptionsTest, PortAndBaudFromTheCommandLine) {
         if (!c.error) {
             EXPECT_EQ(options.port, c.port) << name;
             EXPECT_EQ(options.baud, c.baud) << name;
+            EXPECT_EQ(options.log, c.log) << name;
+            EXPECT_EQ(options.monitor, c.monitor) << name;
         }
     }
     EXPECT_EQ(ParseStartOptions({"Quorvex", "--verbose", "x"}).error, "Unknown option \"--verbose\".");

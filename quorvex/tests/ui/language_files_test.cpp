@@ -1,5 +1,6 @@
 #include "data_list_bar.h"
 #include "hexdump_export_dialog.h"
+#include "log_dialog.h"
 #include "main_frame.h"
 #include "options_dialog.h"
 #include "qt_app.h"
@@ -53,7 +54,7 @@ void CollectTexts(const QWidget* root, std::set<std::string>& out) {
 // Texts that stay as they are in every language: numbers, port names, hex prefixes, program names.
 bool LanguageNeutral(const std::string& text) {
     static const QRegularExpression neutral(
-        R"(^([0-9.%|<>+\-x\x{2191}\x{2193} ]*|COM\d+.*| Quorvex - .*|Ox|0x|Quorvex|NONE|Tx \d+|Rx \d+|.*\(Hardware\)|.*\(Software\)|[A-Z]{1,2}|\?|(RX|TX) Chars: \d+|.* Ox|<= 4096 \(4G\)|CTS|DSR|RLSD \(CD\))$)");
+        R"(^([0-9.%|<>+\-x\x{2191}\x{2193} ]*|COM\d+.*| Quorvex - .*|Ox|0x|Quorvex|NONE|Tx \d+|Rx \d+|.*\(Hardware\)|.*\(Software\)|[A-Z]{1,2}|\?|(RX|TX) Chars: \d+|.* 0x|<= 4096 \(4G\)|CTS|DSR|RLSD \(CD\))$)");
     return neutral.match(QString::fromStdString(text)).hasMatch();
 }
 
@@ -112,16 +113,32 @@ TEST(ShippedLanguageFilesTest, BothChineseFilesTranslateEveryTextOfTheWindows) {
     CollectTexts(&item, texts);
     CHexDumpExportDlg exportDialog(english, HexDumpExportValues{}, nullptr);
     CollectTexts(&exportDialog, texts);
+    CLogDialog logDialog(english, LogSettings{}, nullptr);
+    CollectTexts(&logDialog, texts);
     for (int id :
          {61210, 61214, 61219, 61222, 61223, 61224, 61225, 61226, 61227, 61228, 61237, 61245, 61246, 61247,
           61248, 61249, 61251, 61252, 61253, 61254, 61258, 61259, 61260, 61261, 61262, 61272, 61714})
         texts.insert(EnglishString(id));
-    for (const char* text :
-         {"Opened", "Closed", "Error, connection failure!", "Tx waiting for CTS signal.\r\n",
-          "Tx waiting for DSR signal.\r\n", "Tx waiting for RLSD signal.\r\n",
-          "Tx waiting, XOFF char rec'd.\r\n", "Tx waiting, XOFF char sent.\r\n",
-          "EOF character received.\r\n", "Character waiting for Tx.\r\n", "Txt", "Hex", "Float", "Empty",
-          "TX Chars:", "RX Chars:", "Offsets must be multiples of the number of bytes per line."})
+    for (const char* text : {"Opened",
+                             "Closed",
+                             "Error, connection failure!",
+                             "Tx waiting for CTS signal.\r\n",
+                             "Tx waiting for DSR signal.\r\n",
+                             "Tx waiting for RLSD signal.\r\n",
+                             "Tx waiting, XOFF char rec'd.\r\n",
+                             "Tx waiting, XOFF char sent.\r\n",
+                             "EOF character received.\r\n",
+                             "Character waiting for Tx.\r\n",
+                             "Txt",
+                             "Hex",
+                             "Float",
+                             "Empty",
+                             "TX Chars:",
+                             "RX Chars:",
+                             "Start &Logging...",
+                             "Stop Lo&gging",
+                             "Logging to %1",
+                             "Offsets must be multiples of the number of bytes per line."})
         texts.insert(text);
 
     // Traditional is made from Simplified with OpenCC (Language/make-traditional): both must be whole.

@@ -389,7 +389,7 @@ TEST_F(MainFrameTest, HexDumpExportChecksOffsetsAndWritesTheFile) {
     EXPECT_FALSE(reloaded.Flag(sysbit::ExportChars));
 }
 
-TEST_F(MainFrameTest, LanguageFileTranslatesThePortStatusAfterTheNextUpdate) {
+TEST_F(MainFrameTest, LanguageSwitchTranslatesThePortStatusAndTitleAtOnce) {
     std::filesystem::create_directories(fx.dir / "Language");
     fx.dir.writeFile("Language/German.ini", "[Info]\r\nLanguage=Deutsch\r\n[String]\r\nOpened=Offen\r\n"
                                             "Tx %d=Gesendet %d\r\n&File=&Datei\r\n");
@@ -400,9 +400,9 @@ TEST_F(MainFrameTest, LanguageFileTranslatesThePortStatusAfterTheNextUpdate) {
     ASSERT_NE(frame->LanguageMenu(), nullptr);
     EXPECT_EQ(frame->LanguageMenu()->actions().size(), 2);
     frame->SwitchLanguage("Deutsch");
-    EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Opened");
-    frame->UpdatePortStatus(PortState::Opened);
+    // At once: the title and the port pane follow the switch.
     EXPECT_EQ(frame->PortStatusText(), "COM1(115200,N,8,1) Offen");
+    EXPECT_EQ(frame->windowTitle(), " Quorvex - COM1(115200,N,8,1) Offen");
     EXPECT_EQ(frame->CounterText(ids::kTxCountPane), "Gesendet 0");
     EXPECT_EQ(language->CurrentName(), "Deutsch");
     EXPECT_EQ(suite::Profile(fx.settings()).readString("Setting", "Language"), "Deutsch");

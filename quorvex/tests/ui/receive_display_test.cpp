@@ -1,13 +1,20 @@
+#include "hex_edit_view.h"
+#include "legacy_text.h"
 #include "qt_app.h"
 #include "quorvex/hex_dump.h"
 #include "quorvex/receive_store.h"
 #include "suite/testing/temp_dir.h"
 #include "tamsel_view.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +230,132 @@ TEST(TextViewTest, FollowsTheEndAndAMouseDragSelectsTheStoreBytesShownUnderIt) {
     view.ClearView();
     EXPECT_FALSE(view.HasSelection());
     EXPECT_EQ(view.ShownText(), "");
+}
+
+TEST(TextViewTest, LinesShowTheTimeTheyBeganAsTheStoreRecordedIt) {
+    TestApp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    CTamselView view;
+    view.resize(400, 300);
+    ReceiveStore store;
+    const std::int64_t noon = 1'797'249'600'000; // 2026-12-14 12:00:00 UTC
+    store.Append("boot\r\nre", 8, noon + 250);
+    store.Append("ady\r\n", 5, noon + 1500);
+    store.Append(std::string(1030, 'x').data(), 1030, noon + 2000);
+    view.CatchUp(store);
+    EXPECT_EQ(view.ShownLine(0), "boot");
+    view.SetTimestampMode(TimestampMode::TimeOfDay);
+    EXPECT_EQ(view.ShownLine(0), "[12:00:00.250] boot");
+    // A line keeps the time its first byte came, not the time the rest of it came.
+    EXPECT_EQ(view.ShownLine(1), "[12:00:00.250] ready");
+    EXPECT_EQ(view.ShownLine(2), "[12:00:02.000] " + QString(1024, 'x'));
+    // The rest of a line cut for its length is the same line: no time of its own.
+    EXPECT_EQ(view.ShownLine(3), "xxxxxx");
+    view.SetTimestampMode(TimestampMode::Relative);
+    EXPECT_EQ(view.ShownLine(2), "[+00:00:01.750] " + QString(1024, 'x'));
+    // Painting later does not change the times.
+    store.Append("\n", 1, noon + 9000);
+    view.CatchUp(store);
+    EXPECT_EQ(view.ShownLine(1), "[+00:00:00.000] ready");
+}
+
+TEST(TextViewTest, AViewScrolledUpStaysWhereTheUserPutItWhileDataArrives) {
+    TestApp();
+    for (const bool hex : {false, true}) {
+        SCOPED_TRACE(hex ? "hex view" : "text view");
+        CTamselView text;
+        CHexEditView hexView;
+        QAbstractScrollArea* view = hex ? static_cast<QAbstractScrollArea*>(&hexView) : &text;
+        view->resize(400, 300);
+        view->show();
+        ReceiveStore& store = hexView.Store();
+        auto arrive = [&](int lines) {
+            for (int i = 0; i < lines; ++i)
+                hexView.Append("some data arriving\n", 19);
+            if (hex) {
+                hexView.ShowEnd();
+                QTest::qWait(60); // the hex view follows once per frame
+            } else
+                text.CatchUp(store);
+        };
+        arrive(300);
+        QScrollBar* bar = view->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 100);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        bar->setValue(40);
+        arrive(100);
+        EXPECT_EQ(bar->value(), 40);
+        bar->setValue(bar->maximum());
+        arrive(100);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_GT(bar->maximum(), 300);
+    }
+}
+
+TEST(HexViewTest, HomeAndEndGoToEitherEndOfTheStore) {
+    TestApp();
+    CHexEditView view;
+    view.resize(400, 300);
+    view.show();
+    const std::string bytes(16 * 500, 'h');
+    view.Append(bytes.data(), bytes.size());
+    view.ShowEnd();
+    QTest::qWait(60);
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 400);
+    for (const auto modifiers : {Qt::NoModifier, Qt::ControlModifier}) {
+        QTest::keyClick(&view, Qt::Key_Home, modifiers);
+        EXPECT_EQ(bar->value(), 0);
+        QTest::keyClick(&view, Qt::Key_End, modifiers);
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+}
+
+TEST(LegacyTextTest, BytesThatAreNotUtf8ShowAsTheChosenCodePage) {
+    struct Case {
+        std::string bytes;
+        LegacyCodePage page;
+        std::vector<std::string> cells; // UTF-8
+    };
+    const std::string dot = ".";
+    const Case cases[] = {
+        // UTF-8 stays UTF-8 whatever the code page: the character in its first byte's cell.
+        {"Gr\xC3\xBC\xC3\x9F", LegacyCodePage::Windows1252, {"G", "r", "\xC3\xBC", "", "\xC3\x9F", ""}},
+        {"21\xB0"
+         "C",
+         LegacyCodePage::Windows1252,
+         {"2", "1", "\xC2\xB0", "C"}},
+        {"\x80\x81\x01", LegacyCodePage::Windows1252, {"\xE2\x82\xAC", dot, dot}},
+        // A control character in UTF-8 is still a control character.
+        {"\xC2\x85", LegacyCodePage::Windows1252, {dot, dot}},
+        {"\xC4\xE3\xBA\xC3!", LegacyCodePage::Gb18030, {"\xE4\xBD\xA0", "", "\xE5\xA5\xBD", "", "!"}},
+        {"\xA7\x41\xA6\x6E", LegacyCodePage::Big5, {"\xE4\xBD\xA0", "", "\xE5\xA5\xBD", ""}},
+        // A lead byte with nothing after it is no character.
+        {"a\xC4", LegacyCodePage::Gb18030, {"a", dot}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> cells;
+        for (const QString& cell : CharacterCells(c.bytes, c.page))
+            cells.push_back(cell.toStdString());
+        EXPECT_EQ(cells, c.cells) << ::testing::PrintToString(c.bytes) << " page " << int(c.page);
+    }
+}
+
+TEST(LegacyTextTest, TheTextViewShowsLegacyCharactersInsteadOfDots) {
+    TestApp();
+    CTamselView view;
+    ReceiveStore store;
+    store.Append("21.5\xB0"
+                 "C\r\n\xC4\xE3\xBA\xC3\r\n",
+                 14);
+    view.CatchUp(store);
+    EXPECT_EQ(view.ShownLine(0), QString::fromUtf8("21.5\xC2\xB0"
+                                                   "C"));
+    view.SetCodePage(LegacyCodePage::Gb18030);
+    EXPECT_EQ(view.ShownLine(1), QString::fromUtf8("\xE4\xBD\xA0\xE5\xA5\xBD"));
+    // The same bytes read otherwise: B0 43 is one GB18030 character.
+    EXPECT_EQ(view.ShownLine(0), QString::fromUtf8("21.5\xE7\x99\x88"));
 }
 
 } // namespace

@@ -83,6 +83,17 @@ public:
     int MonitorSupport = 0;
     // The line end of sent text: 0 as before, 1 CR, 2 LF, 3 CR LF, 4 none (see SendLineEnd).
     int LineEndOnSend = 0;
+    // Times before received lines: 0 none, 1 time of day, 2 since the first line (see TimestampMode).
+    int Timestamps = 0;
+    // The live log: its file name (with {port}, {date}, {time}), 0 raw or 1 stamped text, 1 append.
+    std::string LogFile = "{port}_{date}.log";
+    int LogContent = 0;
+    int LogAppend = 1;
+    // 1: a port whose device went away is opened again when the device returns.
+    int ReconnectAutomatically = 0;
+    // The code page for received bytes that are not UTF-8: 0 Windows-1252, 1 GB18030, 2 Big5; -1 (until
+    // the user chooses) follows the interface language.
+    int LegacyCodePage = -1;
     std::uint32_t TextColor = 0;
     std::uint32_t BgColor = 0xFFFFFF;
     std::string SendFile;
