@@ -12,6 +12,7 @@
 #include "window_test_support.h"
 
 #include <QLabel>
+#include <QMenu>
 
 using namespace pondra;
 using namespace pondra::testing;
@@ -132,6 +133,44 @@ TEST_F(TransferWayland, KeyBoundInSwayTypesExactValuesIntoTheWindowInFront) {
             << "foot received \"" << sway.Typed() << "\"";
     }
     // The key itself is the binding's: neither window sees it.
+    EXPECT_EQ(sway.TypedInOther(), "");
+}
+
+TEST_F(TransferWayland, WindowChosenFromTheDesktopsListGetsValuesOnlyWhileActive) {
+    // The finder is the list of the desktop's windows, each with its title and application.
+    std::unique_ptr<QMenu> menu(dialog->WaylandWindowMenu());
+    QAction* targetEntry = nullptr;
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        entries << action->text();
+        if (action->text() == QStringLiteral("Wayland target (foot)"))
+            targetEntry = action;
+    }
+    ASSERT_TRUE(entries.contains("Other window (foot)")) << entries.join(", ").toStdString();
+    ASSERT_NE(targetEntry, nullptr) << entries.join(", ").toStdString();
+    targetEntry->trigger();
+    EXPECT_NE(dialog->WaylandTarget(), 0u);
+    EXPECT_EQ(dialog->TargetTitle(), "Wayland target");
+    startRun();
+    EXPECT_EQ(dialog->findChild<QLabel*>("typingMode")->text().toStdString(),
+              "Typing: Wayland: virtual keyboard (only while the chosen window is active)");
+
+    // Another window in front: the reading is taken, nothing is typed anywhere.
+    ASSERT_TRUE(sway.Focus(SwaySession::kOtherTitle));
+    auto [code, said] = RunTriggerCommand();
+    EXPECT_EQ(code, 0) << said;
+    ASSERT_TRUE(SpinUntil([&] { return dialog->HandOvers() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(dialog->LastRefusal(), TransferRefusal::TargetNotInFront);
+    SwaySession::waitFor([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(sway.Typed(), "");
+    EXPECT_EQ(sway.TypedInOther(), "");
+
+    // The chosen window in front again: the next reading arrives there, exactly.
+    ASSERT_TRUE(sway.Focus(SwaySession::kTargetTitle));
+    pressBoundKey();
+    const std::string expected = "136.77" + kSymbols + "\n";
+    EXPECT_TRUE(SwaySession::waitFor([&] { return sway.Typed() == expected; }, std::chrono::seconds(10)))
+        << "foot received \"" << sway.Typed() << "\"";
     EXPECT_EQ(sway.TypedInOther(), "");
 }
 
