@@ -154,6 +154,11 @@ TEST_F(TransferWayland, WindowChosenFromTheDesktopsListGetsValuesOnlyWhileActive
     startRun();
     EXPECT_EQ(dialog->findChild<QLabel*>("typingMode")->text().toStdString(),
               "Typing: Wayland: virtual keyboard (only while the chosen window is active)");
+    if (const char* folder = std::getenv("PONDRA_SCREENSHOT_DIR")) {
+        dialog->show();
+        std::filesystem::create_directories(folder);
+        dialog->grab().save(QString::fromLocal8Bit(folder) + "/transfer_dialog_wayland_chosen_window.png");
+    }
 
     // Another window in front: the reading is taken, nothing is typed anywhere.
     ASSERT_TRUE(sway.Focus(SwaySession::kOtherTitle));
