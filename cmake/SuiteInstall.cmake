@@ -155,9 +155,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt finds its X11 platform plugin at run time, and the SVG icon engine that draws the programs' own
-# toolbar and menu icons (common/icons); dpkg-shlibdeps cannot see plugins.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt finds its X11 and Wayland platform plugins at run time (Pondra is a native client on a Wayland
+# desktop), and the SVG icon engine that draws the programs' own toolbar and menu icons (common/icons);
+# dpkg-shlibdeps cannot see plugins.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland")
 if(EXISTS "${PROJECT_SOURCE_DIR}/common/icons")
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6svg6")
 endif()

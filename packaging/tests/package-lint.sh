@@ -2,7 +2,7 @@
 # package-lint.sh BUILD_DIR
 #
 # Makes the Debian package with cpack and checks it: its dependencies (found by dpkg-shlibdeps, plus
-# Qt's X11 platform plugin), its contents, stripped binaries, no maintainer scripts, and lintian, whose
+# Qt's X11 and Wayland platform plugins), its contents, stripped binaries, no maintainer scripts, and lintian, whose
 # errors fail the check; its warnings and notes are printed. The package is left in BUILD_DIR/packaging.
 set -euo pipefail
 
@@ -24,7 +24,7 @@ echo "package: ${deb##*/}"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for needed in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6printsupport6 libqt6uitools6 libusb-1.0-0 libxcb1 \
-  libqcustomplot2.1-qt6 qt6-qpa-plugins; do
+  libqcustomplot2.1-qt6 qt6-qpa-plugins qt6-wayland libwayland-client0; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] || fail "Depends lacks $needed"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = instrument-suite ] || fail "package name"

@@ -43,6 +43,7 @@ protected:
         keyboard = CWaylandVirtualKeyboard::Connect(layout, &reason, sway.socket().string());
         ASSERT_NE(keyboard, nullptr) << reason;
         player = std::make_unique<CKeyStringPlayer>(layout, *keyboard);
+        SwaySession::settleNewKeyboard();
     }
     // Plays a key string and waits until foot's file holds `expected` after what it held before.
     ::testing::AssertionResult types(const std::string& keys, const std::string& expected) {
@@ -79,6 +80,7 @@ TEST_F(WaylandTyping, EveryCharacterArrivesInANativeWaylandWindow) {
     // Shift for capitals and shifted punctuation, the notation's escapes, Ctrl as a modifier.
     EXPECT_TRUE(types("Ab+{%}{{}~", "Ab+%{\n"));
     EXPECT_TRUE(types("^(a)", "\x01"));
+    EXPECT_TRUE(types("{F9}", "\x1b[20~"));
 }
 
 } // namespace

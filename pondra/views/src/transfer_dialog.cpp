@@ -45,7 +45,7 @@ constexpr int kMaxTitleLength = 49;
 constexpr int kPlacementGap = 8;
 
 constexpr int kTypingModeText = 17150, kTypingModeNames = 17151, kCannotType = 17156,
-              kXWaylandReachesX11Only = 17157, kTriggerCommandHelp = 17158;
+              kXWaylandReachesX11Only = 17157, kTriggerCommandHelp = 17158, kIntoChosenWaylandWindow = 17159;
 
 QPixmap resourceIcon(int id) {
     return QPixmap(Resources().IconPath(id));
@@ -275,7 +275,7 @@ QString CTransferDlg::TypingModeText() const {
         name = kTypingModeNames + 1;
         break;
     case TypingMode::VirtualKeyboard:
-        name = kTypingModeNames + 2;
+        name = waylandTarget_ != 0 ? kIntoChosenWaylandWindow : kTypingModeNames + 2;
         break;
     case TypingMode::RemoteDesktop:
         name = kTypingModeNames + 3;
@@ -422,9 +422,48 @@ void CTransferDlg::timerEvent(QTimerEvent* event) {
 }
 
 bool CTransferDlg::timersCount() const {
-    const bool typesIntoFocus = typingMode_ == TypingMode::VirtualKeyboard && waylandPlayer_;
-    return CTransferRun::TimersCount(run_.Stopped(), typesIntoFocus || x11::WindowExists(display(), target_),
-                                     settings_.bigView);
+    const bool typesOnWayland = typingMode_ == TypingMode::VirtualKeyboard && waylandPlayer_;
+    const bool waylandTargetGone =
+        waylandTarget_ != 0 && (!windowList_ || !windowList_->Exists(waylandTarget_));
+    return CTransferRun::TimersCount(
+        run_.Stopped(), (typesOnWayland && !waylandTargetGone) || x11::WindowExists(display(), target_),
+        settings_.bigView);
+}
+
+CWaylandToplevels* CTransferDlg::windowList() {
+    if (!windowList_ && typingMode_ == TypingMode::VirtualKeyboard)
+        windowList_ = CWaylandToplevels::Open(nullptr);
+    return windowList_.get();
+}
+
+bool CTransferDlg::waylandTargetInFront() {
+    return waylandTarget_ == 0 || (windowList_ && windowList_->IsActive(waylandTarget_));
+}
+
+std::vector<WaylandWindow> CTransferDlg::WaylandWindows() {
+    CWaylandToplevels* list = windowList();
+    return list ? list->Windows() : std::vector<WaylandWindow>{};
+}
+
+QMenu* CTransferDlg::WaylandWindowMenu() {
+    auto* menu = new QMenu(this);
+    for (const WaylandWindow& window : WaylandWindows()) {
+        QString text = QString::fromStdString(window.title).left(kMaxTitleLength);
+        if (!window.appId.empty())
+            text += QStringLiteral(" (%1)").arg(QString::fromStdString(window.appId));
+        QAction* action = menu->addAction(QIcon::fromTheme(QString::fromStdString(window.appId)), text);
+        connect(action, &QAction::triggered, this, [this, window] { SetWaylandTarget(window); });
+    }
+    return menu;
+}
+
+void CTransferDlg::SetWaylandTarget(const WaylandWindow& window) {
+    waylandTarget_ = window.id;
+    if (targetTitle_)
+        targetTitle_->setText(QString::fromStdString(window.title).left(kMaxTitleLength));
+    if (targetIcon_)
+        targetIcon_->setPixmap(QIcon::fromTheme(QString::fromStdString(window.appId)).pixmap(32, 32));
+    typingModeLabel_->setText(TypingModeText());
 }
 
 void CTransferDlg::OnIntervalTimer() {
@@ -474,6 +513,8 @@ void CTransferDlg::HandOver(const std::string& reply) {
 }
 
 bool CTransferDlg::frontIsTarget() const {
+    if (waylandTarget_ != 0 && windowList_)
+        return windowList_->IsActive(waylandTarget_);
     return target_ != 0 && x11::FrontTopLevel(display()) == target_;
 }
 
@@ -484,7 +525,9 @@ int CTransferDlg::TransferValue() {
         intoFocus ? &waylandPlayer_->Player() : (player_ ? &player_->Player() : nullptr);
     const bool busy = player && player->IsBusy();
     if (intoFocus) {
-        lastRefusal_ = CheckTransfer(busy, run_.Stopped(), true, true);
+        // With a window chosen from the desktop's list, only while that window is active.
+        const bool exists = waylandTarget_ == 0 || (windowList_ && windowList_->Exists(waylandTarget_));
+        lastRefusal_ = CheckTransfer(busy, run_.Stopped(), exists, exists && waylandTargetInFront());
     } else {
         const bool exists = x11::WindowExists(display(), target_);
         lastRefusal_ = CheckTransfer(busy, run_.Stopped(), exists, exists && frontIsTarget());
@@ -525,6 +568,13 @@ bool CTransferDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CTransferDlg::BeginFinder() {
+    // Wayland lets no program look under the pointer; where the desktop lists its windows, pick one.
+    if (windowList()) {
+        QMenu* menu = WaylandWindowMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(finder_ ? finder_->mapToGlobal(QPoint(0, finder_->height())) : QCursor::pos());
+        return;
+    }
     finderActive_ = true;
     if (finder_) {
         finder_->setPixmap(resourceIcon(kIconFinderDragging));

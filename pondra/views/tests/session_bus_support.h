@@ -11,11 +11,24 @@
 
 namespace pondra::testing {
 
-// A session bus of the test's own (dbus-daemon), named in DBUS_SESSION_BUS_ADDRESS while it lives.
+// A session bus of the test's own (dbus-daemon), named in DBUS_SESSION_BUS_ADDRESS while it lives. Open
+// to every user: the programs a Wayland test's compositor starts run as its unprivileged user.
 class PrivateSessionBus {
 public:
     PrivateSessionBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        folder_.writeFile("bus.conf", "<busconfig>\n"
+                                      "  <type>session</type>\n"
+                                      "  <listen>unix:tmpdir=/tmp</listen>\n"
+                                      "  <auth>EXTERNAL</auth>\n"
+                                      "  <policy context=\"default\">\n"
+                                      "    <allow user=\"*\"/>\n"
+                                      "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                      "    <allow eavesdrop=\"true\"/>\n"
+                                      "    <allow own=\"*\"/>\n"
+                                      "  </policy>\n"
+                                      "</busconfig>\n");
+        const QString config = QString::fromStdString((folder_ / "bus.conf").string());
+        daemon_.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
         // Without an event loop yet (a fixture's member): wait on the process itself.
         if (!daemon_.waitForStarted(5000))
             return;
@@ -33,8 +46,10 @@ public:
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
     bool Running() const { return address_ != nullptr; }
+    std::string Address() const { return qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString(); }
 
 private:
+    suite::testing::TempDir folder_;
     QProcess daemon_;
     std::unique_ptr<suite::testing::ScopedEnv> address_;
 };

@@ -9,6 +9,7 @@
 #include "transfer_run.h"
 #include "transfer_settings.h"
 #include "typing_mode.h"
+#include "wayland_toplevels.h"
 #include "x11_windows.h"
 
 #include <functional>
@@ -67,6 +68,12 @@ public:
     void UpdateFinder();
     void EndFinder();
     x11::WindowId Target() const { return target_; }
+    // On a Wayland desktop with a window list the finder is that list: the open windows, and the one
+    // chosen (0 for none: values then go to the focused window).
+    std::vector<WaylandWindow> WaylandWindows();
+    QMenu* WaylandWindowMenu();
+    void SetWaylandTarget(const WaylandWindow& window);
+    std::uint64_t WaylandTarget() const { return waylandTarget_; }
     void SetTarget(x11::WindowId window);
     QString TargetTitle() const;
 
@@ -135,6 +142,12 @@ private:
     TypingMode typingMode_ = TypingMode::X11;
     std::unique_ptr<CWaylandKeyPlayer> waylandPlayer_;
     bool toldAboutXWayland_ = false;
+    // The desktop's window list where it has one, opened when first needed.
+    CWaylandToplevels* windowList();
+    std::unique_ptr<CWaylandToplevels> windowList_;
+    std::uint64_t waylandTarget_ = 0;
+    // Whether the Wayland way of typing may type now: the chosen window is active, or none is chosen.
+    bool waylandTargetInFront();
 
     x11::WindowId target_ = 0;
     bool finderActive_ = false;
