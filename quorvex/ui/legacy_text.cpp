@@ -23,7 +23,7 @@ QString DecodeOne(const char* name, const char* data, std::size_t length) {
     QStringDecoder decoder(name, QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         return {};
-    const QString text = decoder.decode(QByteArrayView(data, qsizetype(length)));
+    QString text = decoder.decode(QByteArrayView(data, qsizetype(length)));
     if (decoder.hasError() || text.isEmpty() || text.contains(QChar::ReplacementCharacter) ||
         text.size() > 2 || (text.size() == 2 && !text.at(0).isHighSurrogate()))
         return {};

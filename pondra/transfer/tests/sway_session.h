@@ -198,7 +198,7 @@ private:
     // own quoting.
     std::filesystem::path terminalScript(const char* name, const char* title,
                                          const std::filesystem::path& file) const {
-        const std::filesystem::path script = runtime_ / name;
+        std::filesystem::path script = runtime_ / name;
         std::ofstream(script) << "#!/bin/sh\nexec foot --title '" << title
                               << "' sh -c 'stty -icanon -echo; exec cat > " << file.string() << "'\n";
         std::filesystem::permissions(
@@ -241,7 +241,7 @@ private:
         if (node.value("focused").toBool() && node.value("type").toString().endsWith("con"))
             return node.value("name").toString().toStdString();
         for (const char* children : {"nodes", "floating_nodes"})
-            for (const QJsonValue& child : node.value(children).toArray())
+            for (const auto& child : node.value(children).toArray())
                 if (std::string title = focusedTitleIn(child.toObject()); !title.empty())
                     return title;
         return {};

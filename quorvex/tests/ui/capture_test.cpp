@@ -52,7 +52,7 @@ TEST_F(CaptureTest, TimestampsShowInTheViewAreSavedAndRemembered) {
     EXPECT_NE(first.substr(0, 14), second.substr(0, 14));
     EXPECT_EQ(suite::Profile(fx.settings()).readString("Parameters", "Timestamps"), "1");
 
-    const QString file = QString::fromStdString((fx.dir / "stamped.txt").string());
+    QString file = QString::fromStdString((fx.dir / "stamped.txt").string());
     frame->chooseSaveFile = [&](const QString&, const QString&) { return file; };
     ASSERT_TRUE(frame->Document().OnFileSaveAs());
     EXPECT_EQ(fx.dir.readFile("stamped.txt"), first + "\r\n" + second + "\r\n");

@@ -298,7 +298,7 @@ TEST(HexViewTest, HomeAndEndGoToEitherEndOfTheStore) {
     CHexEditView view;
     view.resize(400, 300);
     view.show();
-    const std::string bytes(16 * 500, 'h');
+    const std::string bytes(std::size_t{16} * 500, 'h');
     view.Append(bytes.data(), bytes.size());
     view.ShowEnd();
     QTest::qWait(60);
