@@ -41,7 +41,9 @@ void Tfrm_main::buildChartActions() {
     });
     const std::pair<Command, AxisRange (*)(AxisRange)> xZooms[] = {{Command::XEnlarge, xEnlarge},
                                                                    {Command::XReduce, xReduce}};
-    for (const auto& [command, zoom] : xZooms) {
+    for (const auto& [command, zoomOf] : xZooms) {
+        // Clang before 16 cannot capture a structured binding.
+        const auto zoom = zoomOf;
         connect(commands_[command], &QAction::triggered, this, [this, zoom] {
             chart_->setXRange(zoom(chart_->xRange()));
             chart_->replot();
@@ -49,7 +51,9 @@ void Tfrm_main::buildChartActions() {
     }
     const std::pair<Command, AxisRange (*)(AxisRange)> yZooms[] = {{Command::YEnlarge, yEnlarge},
                                                                    {Command::YReduce, yReduce}};
-    for (const auto& [command, zoom] : yZooms) {
+    for (const auto& [command, zoomOf] : yZooms) {
+        // Clang before 16 cannot capture a structured binding.
+        const auto zoom = zoomOf;
         connect(commands_[command], &QAction::triggered, this, [this, zoom] {
             chart_->setYRange(zoom(chart_->yRange()));
             chart_->replot();

@@ -230,7 +230,7 @@ ReportPreview* Tfrm_main::showReport(std::shared_ptr<const ReportTemplate> repor
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowTitle(title);
     preview->setSaveFilePrompt([this, preview](const QString& caption, const QString& filter) {
-        const QString chosen = QFileDialog::getSaveFileName(preview, caption, dialogFolder("export"), filter);
+        QString chosen = QFileDialog::getSaveFileName(preview, caption, dialogFolder("export"), filter);
         rememberFolder("export", chosen);
         return chosen;
     });
@@ -262,7 +262,7 @@ void Tfrm_main::onPrintFormat() {
     // Templates opened and saved elsewhere than print.rmf: the designer's dialogs remember their folder.
     const auto templatePrompt = [this, designer](bool save) {
         return [this, designer, save](const QString& title, const QString& filter) {
-            const QString chosen =
+            QString chosen =
                 save ? QFileDialog::getSaveFileName(designer, title, dialogFolder("template"), filter)
                      : QFileDialog::getOpenFileName(designer, title, dialogFolder("template"), filter);
             rememberFolder("template", chosen);

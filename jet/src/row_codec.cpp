@@ -47,7 +47,7 @@ void writeDecimal(std::uint8_t* out, const Decimal& d) {
     out[0] = d.negative && !d.isZero() ? 0x80 : 0x00;
     // Four 32-bit words, most significant first, each little-endian.
     const std::uint32_t words[4] = {0, d.high, std::uint32_t(d.low >> 32), std::uint32_t(d.low)};
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         put32(out + 1 + 4 * i, words[i]);
 }
 
@@ -466,7 +466,7 @@ Row decodeRow(PageStore& store, const TableState& t, std::span<const std::uint8_
             continue;
         if (c.fixedLength) {
             const std::size_t size = c.storedLength ? c.storedLength : fixedSizeOf(c.type);
-            const std::size_t end = l.hasVariable ? l.maskOffset : l.maskOffset;
+            const std::size_t end = l.maskOffset;
             if (2 + std::size_t(c.fixedOffset) + size > end)
                 corrupt(context + ", column " + c.name + ": fixed value beyond the row");
             if (c.type == ColumnType::Text || c.type == ColumnType::Binary)

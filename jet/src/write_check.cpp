@@ -149,7 +149,8 @@ void Database::Impl::verifyBeforeWrite(TableState& t) {
             for (const auto& li : t.logicalIndexes)
                 if (li.realIndex == k)
                     indexName = li.name;
-            const std::string index = where + ", index " + indexName;
+            std::string index = where;
+            index += ", index " + indexName;
             const StoredIndex stored = readIndex(store, ri.rootPage, index);
             for (auto p : stored.leaves)
                 mustBeUsed(p, index);

@@ -20,7 +20,7 @@ std::string env(const char* name) {
 
 std::filesystem::path samplesDir() {
     // Without the samples every test that reads one would see an empty file; say why instead.
-    const std::filesystem::path dir = env("JET_SAMPLES");
+    std::filesystem::path dir = env("JET_SAMPLES");
     if (!std::filesystem::is_directory(dir))
         throw std::runtime_error("JET_SAMPLES names no folder (\"" + dir.string() +
                                  "\"): configure with -DJET_SAMPLES=DIR");
@@ -54,7 +54,7 @@ std::string run(const std::string& command, int* status) {
         return {};
     }
     std::string out;
-    std::array<char, 65536> buf;
+    std::array<char, 65536> buf{};
     std::size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
         out.append(buf.data(), n);
@@ -247,11 +247,12 @@ std::vector<std::string> compareDumps(const jet::TableDefinition& def, const Tab
             } else if (type == jet::ColumnType::DateTime && !a[c].empty() && a[c][0] == 'D' &&
                        !b[c].empty()) {
                 same = std::llabs(std::stoll(a[c].substr(1)) - std::stoll(b[c].substr(1))) <= 1;
-            } else if (type == jet::ColumnType::DateTime && b[c].rfind("1900-01-00", 0) == 0 &&
-                       a[c] < "1900") {
-                same = true; // mdbtools cannot format dates before 1900
-            } else if (type == jet::ColumnType::Binary && reader == "mdb-export") {
-                same = true; // mdbtools exports only OLE columns as hex, Binary ones as raw bytes
+            } else if ((type == jet::ColumnType::DateTime && b[c].rfind("1900-01-00", 0) == 0 &&
+                        a[c] < "1900") ||
+                       (type == jet::ColumnType::Binary && reader == "mdb-export")) {
+                // mdbtools cannot format dates before 1900, and exports only OLE columns as hex (Binary
+                // ones as raw bytes).
+                same = true;
             } else if (type == jet::ColumnType::DateTime) {
                 // mdbtools cuts the seconds where the engine rounds them.
                 std::tm ta{}, tb{};

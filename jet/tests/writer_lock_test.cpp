@@ -28,7 +28,7 @@ namespace {
 class PipedImport {
 public:
     PipedImport(const std::filesystem::path& file, const std::vector<std::string>& env = {},
-                std::string tool = jettest::env("JETTOOL")) {
+                const std::string& tool = jettest::env("JETTOOL")) {
         int fds[2];
         EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;

@@ -6,7 +6,7 @@
 #include <QActionGroup>
 
 CChoiceMenu::CChoiceMenu(const LanguageManager& language, const char* englishTitle,
-                         std::vector<std::pair<int, const char*>> choices, QWidget* parent)
+                         const std::vector<std::pair<int, const char*>>& choices, QWidget* parent)
     : QMenu(parent), language_(language), title_(englishTitle), group_(new QActionGroup(this)) {
     for (const auto& [value, english] : choices) {
         QAction* item = addAction(QString());

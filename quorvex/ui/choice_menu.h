@@ -16,7 +16,7 @@ class CChoiceMenu : public QMenu {
     Q_OBJECT
 public:
     CChoiceMenu(const LanguageManager& language, const char* englishTitle,
-                std::vector<std::pair<int, const char*>> choices, QWidget* parent = nullptr);
+                const std::vector<std::pair<int, const char*>>& choices, QWidget* parent = nullptr);
 
     void SetCurrent(int value);
     int Current() const;

@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CVersionDlg::CVersionDlg(const LanguageManager& language, QUrl versionPage, QUrl homePage, QWidget* parent)
+CVersionDlg::CVersionDlg(const LanguageManager& language, const QUrl& versionPage, QUrl homePage,
+                         QWidget* parent)
     : QDialog(parent), language_(language), homePage_(std::move(homePage)) {
     setWindowTitle(Utf8(language.Translate("Check newest version")));
     first_ = new QLabel(Utf8(language.LoadString(ids::kCheckingVersion)));

@@ -14,7 +14,8 @@ class QNetworkReply;
 class CVersionDlg : public QDialog {
     Q_OBJECT
 public:
-    CVersionDlg(const LanguageManager& language, QUrl versionPage, QUrl homePage, QWidget* parent = nullptr);
+    CVersionDlg(const LanguageManager& language, const QUrl& versionPage, QUrl homePage,
+                QWidget* parent = nullptr);
 
     QString FirstLine() const;
     QString SecondLine() const;

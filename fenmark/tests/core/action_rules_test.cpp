@@ -34,9 +34,10 @@ TEST(ActionRules, FollowTheConnectionAndTheTestRun) {
     readOnlyLibrary.libraryWritable = false;
 
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         WindowState state;
-        bool revise, zero, newTest, start, stop, save, library, readFrequency, openChart;
+        bool revise = false, zero = false, newTest = false, start = false, stop = false, save = false,
+             library = false, readFrequency = false, openChart = false;
     } cases[] = {
         {"offline", offline, false, false, false, false, false, false, true, true, true},
         {"online", online, true, true, true, false, false, false, true, true, true},
@@ -101,7 +102,7 @@ TEST(Commands, EnableRulesPerCommand) {
     WindowState shown = recording;
     shown.newtest = shown.testing = false;
     struct Case {
-        Command command;
+        Command command{};
         std::optional<bool> whileRecording, withACurveShown;
     } cases[] = {
         {Command::StopTest, true, false},    {Command::StartTest, false, false},

@@ -55,7 +55,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportTemplate> report,
     bar->setObjectName("tlb_preview");
     bar->setMovable(false);
     auto add = [&](const char* name, const QString& text, const char* icon, auto slot,
-                   QKeySequence key = {}) {
+                   const QKeySequence& key = {}) {
         QAction* a = bar->addAction(suite::icon(icon), text);
         a->setObjectName(name);
         a->setShortcut(key);

@@ -163,6 +163,19 @@ private:
     LoopbackListener listener_;
 };
 
+// A transfer run on the NV-ZE device at `interfaceString`, asking once a second. The big display is its
+// target: there is no window to type into on this display, and the run goes on.
+TransferSettings IntervalRunOn(const std::string& interfaceString) {
+    TransferSettings transfer;
+    transfer.balance = "NV-ZE";
+    transfer.command = "SI";
+    transfer.serial = interfaceString;
+    transfer.bigView = true;
+    transfer.triggerMode = TransferSettings::kTriggerByInterval;
+    transfer.timerS = 1;
+    return transfer;
+}
+
 // Either misbehaving instrument, by name, reached over TCP/IP.
 struct Misbehaving {
     std::unique_ptr<pondra::testing::BalanceSim> silent;
@@ -251,13 +264,7 @@ TEST_F(TcpInstrumentFaults, TransferRunAsksEachSecondAndShowsNothingFromNoise) {
         Misbehaving instrument(noise);
         ASSERT_FALSE(instrument.interfaceString.empty());
         devices.Add({"NV-ZE", "SI", instrument.interfaceString});
-        TransferSettings transfer;
-        transfer.balance = "NV-ZE";
-        transfer.command = "SI";
-        transfer.serial = instrument.interfaceString;
-        transfer.bigView = true; // no target on this display: the big display keeps the run going
-        transfer.triggerMode = TransferSettings::kTriggerByInterval;
-        transfer.timerS = 1;
+        TransferSettings transfer = IntervalRunOn(instrument.interfaceString);
         CTransferDlg dialog(transfer, devices, nullptr);
         dialog.runSheet = [](CBalanceSheet& sheet) { sheet.accept(); };
         ASSERT_TRUE(dialog.OnCommand(Command::TransferStart));
@@ -345,13 +352,7 @@ TEST_F(TcpInstrumentFaults, SilentInstrumentNeverStopsTheEventLoop) {
     }
     {
         SCOPED_TRACE("transfer run");
-        TransferSettings transfer;
-        transfer.balance = "NV-ZE";
-        transfer.command = "SI";
-        transfer.serial = instrument.InterfaceString();
-        transfer.bigView = true;
-        transfer.triggerMode = TransferSettings::kTriggerByInterval;
-        transfer.timerS = 1;
+        TransferSettings transfer = IntervalRunOn(instrument.InterfaceString());
         CTransferDlg dialog(transfer, devices, nullptr);
         dialog.runSheet = [](CBalanceSheet& sheet) { sheet.accept(); };
         ASSERT_TRUE(dialog.OnCommand(Command::TransferStart));
@@ -440,13 +441,7 @@ TEST_F(TcpInstrumentFaults, HangUpDuringAnInterfaceTestIsToldOnceAndKeepsWhatCam
 TEST_F(TcpInstrumentFaults, HangUpDuringATransferRunStopsItWithOneReport) {
     HangingUpInstrument instrument(1);
     devices.Add({"NV-ZE", "SI", instrument.InterfaceString()});
-    TransferSettings transfer;
-    transfer.balance = "NV-ZE";
-    transfer.command = "SI";
-    transfer.serial = instrument.InterfaceString();
-    transfer.bigView = true;
-    transfer.triggerMode = TransferSettings::kTriggerByInterval;
-    transfer.timerS = 1;
+    TransferSettings transfer = IntervalRunOn(instrument.InterfaceString());
     CTransferDlg dialog(transfer, devices, nullptr);
     dialog.runSheet = [](CBalanceSheet& sheet) { sheet.accept(); };
     ASSERT_TRUE(dialog.OnCommand(Command::TransferStart));

@@ -544,7 +544,7 @@ TEST_F(TransferX11, FinderOverAWindowWithoutIconOrOverItselfLeavesNoTarget) {
         return SpinUntil([&] { return !dialog->FinderActive(); });
     };
     struct Place {
-        const char* name;
+        const char* name = nullptr;
         QStringList move; // xdotool mousemove arguments
     };
     const Place places[] = {

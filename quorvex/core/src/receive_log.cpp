@@ -81,7 +81,7 @@ bool ReceiveLog::Write(const char* data, std::size_t length, std::int64_t nowMs)
     std::size_t left = length;
     if (settings_.content == LogContent::Stamped) {
         text_.clear();
-        const std::string prefix = LineTimePrefix(TimestampMode::TimeOfDay, nowMs, nowMs);
+        std::string prefix = LineTimePrefix(TimestampMode::TimeOfDay, nowMs, nowMs);
         stamper_.Stamp(
             data, length, [&](std::size_t) { return prefix; }, text_);
         out = text_.data();

@@ -25,7 +25,7 @@ std::optional<int> ParsePort(const std::string& text) {
 StartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
     StartOptions options;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string argument = arguments[i];
+        const std::string& argument = arguments[i];
         std::string name = argument;
         std::string value;
         if (const std::size_t equals = name.find('='); equals != std::string::npos) {

@@ -323,7 +323,8 @@ TemplateLoad readTemplateFile(const QString& path) {
     // Read in full only when it may be a template: a device or a huge file is refused before.
     if (!file.isSequential() && file.size() > kLargestTemplateFile)
         return {{},
-                QStringLiteral("the file is larger than %1 MB").arg(kLargestTemplateFile / (1024 * 1024))};
+                QStringLiteral("the file is larger than %1 MB")
+                    .arg(kLargestTemplateFile / (qint64{1024} * 1024))};
     if (file.isSequential())
         return {{}, QStringLiteral("it is not a regular file")};
     return readTemplate(file.readAll());
