@@ -111,7 +111,7 @@ def quorvex_menus(source):
     body = re.search(r"void CMainFrame::CreateMenus\(\) \{(.*?)\n\}", frame, re.S).group(1)
     english = {}
     variables = {}
-    for m in re.finditer(r'(?:(\w+) = )?(?:QMenu\* (\w+) = )?AddMenu\((\w+), "([^"]*)",\s*\{([^}]*)\}\)', body, re.S):
+    for m in re.finditer(r'(?:(\w+)\s*=\s*)?(?:QMenu\*\s*(\w+)\s*=\s*)?AddMenu\((\w+), "([^"]*)",\s*\{([^}]*)\}\)', body, re.S):
         assigned = m.group(1) or m.group(2)
         parent, title, items = m.group(3), m.group(4), m.group(5)
         path = (title,) if parent == "nullptr" else variables[parent] + (title,)
@@ -122,6 +122,16 @@ def quorvex_menus(source):
         english[variables[m.group(1)]].append(m.group(2))
     if not english:
         raise SystemExit("quorvex: no menus found")
+    # Items the window adds beside the command table: actions with texts of their own, choice submenus.
+    own_texts = dict(re.findall(r'(\w+)->setText\(Tr\("([^"]*)"\)\)', frame))
+    choice_titles = dict(re.findall(r'(\w+) =\s*new CChoiceMenu\(language_,\s*"([^"]*)"', body))
+    extra = {}
+    for menu, action in re.findall(r"(\w+)->insertAction\(Action\(C::\w+\),\s*(\w+)\)", body):
+        if menu in variables and action in own_texts:
+            extra.setdefault(variables[menu], []).append(own_texts[action])
+    for menu, submenu in re.findall(r"(\w+)->addMenu\((\w+)\)", body):
+        if menu in variables and submenu in choice_titles:
+            extra.setdefault(variables[menu], []).append(choice_titles[submenu])
 
     translations = {}
     ini = (source / "quorvex/app/Language/Chinese_Simplified.ini").read_text(encoding="utf-8")
@@ -136,6 +146,10 @@ def quorvex_menus(source):
             titles = tuple(normalise(translate(t)) for t in menu)
             for name in names:
                 paths.add(titles + (normalise(translate(texts[name])),))
+        for menu, items in extra.items():
+            titles = tuple(normalise(translate(t)) for t in menu)
+            for item in items:
+                paths.add(titles + (normalise(translate(item)),))
         # Filled in at run time: the languages found (a submenu of View).
         paths.add((normalise(translate("&View")), normalise(translate("&Language"))))
         return paths

@@ -402,7 +402,8 @@ void Tfrm_main::showStep() {
     library_.reset();
 
     const std::filesystem::path defaultLibrary = folder_ / "data.rmd";
-    if (!std::filesystem::exists(defaultLibrary))
+    std::error_code unreachable;
+    if (!std::filesystem::exists(defaultLibrary, unreachable) && !unreachable)
         ResToFile("SRC1", "FILE1", defaultLibrary);
 
     settings_ = settingsFile_.load();

@@ -61,7 +61,9 @@ void Tfrm_main::buildLibraryActions() {
 }
 
 bool Tfrm_main::checktestfile() {
-    if (!std::filesystem::exists(testfile_.toStdString())) {
+    // A library in a folder this user may not look into is not missing: opening it says why.
+    std::error_code unreachable;
+    if (!std::filesystem::exists(testfile_.toStdString(), unreachable) && !unreachable) {
         switch (prompts_.missingLibrary()) {
         case Tfrm_dialog::NewFolder:
             onNewLibrary();
@@ -220,7 +222,7 @@ void Tfrm_main::onSaveLibraryAs() {
         return;
     std::error_code ec;
     const std::filesystem::path from = testfile_.toStdString(), to = chosen.toStdString();
-    if (std::filesystem::exists(to) && std::filesystem::equivalent(from, to, ec))
+    if (std::filesystem::exists(to, ec) && std::filesystem::equivalent(from, to, ec))
         return; // already the open library
     // The copy goes to a temporary file beside the target, synced and renamed over it: a full disk or
     // a kill halfway leaves an existing file as it was.

@@ -172,10 +172,27 @@ TEST_F(LibraryFaults, ALibraryInAReadOnlyFolderOpensForReadingAndSaysSo) {
     ASSERT_TRUE(boxes_.empty()) << boxes_.last().text;
     window_.reset();
     const std::string before = fileBytes(library());
+    // A folder the user may not even look into: the reason, and no crash.
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::others_all,
+                                 std::filesystem::perm_options::remove);
     {
         ScopedReadOnlyFolder readOnly(dir_.path());
         if (!readOnly.effective())
             GTEST_SKIP() << "this system does not let the test give up its right to write anywhere";
+        openWindow(path("data.rmd"));
+    }
+    EXPECT_TRUE(window_->startupFailed());
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_NE(boxes_.last().text.find(std::strerror(EACCES)), std::string::npos) << boxes_.last().text;
+    window_.reset();
+    boxes_.clear();
+
+    // One the user may read but not write.
+    std::filesystem::permissions(dir_.path(),
+                                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    {
+        ScopedReadOnlyFolder readOnly(dir_.path());
         openWindow(path("data.rmd"));
     }
     EXPECT_FALSE(window_->startupFailed()) << "the program goes on";
