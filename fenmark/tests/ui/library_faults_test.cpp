@@ -335,6 +335,13 @@ TEST_F(LibraryFaults, SaveAsOnAFullDiskKeepsTheOldCopyAndNamesTheReason) {
 TEST_F(LibraryFaults, GaugeGoneMidTestKeepsTheRecordedSamplesPending) {
     recordTest(5);
     ASSERT_TRUE(window_->pollActive());
+    // The poll's next ticks, 100 ms apart on the test clock.
+    const auto tick = [&](int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            clockMs_ += 100;
+            window_->pollTick();
+        }
+    };
     const auto expectKept = [&](std::size_t samples) {
         EXPECT_FALSE(window_->pollActive()) << "the timer would go on asking";
         ASSERT_EQ(boxes_.shown().size(), 1u) << "one message, no loop of error boxes";
@@ -356,8 +363,7 @@ TEST_F(LibraryFaults, GaugeGoneMidTestKeepsTheRecordedSamplesPending) {
 
     // Killed: the poll's next tick finds it gone.
     sim_->stop();
-    clockMs_ += 100;
-    window_->pollTick();
+    tick();
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 300)
@@ -372,10 +378,7 @@ TEST_F(LibraryFaults, GaugeGoneMidTestKeepsTheRecordedSamplesPending) {
     ASSERT_TRUE(window_->newtest());
     ASSERT_TRUE(act("act_start")->isEnabled());
     act("act_start")->trigger();
-    for (int i = 0; i < 3; ++i) {
-        clockMs_ += 100;
-        window_->pollTick();
-    }
+    tick(3);
     act("act_save")->trigger();
     EXPECT_TRUE(boxes_.empty()) << boxes_.last().text;
     const auto first = window_->library()->tests().at(0);
@@ -388,13 +391,9 @@ TEST_F(LibraryFaults, GaugeGoneMidTestKeepsTheRecordedSamplesPending) {
     newTestAnswer_ = NewTestInput{"t2", "batch 8", "the gauge pauses", 0, {}, {}};
     act("act_new")->trigger();
     act("act_start")->trigger();
-    for (int i = 0; i < 4; ++i) {
-        clockMs_ += 100;
-        window_->pollTick();
-    }
+    tick(4);
     sim_->suspend();
-    clockMs_ += 100;
-    window_->pollTick();
+    tick();
     sim_->resume();
     ASSERT_NO_FATAL_FAILURE(expectKept(4));
     act("act_new")->trigger(); // "Cancel"
@@ -408,13 +407,9 @@ TEST_F(LibraryFaults, GaugeGoneMidTestKeepsTheRecordedSamplesPending) {
     newTestAnswer_ = NewTestInput{"t3", "batch 9", "saved offline", 0, {}, {}};
     act("act_new")->trigger();
     act("act_start")->trigger();
-    for (int i = 0; i < 2; ++i) {
-        clockMs_ += 100;
-        window_->pollTick();
-    }
+    tick(2);
     sim_->stop();
-    clockMs_ += 100;
-    window_->pollTick();
+    tick();
     ASSERT_NO_FATAL_FAILURE(expectKept(2));
     act("act_save")->trigger();
     EXPECT_EQ(boxes_.shown().size(), 1u) << boxes_.last().text;
